@@ -1,0 +1,421 @@
+#include "api/dvDatabseManager.h"
+
+#include "accounts/cloudManager.h"
+#include "api/cookingTimeRows.h"
+#include "app/AppContext.h"
+#include "app/dinevoManager.h"
+#include "browse/dvPanelCategories.h"
+#include "browse/dvPanelCookingTimes.h"
+#include "browse/dvPanelRecipeDetails.h"
+#include "browse/dvPanelRecipes.h"
+#include "platform/dialogs/DialogService.h"
+#include "platform/json/JsonRecord.h"
+#include "platform/net/HttpClient.h"
+#include "platform/prefs/PreferencesStore.h"
+#include "platform/runtime/LogPrefix.h"
+#include "platform/runtime/Runtime.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/SceneObject.h"
+#include "platform/ui/Text.h"
+#include "store/dvLocalDatabase.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <optional>
+
+namespace brazzly {
+
+dvDatabseManager* dvDatabseManager::instance = nullptr;
+std::string dvDatabseManager::secret;
+std::string dvDatabseManager::url;
+
+namespace {
+
+const platform::LogPrefix logPrefix("dvDatabseManager", 30, 30);
+
+const char* const noInternetTitle = "No Internet Connection";
+const char* const noInternetMessage =
+    "We can't detect an internet connection. The app needs this to access all our recipes. Please connect and "
+    "try again.";
+const char* const databaseMessage = "Oops!  It appears that our database is sleeping on the job. Please try again.";
+
+platform::HttpTransfer send(platform::HttpRequest request)
+{
+    return AppContext::current().http().send(std::move(request));
+}
+
+std::string trimmed(const std::string& text)
+{
+    auto begin = text.find_first_not_of(" \t\r\n\f\v");
+    if (begin == std::string::npos)
+        return {};
+    auto end = text.find_last_not_of(" \t\r\n\f\v");
+    return text.substr(begin, end - begin + 1);
+}
+
+// A piece of the item-section answer as a whole number; none when it is not
+// one (a leading "+" or "-" is allowed, nothing else around the digits).
+std::optional<int> wholeNumber(const std::string& piece)
+{
+    std::string_view digits = piece;
+    bool plus = !digits.empty() && digits.front() == '+';
+    if (plus)
+        digits.remove_prefix(1);
+    if (digits.empty() || (plus && digits.front() == '-'))
+        return std::nullopt;
+    int value = 0;
+    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (error != std::errc() || end != digits.data() + digits.size())
+        return std::nullopt;
+    return value;
+}
+
+std::vector<std::string> splitAtSpaces(const std::string& text)
+{
+    std::vector<std::string> pieces;
+    std::size_t start = 0;
+    while (true) {
+        auto space = text.find(' ', start);
+        if (space == std::string::npos) {
+            pieces.push_back(text.substr(start));
+            return pieces;
+        }
+        pieces.push_back(text.substr(start, space - start));
+        start = space + 1;
+    }
+}
+
+} // namespace
+
+dvDatabseManager::~dvDatabseManager()
+{
+    if (instance == this)
+        instance = nullptr;
+}
+
+void dvDatabseManager::awake()
+{
+    instance = this;
+    const Settings& settings = AppContext::current().settings();
+    url = settings.baseUrl;
+    secret = settings.apiKey;
+}
+
+void dvDatabseManager::onDestroy()
+{
+    if (instance == this)
+        instance = nullptr;
+}
+
+void dvDatabseManager::log(const std::string& message) const
+{
+    logPrefix.write(message);
+}
+
+platform::HttpRequest dvDatabseManager::makeRequest(const Endpoint& endpoint, std::vector<platform::FormField> fields,
+                                                    std::string_view path)
+{
+    std::string address = url + std::string(path.empty() ? endpoint.path : path);
+    if (endpoint.method == Endpoint::Method::Get)
+        return platform::HttpRequest::get(std::move(address));
+    if (endpoint.sendsKey)
+        fields.insert(fields.begin(), platform::FormField{"key", secret});
+    return platform::HttpRequest::post(std::move(address), std::move(fields));
+}
+
+// --- Alerts and connectivity ------------------------------------------------------------
+
+void dvDatabseManager::InternetError()
+{
+    AppContext::current().dialogs().showAlert(noInternetTitle, noInternetMessage, "Ok");
+}
+
+void dvDatabseManager::DatabaseError(std::string heading)
+{
+    if (AppContext::current().runtime().device().isInternetReachable())
+        AppContext::current().dialogs().showAlert(std::move(heading), databaseMessage, "Ok");
+    else
+        InternetError();
+}
+
+void dvDatabseManager::CheckConnection()
+{
+    if (!AppContext::current().runtime().device().isInternetReachable()) {
+        _connectionerror = true;
+        InternetError();
+        return;
+    }
+    _connectionerror = false;
+}
+
+void dvDatabseManager::onFocusChanged(bool hasFocus)
+{
+    if (!hasFocus) {
+        if (AppContext::current().runtime().device().isKeyboardVisible())
+            openenedPopup = true;
+        if (_searchBTN)
+            _searchBTN->setActive(false);
+        if (_closeBtnTXT)
+            _closeBtnTXT->setText("Done");
+        return;
+    }
+    if (!openenedPopup && !_connectionerror) {
+        CheckConnection();
+        if (cloudManager::instance)
+            cloudManager::instance->justsignedup = false;
+    }
+    openenedPopup = false;
+    if (_searchBTN)
+        _searchBTN->setActive(true);
+    if (_closeBtnTXT)
+        _closeBtnTXT->setText("Close");
+}
+
+// --- Catalogue ------------------------------------------------------------------------------
+
+platform::Sequence dvDatabseManager::getCategoroies(bool loadrecipes)
+{
+    platform::HttpResult result = co_await send(makeRequest(endpoints::getCategories));
+    if (!result.ok()) {
+        log("getCategoroies failed: " + result.errorText);
+        co_return;
+    }
+
+    dinevoManager* manager = dinevoManager::instance;
+    if (!result.text.empty()) {
+        auto rows = platform::readRecord<categoriesRows>(result.text);
+        if (!rows) {
+            log("getCategoroies answer unreadable: " + rows.errorText());
+            co_return;
+        }
+        rowsCategories = std::move(rows).value();
+        if (!rowsCategories.categories) {
+            log("getCategoroies answer holds no list");
+            co_return;
+        }
+        if (!rowsCategories.categories->empty() && manager) {
+            manager->_categories.clear();
+            manager->_categoriesIDs.clear();
+            for (const categoriesMap& entry : *rowsCategories.categories) {
+                manager->_categories.push_back(entry.category);
+                manager->_categoriesIDs.push_back(entry.id);
+            }
+            manager->_categories.push_back("Other");
+            manager->_categoriesIDs.push_back(-100);
+        }
+    } else if (dvLocalDatabase::instance) {
+        dvLocalDatabase::instance->getAllShoppingCategories();
+    }
+
+    if (loadrecipes && dvPanelRecipeDetails::instance)
+        co_await getItemCategoroies(dvPanelRecipeDetails::instance->GetItems());
+}
+
+platform::Sequence dvDatabseManager::getItemCategoroies(std::vector<int> itemnumbers)
+{
+    std::vector<platform::FormField> fields;
+    for (int item : itemnumbers)
+        fields.push_back({"items[]", std::to_string(item)});
+    platform::HttpResult result = co_await send(makeRequest(endpoints::getItemsCategories, std::move(fields)));
+    if (!result.ok() || result.text.empty())
+        co_return;
+
+    dinevoManager* manager = dinevoManager::instance;
+    dvPanelRecipeDetails* details = dvPanelRecipeDetails::instance;
+    if (!manager || !details)
+        co_return;
+
+    // The last piece is never read: an answer ending in a space leaves an
+    // empty one there, and an answer without it leaves its last id unread.
+    std::vector<std::string> pieces = splitAtSpaces(result.text);
+    std::vector<recipeingredient>& lines = details->recipeingredients;
+    for (std::size_t k = 0; k + 1 < pieces.size() && k < lines.size(); ++k) {
+        std::optional<int> categoryId = wholeNumber(pieces[k]);
+        if (!categoryId)
+            continue;
+        const auto& ids = manager->_categoriesIDs;
+        auto found = std::find(ids.begin(), ids.end(), *categoryId);
+        auto position = static_cast<std::size_t>(found - ids.begin());
+        // The name list can be shorter than the id list when it was rebuilt
+        // from the local shopping list; a missing name files under "Other".
+        bool named = found != ids.end() && position < manager->_categories.size();
+        lines[k].category = named ? manager->_categories[position] : std::string("Other");
+    }
+    if (details->_shoppingListBTN)
+        details->_shoppingListBTN->setInteractable(true);
+}
+
+platform::Sequence dvDatabseManager::getRecipeCategories()
+{
+    co_await platform::endOfFrame();
+    platform::HttpResult result = co_await send(makeRequest(endpoints::getRecipeCategories));
+    dinevoManager* manager = dinevoManager::instance;
+
+    if (!result.ok()) {
+        log("getRecipeCategories failed: " + result.errorText);
+    } else {
+        if (!result.text.empty()) {
+            auto rows = platform::readRecord<recipecategoriesRows>(result.text);
+            if (!rows) {
+                log("getRecipeCategories answer unreadable: " + rows.errorText());
+                co_return;
+            }
+            rowsRecipeCategories = std::move(rows).value();
+            if (!rowsRecipeCategories.categories) {
+                log("getRecipeCategories answer holds no list");
+                co_return;
+            }
+        }
+        if (result.text.empty() || rowsRecipeCategories.categories->empty()) {
+            if (manager)
+                manager->noInternet();
+        } else {
+            if (dvPanelCategories::instance) {
+                for (const recipecategoriesMap& entry : *rowsRecipeCategories.categories)
+                    dvPanelCategories::instance->setupCell(-1, -1, entry.id, entry.category, entry.image,
+                                                           entry.catorder, 0, 0, false);
+            }
+            if (manager && manager->connectionerror)
+                DatabaseError("Recipe Categories");
+        }
+    }
+
+    // The restore runs on the client, so a panel change that stops the
+    // requester's sequences cannot leave the panel covered.
+    if (dvPanelCategories::instance)
+        startSequence(dvPanelCategories::instance->SetPaneScrollPos());
+}
+
+platform::Sequence dvDatabseManager::getRecipes(int id, std::string php)
+{
+    co_await platform::endOfFrame();
+    std::vector<platform::FormField> fields{{"id", std::to_string(id)}, {"idlist", ":" + std::to_string(id) + ":"}};
+    platform::HttpResult result = co_await send(makeRequest(endpoints::getRecipesCatListOrder, std::move(fields), php));
+    dinevoManager* manager = dinevoManager::instance;
+
+    if (!result.ok()) {
+        log("getRecipes failed: " + result.errorText);
+    } else if (result.text.empty()) {
+        DatabaseError("Recipes");
+    } else {
+        rowsRecipes = recipeRows{};
+        auto rows = platform::readRecord<recipeRows>(result.text);
+        if (!rows) {
+            log("getRecipes answer unreadable: " + rows.errorText());
+            co_return;
+        }
+        rowsRecipes = std::move(rows).value();
+        if (rowsRecipes.recipes) {
+            if (manager)
+                manager->addRecipes();
+            std::vector<recipeMap>& recipes = *rowsRecipes.recipes;
+            std::int64_t recorderSum = 0;
+            for (const recipeMap& recipe : recipes)
+                recorderSum += recipe.recorder;
+            if (!recipes.empty() && recorderSum >= 1)
+                std::stable_sort(recipes.begin(), recipes.end(),
+                                 [](const recipeMap& a, const recipeMap& b) { return a.recorder < b.recorder; });
+            if (dvPanelRecipes::instance) {
+                for (const recipeMap& recipe : recipes)
+                    dvPanelRecipes::instance->setupCell(-1, -1, recipe.id, recipe.name, recipe.thumbnail,
+                                                        recipe.cat_id, recipe.hidden, recipe.recorder, false);
+            }
+            if (manager && manager->connectionerror)
+                DatabaseError("Recipes");
+        }
+    }
+
+    if (dvPanelRecipes::instance)
+        startSequence(dvPanelRecipes::instance->SetPaneScrollPos());
+}
+
+platform::Sequence dvDatabseManager::getCookingTimes()
+{
+    platform::HttpResult result =
+        co_await send(makeRequest(endpoints::getCookingTimes, {{"REQUEST_METHOD", "POST"}}));
+    if (!result.ok()) {
+        log("getCookingTimes failed: " + result.errorText);
+        co_return;
+    }
+    auto rows = platform::readRecord<cookingTimeRows>(result.text);
+    if (!rows) {
+        log("getCookingTimes answer unreadable: " + rows.errorText());
+        co_return;
+    }
+    if (!rows->categories)
+        co_return;
+    if (dinevoManager::instance)
+        dinevoManager::instance->addCookingTimes();
+    if (dvPanelCookingTimes::instance) {
+        for (const cookingTimeMap& entry : *rows->categories)
+            dvPanelCookingTimes::instance->setupCell(-1, -1, entry.id, entry.title, true);
+    }
+}
+
+// --- Recipe details and lookups ----------------------------------------------------------------
+
+platform::Sequence dvDatabseManager::getRecipeDetails(std::string n, bool, std::string)
+{
+    log("getRecipeDetails is not built yet (\"" + n + "\")");
+    co_return;
+}
+
+platform::Sequence dvDatabseManager::GetRecipeNameFromID(std::string _id)
+{
+    platform::HttpResult result = co_await send(makeRequest(endpoints::getRecipeName, {{"id", _id}}));
+    if (!result.ok() || result.text.empty()) {
+        DatabaseError("Recipe");
+        co_return;
+    }
+    // The name is used exactly as received, line breaks included.
+    if (dinevoManager::instance)
+        dinevoManager::instance->loadingrecipe = result.text;
+    co_await getRecipeDetails(result.text, true, "");
+}
+
+void dvDatabseManager::LoadDynamicLinkRecipe()
+{
+    cloudManager* cloud = cloudManager::instance;
+    if (!cloud)
+        return;
+    std::string recipe = cloud->dynamicLinkRecipeName;
+    if (recipe.find(" and ") != std::string::npos)
+        hasand = true;
+    startSequence(GetRecipeNameFromID(recipe));
+    cloud->dynamicLinkRecipeName.clear();
+}
+
+// --- Search ------------------------------------------------------------------------------------------
+
+platform::Sequence dvDatabseManager::searchNameIngredient(std::string itemlist, entersearchitem*)
+{
+    log("searchNameIngredient is not built yet (\"" + itemlist + "\")");
+    co_return;
+}
+
+// --- Shopping list hand-off -----------------------------------------------------------------------------
+
+platform::Sequence dvDatabseManager::GetServerShoppingList()
+{
+    log("GetServerShoppingList is not built yet");
+    co_return;
+}
+
+// --- User record ------------------------------------------------------------------------------------------
+
+platform::Sequence dvDatabseManager::UpdateUserVerfied(std::string userid, std::string php)
+{
+    platform::HttpResult result =
+        co_await send(makeRequest(endpoints::updateUserVerified, {{"userid", userid}}, php));
+    if (!result.ok()) {
+        log("UpdateUserVerfied failed: " + result.errorText);
+        co_return;
+    }
+    std::string date = trimmed(result.text);
+    if (date.empty() || !dvLocalDatabase::instance)
+        co_return;
+    dvLocalDatabase::instance->UpdateVerifiedDate(date, php != endpoints::updateUserVerified.path);
+}
+
+} // namespace brazzly

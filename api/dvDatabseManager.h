@@ -1,0 +1,101 @@
+#pragma once
+// The recipe server's client: one object, created with the main screen. It
+// holds the server settings, sends every request, reads the answers into
+// the records of this folder and shows the two standard failure alerts.
+//
+// Each request operation is a step sequence: the caller starts it on an
+// object of its choosing (`owner.startSequence(client.getRecipes(...))`);
+// its first step runs at once, later steps in later frames, and it ends
+// silently when that object is destroyed or stops its sequences. It returns
+// nothing; its effects land on panels, the local store and these members.
+//
+// The API key is sent only to the endpoints marked for it (Endpoint.h) and
+// is never written to the debug log.
+
+#include "api/Endpoint.h"
+#include "api/categoriesRows.h"
+#include "api/recipeRows.h"
+#include "api/recipecategoriesRows.h"
+#include "platform/net/FormField.h"
+#include "platform/net/HttpRequest.h"
+#include "platform/runtime/Sequence.h"
+#include "platform/ui/SceneComponent.h"
+
+#include <string>
+#include <vector>
+
+namespace platform::ui {
+class SceneObject;
+class Text;
+} // namespace platform::ui
+
+namespace brazzly {
+
+class entersearchitem;
+
+class dvDatabseManager : public platform::ui::SceneComponent {
+public:
+    static dvDatabseManager* instance;
+    // Hidden while the app is out of focus (layout data).
+    platform::ui::SceneObject* _searchBTN = nullptr;
+    // "Done" while the app is out of focus, "Close" when it returns (layout data).
+    platform::ui::Text* _closeBtnTXT = nullptr;
+    // The API key and the base URL (scheme, host, path prefix, no trailing "/").
+    static std::string secret;
+    static std::string url;
+    // Busy indicator while ingredients go to the shopping list (layout data).
+    platform::ui::SceneObject* syncShopping = nullptr;
+    bool openenedPopup = false;
+    bool _connectionerror = false;
+    recipeRows rowsRecipes;
+    recipecategoriesRows rowsRecipeCategories;
+    categoriesRows rowsCategories;
+    bool clearRecipeCells = true;
+    bool foundSearchIngredient = false;
+    bool hasand = false;
+
+    ~dvDatabseManager() override;
+    void awake() override;
+    void onDestroy() override;
+    void onFocusChanged(bool hasFocus) override;
+
+    // --- The two standard alerts and the connectivity check ------------------
+    void InternetError();
+    void DatabaseError(std::string heading);
+    void CheckConnection();
+
+    // --- Catalogue --------------------------------------------------------------
+    platform::Sequence getCategoroies(bool loadrecipes);
+    platform::Sequence getItemCategoroies(std::vector<int> itemnumbers);
+    platform::Sequence getRecipeCategories();
+    platform::Sequence getRecipes(int id, std::string php);
+    platform::Sequence getCookingTimes();
+
+    // --- Recipe details and lookups ----------------------------------------------
+    platform::Sequence getRecipeDetails(std::string n, bool loadPage, std::string addtolinked);
+    platform::Sequence GetRecipeNameFromID(std::string _id);
+    void LoadDynamicLinkRecipe();
+
+    // --- Search ---------------------------------------------------------------------
+    platform::Sequence searchNameIngredient(std::string itemlist, entersearchitem* search);
+
+    // --- Shopping list hand-off --------------------------------------------------------
+    platform::Sequence GetServerShoppingList();
+
+    // --- User record ---------------------------------------------------------------------
+    platform::Sequence UpdateUserVerfied(std::string userid, std::string php);
+
+    // The request for an endpoint: the base URL and the path, and for a POST
+    // the fields in the order given, after the API key where the endpoint
+    // takes it. `path` overrides the endpoint's own path (the recipe list
+    // requests are told theirs).
+    static platform::HttpRequest makeRequest(const Endpoint& endpoint, std::vector<platform::FormField> fields = {},
+                                             std::string_view path = {});
+
+    std::unique_ptr<platform::ui::SceneComponent> clone() const override { return nullptr; }
+
+private:
+    void log(const std::string& message) const;
+};
+
+} // namespace brazzly

@@ -1,0 +1,553 @@
+#include "app/dinevoManager.h"
+
+#include "accounts/cloudManager.h"
+#include "accounts/login.h"
+#include "api/dvDatabseManager.h"
+#include "app/AppContext.h"
+#include "app/SafeArea.h"
+#include "app/bzyPanel.h"
+#include "app/dinevoPanel.h"
+#include "browse/CellLayoutPool.h"
+#include "browse/dvPanelCategories.h"
+#include "browse/dvPanelRecipeDetails.h"
+#include "browse/dvPanelRecipes.h"
+#include "content/dvPanelTermsConditions.h"
+#include "lists/dvPanelFavs.h"
+#include "lists/dvPanelShopping.h"
+#include "lists/dvPanelToCook.h"
+#include "platform/files/Files.h"
+#include "platform/prefs/PreferencesStore.h"
+#include "platform/runtime/Key.h"
+#include "platform/runtime/LogPrefix.h"
+#include "platform/runtime/OperationTable.h"
+#include "platform/runtime/Runtime.h"
+#include "platform/ui/ClipMask.h"
+#include "platform/ui/PictureView.h"
+#include "platform/ui/Scene.h"
+#include "platform/ui/SceneObject.h"
+#include "platform/ui/Text.h"
+#include "store/dvLocalDatabase.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace brazzly {
+
+dinevoManager* dinevoManager::instance = nullptr;
+
+namespace {
+
+const platform::LogPrefix logPrefix("dinevoManager", 29, 30);
+
+// The verification panel has no name among the panel ids.
+constexpr int verificationPanel = 14;
+constexpr int homePanel = 0;
+constexpr int aboutUsPanel = 10;
+constexpr int contactUsPanel = 11;
+
+std::string upperCase(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return text;
+}
+
+bool contains(const std::string& text, std::string_view part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+const platform::OperationTable<dinevoManager>& operationTable()
+{
+    static const platform::OperationTable<dinevoManager> table{
+        // Start-up and small operations.
+        {"CheckLoginAfterStart", &dinevoManager::CheckLoginAfterStart},
+        {"ExitOnBoarding", &dinevoManager::ExitOnBoarding},
+        {"ResetNavButtons", &dinevoManager::ResetNavButtons},
+        {"noInternet", &dinevoManager::noInternet},
+        {"shareEmail", &dinevoManager::shareEmail},
+        // Navigation.
+        {"back", &dinevoManager::back},
+        {"home", &dinevoManager::home},
+        {"ClearAvtivePanels", &dinevoManager::ClearAvtivePanels},
+        {"addSearch", &dinevoManager::addSearch},
+        {"addWaitVerify", &dinevoManager::addWaitVerify},
+        {"addSignIn", &dinevoManager::addSignIn},
+        {"addSignUp", &dinevoManager::addSignUp},
+        {"addRecipes", &dinevoManager::addRecipes},
+        {"addCookingTimes", &dinevoManager::addCookingTimes},
+        {"addRecipeDetails", &dinevoManager::addRecipeDetails},
+        {"addFavs", &dinevoManager::addFavs},
+        {"addToCook", &dinevoManager::addToCook},
+        {"addShoppingPage", &dinevoManager::addShoppingPage},
+        {"addShopping", &dinevoManager::addShopping},
+        {"addAboutUs", &dinevoManager::addAboutUs},
+        {"addContactUs", &dinevoManager::addContactUs},
+        // Picture cache.
+        {"BZY_GC", &dinevoManager::BZY_GC},
+        // Rating, contact and web pages.
+        {"RateApp", &dinevoManager::RateApp},
+        {"RateAndroid", &dinevoManager::RateAndroid},
+        {"AppRated", &dinevoManager::AppRated},
+        {"WaitForHideRateButton", &dinevoManager::WaitForHideRateButton},
+        {"LoadShop", &dinevoManager::LoadShop},
+        {"LoadSauces", &dinevoManager::LoadSauces},
+        {"addTerms", &dinevoManager::addTerms},
+        {"addPrivacy", &dinevoManager::addPrivacy},
+        {"ContactUs", &dinevoManager::ContactUs},
+        {"ContactQuinby", &dinevoManager::ContactQuinby},
+    };
+    return table;
+}
+
+} // namespace
+
+dinevoManager::~dinevoManager()
+{
+    if (instance == this)
+        instance = nullptr;
+}
+
+void dinevoManager::log(const std::string& message) const
+{
+    logPrefix.write(message);
+}
+
+void dinevoManager::notBuiltYet(std::string_view operation) const
+{
+    log(std::string(operation) + " is not built yet");
+}
+
+// --- Start-up ------------------------------------------------------------------------
+
+void dinevoManager::awake()
+{
+    instance = this;
+    if (!_turnMEOn.empty() && _turnMEOn.front())
+        _turnMEOn.front()->setEnabled(true);
+}
+
+void dinevoManager::start()
+{
+    startSequence(StartSequence());
+}
+
+void dinevoManager::onDestroy()
+{
+    if (instance == this)
+        instance = nullptr;
+}
+
+bool dinevoManager::runOperation(std::string_view name)
+{
+    return operationTable().run(*this, name);
+}
+
+std::vector<std::string> dinevoManager::operationNames()
+{
+    return operationTable().names();
+}
+
+platform::Sequence dinevoManager::StartSequence()
+{
+    AppContext& context = AppContext::current();
+    platform::Device& device = context.runtime().device();
+    device.setTargetFrameRate(60);
+    device.setScreenSleep(platform::ScreenSleep::NeverSleep);
+
+    if (dvDatabseManager::instance)
+        startSequence(dvDatabseManager::instance->getCategoroies(false));
+
+    imagepath = platform::joinPath(context.dataFolderPath(), "images");
+    thumbpath = platform::joinPath(context.dataFolderPath(), "thumbnails");
+    for (const std::string& folder : {imagepath, thumbpath}) {
+        auto made = platform::createFolders(folder);
+        if (!made)
+            log("cannot make the picture cache folder: " + made.errorText());
+    }
+
+    co_await platform::endOfFrame();
+
+    platform::PreferencesStore& preferences = context.preferences();
+    if (preferences.hasKey("viewedonboarding")) {
+        if (SafeArea::instance && SafeArea::instance->isIPad)
+            device.setAllowedOrientations(platform::AllowedOrientations::all());
+        CheckLoginAfterStart();
+    } else if (_onboardScroll && _onboardParent) {
+        platform::ui::SceneObject& onboarding = _onboardScroll->clone(_onboardParent);
+        onboarding.setActive(true);
+        _onboard = platform::ui::ObjectRef(onboarding);
+    } else {
+        log("layout error: no onboarding template or parent");
+    }
+
+    if (rateAppBTN)
+        rateAppBTN->setActive(preferences.getInt("brazzly_ratedapp", 0) != 1);
+}
+
+void dinevoManager::CheckLoginAfterStart()
+{
+    dvLocalDatabase* store = dvLocalDatabase::instance;
+    cloudManager* cloud = cloudManager::instance;
+
+    if (!store || store->GetNumberUsers() != 1) {
+        isLoggedIn = false;
+        addPanel(signUp);
+    } else if (store->CheckVerfiedEmail()) {
+        isLoggedIn = true;
+    } else {
+        isLoggedIn = false;
+        if (cloud && cloud->_login)
+            cloud->_login->ShowVerify(store->GetUserEmail());
+        else
+            log("layout error: no sign-in screens to show the verification on");
+    }
+
+    if (isLoggedIn) {
+        dinevoPanel* verification = panel(verificationPanel);
+        bool firstCheck = !cloud || !cloud->appOpened;
+        if (cloud && !cloud->dynamicLinkRecipeName.empty() && dvDatabseManager::instance)
+            dvDatabseManager::instance->LoadDynamicLinkRecipe();
+        else if ((verification && verification->_active) || firstCheck)
+            addSearch();
+    }
+
+    if (cloud)
+        cloud->appOpened = true;
+}
+
+void dinevoManager::applyOrientationRules() const
+{
+    platform::Device& device = AppContext::current().runtime().device();
+    if (SafeArea::instance && SafeArea::instance->isIPad) {
+        device.setAllowedOrientations(platform::AllowedOrientations::all());
+        return;
+    }
+    device.setOrientation(platform::Orientation::Portrait);
+    device.setAllowedOrientations(platform::AllowedOrientations::portraitOnly());
+}
+
+void dinevoManager::ExitOnBoarding()
+{
+    applyOrientationRules();
+    platform::ui::SceneObject* onboarding = _onboard.get();
+    if (!onboarding)
+        return;
+    onboarding->destroy();
+    _onboard.reset();
+    BZY_GC();
+
+    platform::PreferencesStore& preferences = AppContext::current().preferences();
+    preferences.setInt("viewedonboarding", 1);
+    auto saved = preferences.save();
+    if (!saved)
+        log("saving the preferences failed: " + saved.errorText());
+
+    CheckLoginAfterStart();
+}
+
+void dinevoManager::update(double)
+{
+    platform::Runtime& runtime = AppContext::current().runtime();
+    if (runtime.device().isAndroid() && runtime.keyWentDown(platform::Key::Escape))
+        back();
+}
+
+// --- Small operations -------------------------------------------------------------------
+
+void dinevoManager::ResetNavButtons()
+{
+    for (platform::ui::PictureView* button : _navBTNS) {
+        if (button)
+            button->setColor(platform::ui::Color::white());
+    }
+}
+
+void dinevoManager::InvokeAction(std::string a)
+{
+    invoke(std::move(a), 0.0);
+}
+
+void dinevoManager::noInternet()
+{
+    if (dvDatabseManager::instance)
+        dvDatabseManager::instance->InternetError();
+}
+
+void dinevoManager::addToFavs(int id, std::string n, std::string im)
+{
+    if (dvLocalDatabase::instance)
+        dvLocalDatabase::instance->InsertFavRecord(id, std::move(n), std::move(im));
+}
+
+void dinevoManager::addToToCook(int id, std::string n, std::string im, bool showmessage)
+{
+    if (dvLocalDatabase::instance)
+        dvLocalDatabase::instance->InsertToCookRecord(id, std::move(n), std::move(im), showmessage);
+}
+
+void dinevoManager::shareEmail()
+{
+    if (dvPanelRecipeDetails::instance)
+        dvPanelRecipeDetails::instance->ShareSocialApp();
+}
+
+void dinevoManager::addRecipeAfterSTT(std::string v)
+{
+    if (dvDatabseManager::instance)
+        startSequence(dvDatabseManager::instance->getRecipeDetails(std::move(v), true, ""));
+}
+
+// --- Panel history and navigation ------------------------------------------------------------
+
+dinevoPanel* dinevoManager::panel(int id) const
+{
+    if (id < 0 || id >= static_cast<int>(_dvPanels.size()) || !_dvPanels[static_cast<std::size_t>(id)]) {
+        log("layout error: no panel object for id " + std::to_string(id));
+        return nullptr;
+    }
+    return _dvPanels[static_cast<std::size_t>(id)];
+}
+
+void dinevoManager::showPanel(int id, bool show) const
+{
+    if (dinevoPanel* found = panel(id))
+        found->setPosition(show);
+}
+
+void dinevoManager::addPanel(int wp)
+{
+    activepanel entry{wp, loadingrecipe, loadingcategoryid, 0.0f};
+
+    if (_activePanelList.empty()) {
+        _activePanelList.push_back(std::move(entry));
+        showPanel(wp, true);
+        RemoveOldImages(true);
+        forceloadpanel = false;
+        return;
+    }
+
+    int lp = _activePanelList.back().whichpanel;
+    dinevoPanel* leaving = panel(lp);
+    if (leaving && leaving->_scroll)
+        _activePanelList.back().scrollpos = leaving->_scroll->anchoredPosition().y;
+
+    if (wp == recipeDetails || wp != lp || forceloadpanel) {
+        _activePanelList.push_back(std::move(entry));
+        showPanel(lp, false);
+        RemoveOldImages(true);
+        showPanel(wp, true);
+    } else {
+        RemoveOldImages(true);
+    }
+    forceloadpanel = false;
+}
+
+void dinevoManager::back()
+{
+    if (_activePanelList.size() <= 1)
+        return;
+    int cur = _activePanelList.back().whichpanel;
+    int prev = _activePanelList[_activePanelList.size() - 2].whichpanel;
+
+    RemoveOldImages(true);
+    _activePanelList.pop_back();
+    int id = _activePanelList.back().catid;
+    std::string text = _activePanelList.back().reciepe;
+
+    dinevoPanel* target = panel(prev);
+    dvDatabseManager* client = dvDatabseManager::instance;
+    switch (target ? target->_whichpanel : -1) {
+    case categoryPanel:
+        if (dvPanelCategories::instance)
+            dvPanelCategories::instance->Setup_dvPanelCategories();
+        break;
+    case favouritesPanel:
+        if (dvPanelFavs::instance)
+            dvPanelFavs::instance->Setup_dvPanelFavs();
+        break;
+    case recipePanel:
+        backPressed = true;
+        if (!client)
+            break;
+        if (contains(text, "CT:")) {
+            startSequence(client->getCookingTimes());
+            startSequence(client->getRecipes(id, "/getRecipesByTime.php"));
+        } else if (contains(text, "SEARCH:")) {
+            std::string searchText = text.size() > 7 ? text.substr(7) : std::string();
+            client->clearRecipeCells = true;
+            client->foundSearchIngredient = false;
+            startSequence(client->searchNameIngredient(std::move(searchText), nullptr));
+        } else {
+            if (dvPanelRecipes::instance && dvPanelRecipes::instance->categoryTXT)
+                dvPanelRecipes::instance->categoryTXT->setText(upperCase(text));
+            startSequence(client->getRecipes(id, "/getRecipesCatListOrder.php"));
+        }
+        break;
+    case cookingTime:
+        if (client)
+            startSequence(client->getCookingTimes());
+        break;
+    case recipeDetails:
+        backPressed = true;
+        if (client)
+            startSequence(client->getRecipeDetails(text, true, ""));
+        break;
+    case mealPlannerPanel:
+        if (dvPanelToCook::instance)
+            dvPanelToCook::instance->Setup_dvPanelToCook();
+        break;
+    default:
+        break;
+    }
+
+    showPanel(cur, false);
+    showPanel(prev, true);
+}
+
+void dinevoManager::home()
+{
+    if (!_activePanelList.empty())
+        showPanel(_activePanelList.back().whichpanel, false);
+    _activePanelList.clear();
+    addPanel(homePanel);
+}
+
+void dinevoManager::ClearAvtivePanels()
+{
+    if (_activePanelList.size() > 1)
+        _activePanelList.erase(_activePanelList.begin(), _activePanelList.end() - 1);
+}
+
+void dinevoManager::addSearch()
+{
+    if (dvPanelCategories::instance && dvPanelCategories::instance->_active)
+        return;
+    addPanel(categoryPanel);
+    isLoggedIn = true;
+    if (dvPanelCategories::instance)
+        dvPanelCategories::instance->Setup_dvPanelCategories();
+}
+
+void dinevoManager::addWaitVerify()
+{
+    if (cloudManager::instance && cloudManager::instance->IsEmailVerified())
+        addSearch();
+    else
+        addPanel(verificationPanel);
+}
+
+void dinevoManager::addSignIn()
+{
+    addPanel(signIn);
+}
+
+void dinevoManager::addSignUp()
+{
+    addPanel(signUp);
+}
+
+void dinevoManager::addRecipes()
+{
+    if (!backPressed)
+        addPanel(recipePanel);
+    backPressed = false;
+    if (dvPanelRecipes::instance)
+        dvPanelRecipes::instance->Setup_Recipes();
+}
+
+void dinevoManager::addCookingTimes()
+{
+    if (!backPressed)
+        addPanel(cookingTime);
+    backPressed = false;
+}
+
+void dinevoManager::addRecipeDetails()
+{
+    if (!backPressed)
+        addPanel(recipeDetails);
+    backPressed = false;
+}
+
+void dinevoManager::addFavs()
+{
+    addPanel(favouritesPanel);
+    if (dvPanelFavs::instance)
+        dvPanelFavs::instance->Setup_dvPanelFavs();
+}
+
+void dinevoManager::addToCook()
+{
+    addPanel(mealPlannerPanel);
+    if (dvPanelToCook::instance)
+        dvPanelToCook::instance->Setup_dvPanelToCook();
+}
+
+void dinevoManager::addShoppingPage()
+{
+    if (dvDatabseManager::instance && dvDatabseManager::instance->syncShopping)
+        dvDatabseManager::instance->syncShopping->setActive(false);
+    addPanel(shoppinglist);
+    if (dvPanelShopping::instance)
+        dvPanelShopping::instance->Setup_dvPanelShopping();
+}
+
+void dinevoManager::addShopping()
+{
+    if (dvDatabseManager::instance)
+        startSequence(dvDatabseManager::instance->GetServerShoppingList());
+}
+
+void dinevoManager::addAboutUs()
+{
+    addPanel(aboutUsPanel);
+    if (_dvPanelAboutUs)
+        _dvPanelAboutUs->Setup();
+}
+
+void dinevoManager::addContactUs()
+{
+    addPanel(contactUsPanel);
+    if (_dvPanelContactUs)
+        _dvPanelContactUs->Setup();
+}
+
+// --- Picture cache clean-up -------------------------------------------------------------------
+
+void dinevoManager::RemoveOldImages(bool _destroyCells)
+{
+    stopAllSequences();
+    if (_destroyCells)
+        CellLayoutPool::DestroyCellLayouts();
+    BZY_GC();
+}
+
+void dinevoManager::BZY_GC()
+{
+    log("BZY_GC CLEANING UP");
+    AppContext::current().scene().pictures().releaseUnused();
+}
+
+// --- Rating, contact and web pages ---------------------------------------------------------------
+
+void dinevoManager::RateApp() { notBuiltYet("RateApp"); }
+void dinevoManager::RateAppAndroid(std::string) { notBuiltYet("RateAppAndroid"); }
+
+platform::Sequence dinevoManager::RateAndroid()
+{
+    notBuiltYet("RateAndroid");
+    co_return;
+}
+
+void dinevoManager::AppRated() { notBuiltYet("AppRated"); }
+void dinevoManager::WaitForHideRateButton() { notBuiltYet("WaitForHideRateButton"); }
+void dinevoManager::LoadShop() { notBuiltYet("LoadShop"); }
+void dinevoManager::LoadSauces() { notBuiltYet("LoadSauces"); }
+void dinevoManager::addTerms() { notBuiltYet("addTerms"); }
+void dinevoManager::addPrivacy() { notBuiltYet("addPrivacy"); }
+void dinevoManager::Contact(std::string) { notBuiltYet("Contact"); }
+void dinevoManager::ContactUs() { notBuiltYet("ContactUs"); }
+void dinevoManager::ContactQuinby() { notBuiltYet("ContactQuinby"); }
+
+} // namespace brazzly

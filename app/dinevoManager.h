@@ -1,0 +1,170 @@
+#pragma once
+// The app's main manager: one object, created with the main screen, that
+// lives until the app ends. It runs the start sequence (frame rate, screen
+// sleep, the first server request, the picture cache folders, the one-time
+// onboarding and the login check), holds the references to every panel and
+// to the app-wide pictures and widgets of the layout, keeps the panel
+// history, answers the Android back key and colours the navigation bar.
+//
+// Every parameterless operation can also be run by its name
+// (InvokeAction, named calls of buttons); those names are a contract with
+// the layout.
+//
+// Members marked "layout data" are set by the layout builder before the
+// manager is attached; no operation sets them.
+
+#include "app/activepanel.h"
+#include "platform/runtime/Sequence.h"
+#include "platform/ui/Color.h"
+#include "platform/ui/ObjectRef.h"
+#include "platform/ui/Picture.h"
+#include "platform/ui/SceneComponent.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::ui {
+class ClipMask;
+class PictureView;
+class SceneObject;
+} // namespace platform::ui
+
+namespace brazzly {
+
+class BrowserOpener;
+class dinevoPanel;
+class dvPanelTermsConditions;
+
+class dinevoManager : public platform::ui::SceneComponent {
+public:
+    // Picture downloads of list cells now in flight (the download limiter).
+    int webRequestsSent = 0;
+    // The navigation bar's buttons, by index (layout data).
+    std::vector<platform::ui::PictureView*> _navBTNS;
+    // Colour of the selected navigation button (layout data).
+    platform::ui::Color _navBTNCLR;
+    // The in-app browser opener (layout data).
+    BrowserOpener* _bo = nullptr;
+    // Folders of cached full-size pictures and thumbnails; set by the start
+    // sequence.
+    std::string imagepath;
+    std::string thumbpath;
+    // The first is switched on at creation (layout data).
+    std::vector<platform::ui::ClipMask*> _turnMEOn;
+    static dinevoManager* instance;
+    // The panels, indexed by panel id (layout data).
+    std::vector<dinevoPanel*> _dvPanels;
+    // The panel history; the last entry is the panel on screen.
+    std::vector<activepanel> _activePanelList;
+    // Shopping-list category names and their server ids, position by position.
+    std::vector<std::string> _categories;
+    std::vector<int> _categoriesIDs;
+    // Pictures of the layout.
+    platform::ui::Picture _blankImage;
+    platform::ui::Picture _notAvailable;
+    platform::ui::Picture _waitingForRealImage;
+    // The last finished download of GetImageFromServer failed.
+    bool connectionerror = false;
+    // The onboarding template (layout data) and the onboarding while it is
+    // on screen.
+    platform::ui::SceneObject* _onboardScroll = nullptr;
+    platform::ui::ObjectRef _onboard;
+    // The About Us and Contact Us pages (layout data).
+    dvPanelTermsConditions* _dvPanelAboutUs = nullptr;
+    dvPanelTermsConditions* _dvPanelContactUs = nullptr;
+    // A signed-in user with a verified address is using the app.
+    bool isLoggedIn = false;
+    // The button that asks for a rating (layout data).
+    platform::ui::SceneObject* rateAppBTN = nullptr;
+    // Where the onboarding is placed (layout data).
+    platform::ui::SceneObject* _onboardParent = nullptr;
+    // History text and id of the panel about to open.
+    std::string loadingrecipe;
+    int loadingcategoryid = 0;
+    // The next push happens even for the panel already shown.
+    bool forceloadpanel = false;
+    // A back step waits for the answer of the request it started.
+    bool backPressed = false;
+
+    ~dinevoManager() override;
+
+    // Creation step: registers the instance, switches on the first mask.
+    void awake() override;
+    // Starts the start sequence.
+    void start() override;
+    // The Android back key.
+    void update(double deltaTime) override;
+    void onDestroy() override;
+    bool runOperation(std::string_view name) override;
+
+    // --- Start-up ------------------------------------------------------------------
+    platform::Sequence StartSequence();
+    void CheckLoginAfterStart();
+    void ExitOnBoarding();
+
+    // --- Small operations ---------------------------------------------------------------
+    void ResetNavButtons();
+    // Runs the parameterless operation named `a` at the runtime's next
+    // processing of named calls, never inside this call.
+    void InvokeAction(std::string a);
+    void noInternet();
+    void addToFavs(int id, std::string n, std::string im);
+    void addToToCook(int id, std::string n, std::string im, bool showmessage);
+    void shareEmail();
+    void addRecipeAfterSTT(std::string v);
+
+    // --- Panel history and navigation ---------------------------------------------------
+    void addPanel(int wp);
+    void back();
+    void home();
+    void ClearAvtivePanels();
+    void addSearch();
+    void addWaitVerify();
+    void addSignIn();
+    void addSignUp();
+    void addRecipes();
+    void addCookingTimes();
+    void addRecipeDetails();
+    void addFavs();
+    void addToCook();
+    void addShoppingPage();
+    void addShopping();
+    void addAboutUs();
+    void addContactUs();
+
+    // --- Picture cache clean-up -----------------------------------------------------------
+    // Stops every sequence running on the manager, empties the cell rows when
+    // asked, and releases the pictures nothing holds any more.
+    void RemoveOldImages(bool _destroyCells);
+    void BZY_GC();
+
+    // --- Rating, contact and web pages -----------------------------------------------------
+    void RateApp();
+    void RateAppAndroid(std::string result);
+    platform::Sequence RateAndroid();
+    void AppRated();
+    void WaitForHideRateButton();
+    void LoadShop();
+    void LoadSauces();
+    void addTerms();
+    void addPrivacy();
+    void Contact(std::string email);
+    void ContactUs();
+    void ContactQuinby();
+
+    // Names of every operation that runs by name.
+    static std::vector<std::string> operationNames();
+
+    std::unique_ptr<platform::ui::SceneComponent> clone() const override { return nullptr; }
+
+private:
+    // The panel object of an id; null (with a log line) for a layout error.
+    dinevoPanel* panel(int id) const;
+    void showPanel(int id, bool show) const;
+    void applyOrientationRules() const;
+    void notBuiltYet(std::string_view operation) const;
+    void log(const std::string& message) const;
+};
+
+} // namespace brazzly

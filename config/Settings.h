@@ -1,0 +1,104 @@
+#pragma once
+// Deployment settings of the app: where the recipe server is, the API key,
+// the web pages and addresses the app opens, and where its data lives.
+// They come from a settings file and command-line flags; nothing here has a
+// compiled-in server, key or address. A value that is not given stays empty
+// and the feature that needs it says so in the debug log when it runs.
+//
+// The settings file holds one "key = value" per line; blank lines and lines
+// starting with "#" are skipped. config/brazzly.settings.example lists every
+// key. Flags override the file:
+//   --settings FILE        read FILE first (relative paths in it are taken
+//                          from FILE's folder)
+//   --base-url URL         base_url
+//   --api-key-file FILE    api_key_file
+//   --data-dir DIR         data_dir
+//   --database-file NAME   database_file
+//   --set KEY=VALUE        any key of the file
+// Both "--flag value" and "--flag=value" are accepted. Arguments that are not
+// ours are handed back untouched, so the shell can read its own flags.
+
+#include "platform/base/Result.h"
+
+#include <string>
+#include <vector>
+
+namespace brazzly {
+
+struct Settings {
+    // The recipe server: scheme, host and path prefix, no trailing "/".
+    std::string baseUrl;
+    // The API key, read from apiKeyFile. Never logged, shown or written out.
+    std::string apiKey;
+    std::string apiKeyFile;
+
+    // The app's persistent data folder (picture cache, database, preferences).
+    std::string dataDir;
+    // The database file name inside dataDir.
+    std::string databaseFile = "brazzly.db";
+    // The prepared empty database copied in at first start; when empty the
+    // one made by the build is used.
+    std::string preparedDatabase;
+
+    // Recipe links and sharing.
+    std::string recipeLinkBase;    // scheme and host of recipe links
+    std::string appLinkAddress;    // the short-link host with "/recipe"
+    std::string sharePageAddress;  // the app's share page, path "/Social/Brazzly"
+    bool testLink = false;
+
+    // Web pages.
+    std::string storePage;         // ends in "/collections/all-items"
+    std::string partnerStorePage;  // ends in "/collections/sauces"
+    std::string termsPage;
+    std::string privacyPage;
+    std::string videoWatchPage;
+    std::string browserStartPage;
+
+    // Contact addresses.
+    std::string contactEmail;
+    std::string makerEmail;
+
+    // App stores.
+    std::string playStoreAddress;  // web address of the Google Play store
+    std::string packageIdentifier; // the app's package identifier
+    std::string appStoreId;        // numeric App Store identifier
+
+    // Push test-topic accounts, held in lower case.
+    std::vector<std::string> pushTestAccounts;
+
+    // Screen size the app starts with in headless and window mode.
+    int screenWidth = 1080;
+    int screenHeight = 2400;
+
+    // Keys given that this version does not know; the host logs them.
+    std::vector<std::string> unknownKeys;
+
+    // Sets one key as written in the settings file. `baseFolder` resolves a
+    // relative api_key_file. Fails on a bad value (not on an unknown key,
+    // which is noted in unknownKeys).
+    platform::Status set(const std::string& key, const std::string& value,
+                         const std::string& baseFolder = "");
+
+    // Reads the API key from apiKeyFile, when one is named.
+    platform::Status loadApiKey();
+};
+
+// What the command line gave: the settings and the arguments that were not ours.
+struct SettingsFromCommandLine {
+    Settings settings;
+    std::vector<std::string> otherArguments;
+};
+
+// Parses "key = value" text into `settings`.
+platform::Status readSettingsText(Settings& settings, const std::string& text,
+                                  const std::string& baseFolder);
+
+// Reads a settings file into `settings`.
+platform::Status readSettingsFile(Settings& settings, const std::string& path);
+
+// Builds the settings from the flags above (without the program name) and
+// reads the API key file. Fails on a missing or unreadable settings or key
+// file and on a flag without its value.
+platform::Result<SettingsFromCommandLine> settingsFromCommandLine(const std::vector<std::string>& arguments);
+
+} // namespace brazzly

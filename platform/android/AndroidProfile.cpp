@@ -1,0 +1,122 @@
+#include "platform/android/AndroidProfile.h"
+
+#include "platform/runtime/Runtime.h"
+
+#include <cstdio>
+
+namespace platform {
+
+namespace {
+
+std::string hex(std::uint32_t value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(value));
+    return text;
+}
+
+std::string hexColour(std::int32_t argb)
+{
+    return hex(static_cast<std::uint32_t>(argb));
+}
+
+} // namespace
+
+AndroidProfile::AndroidProfile(Runtime& runtime) : m_runtime(runtime) {}
+
+AndroidProfile::~AndroidProfile() = default;
+
+PermissionState AndroidProfile::permissionState(const std::string& permission) const
+{
+    if (permission == postNotifications && m_sdkLevel < notificationPermissionLevel)
+        return PermissionState::Granted;
+    auto found = m_permissions.find(permission);
+    return found == m_permissions.end() ? PermissionState::NotAsked : found->second;
+}
+
+bool AndroidProfile::hasPermission(const std::string& permission) const
+{
+    return permissionState(permission) == PermissionState::Granted;
+}
+
+void AndroidProfile::setPermissionState(const std::string& permission, PermissionState state)
+{
+    m_permissions[permission] = state;
+}
+
+void AndroidProfile::requestPermission(const std::string& permission, PermissionCallback onGranted,
+                                       PermissionCallback onDenied)
+{
+    m_calls.push_back("requestPermission " + permission);
+    PendingRequest request{permission, std::move(onGranted), std::move(onDenied)};
+    if (hasPermission(permission)) {
+        answer(std::move(request), true);
+        return;
+    }
+    ++m_promptCount;
+    if (m_answer == PermissionAnswer::Wait)
+        m_pending.push_back(std::move(request));
+    else
+        answer(std::move(request), m_answer == PermissionAnswer::Grant);
+}
+
+bool AndroidProfile::isRequestPending() const
+{
+    return !m_pending.empty();
+}
+
+bool AndroidProfile::answerPendingRequest(bool granted)
+{
+    if (m_pending.empty())
+        return false;
+    PendingRequest request = std::move(m_pending.front());
+    m_pending.erase(m_pending.begin());
+    answer(std::move(request), granted);
+    return true;
+}
+
+// The state changes and the callback runs together in the next frame, as
+// when the user taps the system prompt while the app keeps running.
+void AndroidProfile::answer(PendingRequest request, bool granted)
+{
+    m_runtime.post([this, alive = std::weak_ptr<const bool>(m_alive), request = std::move(request), granted] {
+        if (!alive.lock())
+            return;
+        m_permissions[request.permission] = granted ? PermissionState::Granted : PermissionState::Denied;
+        const PermissionCallback& callback = granted ? request.onGranted : request.onDenied;
+        if (callback)
+            callback(request.permission);
+    });
+}
+
+void AndroidProfile::addWindowFlags(std::uint32_t flags)
+{
+    m_calls.push_back("addFlags " + hex(flags));
+    m_windowFlags |= flags;
+}
+
+void AndroidProfile::clearWindowFlags(std::uint32_t flags)
+{
+    m_calls.push_back("clearFlags " + hex(flags));
+    m_windowFlags &= ~flags;
+}
+
+void AndroidProfile::setStatusBarColour(std::int32_t argb)
+{
+    m_calls.push_back("setStatusBarColor " + hexColour(argb));
+    m_statusBarColour = argb;
+}
+
+void AndroidProfile::setNavigationBarColour(std::int32_t argb)
+{
+    m_calls.push_back("setNavigationBarColor " + hexColour(argb));
+    m_navigationBarColour = argb;
+}
+
+void AndroidProfile::setTaskDescription(TaskDescription description)
+{
+    m_calls.push_back("setTaskDescription \"" + description.label + "\" " + hexColour(description.primaryColour));
+    m_taskDescription = std::move(description);
+}
+
+} // namespace platform

@@ -1,0 +1,56 @@
+#pragma once
+// File and folder operations for the app's data: plain functions that
+// return Result/Status instead of throwing. Paths are UTF-8 byte strings.
+
+#include "platform/base/Result.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// Who may read what we create. Ordinary follows the process umask
+// (usually 0644 files, 0755 folders); OwnerOnly is exactly 0600 / 0700.
+enum class Access {
+    Ordinary,
+    OwnerOnly,
+};
+
+// Joins with exactly one "/" between the parts. The name is always taken as
+// relative to base: a leading "/" on it does not restart at the root.
+// An empty base gives the name alone, an empty name gives the base.
+std::string joinPath(std::string_view base, std::string_view name);
+
+// The folder part of a path: "a/b/c.txt" gives "a/b", "c.txt" gives ".",
+// "/c.txt" gives "/".
+std::string parentFolder(const std::string& path);
+
+bool folderExists(const std::string& path);
+bool fileExists(const std::string& path); // a regular file, not a folder
+
+// Makes the folder and any missing parents; an existing folder is fine.
+// With OwnerOnly the last folder of the path is set to 0700, also when it
+// existed already, so a folder created loosely by hand gets tightened.
+Status createFolders(const std::string& path, Access access = Access::Ordinary);
+
+Result<std::vector<std::uint8_t>> readFileBytes(const std::string& path);
+Result<std::string> readFileText(const std::string& path);
+
+// Writes a temporary file in the same folder, fsyncs it, renames it over
+// path and fsyncs the folder. Readers see the old content or the new one,
+// never a mix, and a crash leaves at most a stray temporary file.
+Status writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
+                           Access access = Access::Ordinary);
+Status writeFileAtomically(const std::string& path, std::string_view text,
+                           Access access = Access::Ordinary);
+
+// Removes a file. A file that is not there counts as removed.
+Status deleteFile(const std::string& path);
+
+// Names (not paths) of the entries of a folder, sorted, without "." and "..".
+Result<std::vector<std::string>> listFolder(const std::string& path);
+
+} // namespace platform

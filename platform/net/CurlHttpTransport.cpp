@@ -1,0 +1,226 @@
+#include "platform/net/CurlHttpTransport.h"
+
+#include "platform/net/FormEncoding.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+// Browsers keep about this many connections to one host; further transfers
+// wait inside curl for a free one instead of crowding the server.
+constexpr long maxConnectionsPerHost = 6;
+constexpr long maxRedirects = 5;
+
+void initialiseCurlOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct EasyDeleter {
+    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+
+struct HeaderListDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+std::string trimLineEnd(std::string line)
+{
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+        line.pop_back();
+    return line;
+}
+
+} // namespace
+
+struct CurlHttpTransport::Transfer {
+    std::shared_ptr<HttpTransferState> state;
+    std::unique_ptr<CURL, EasyDeleter> easy;
+    std::unique_ptr<curl_slist, HeaderListDeleter> headers;
+    // curl reads the form from here while the transfer runs.
+    std::string form;
+    std::string body;
+    // The status line of the last answer; redirects and "100 Continue"
+    // each bring their own, and the final one is the one that counts.
+    std::string statusLine;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+};
+
+namespace {
+
+size_t collectBody(char* data, size_t size, size_t count, void* user)
+{
+    auto* body = static_cast<std::string*>(user);
+    body->append(data, size * count);
+    return size * count;
+}
+
+size_t collectStatusLine(char* data, size_t size, size_t count, void* user)
+{
+    auto* statusLine = static_cast<std::string*>(user);
+    const std::string_view header(data, size * count);
+    if (header.starts_with("HTTP/"))
+        *statusLine = trimLineEnd(std::string(header));
+    return size * count;
+}
+
+void configure(CURL* easy, const HttpRequest& request, std::string& form)
+{
+    curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+    if (request.method == HttpMethod::Post) {
+        form = FormEncoding::encode(request.fields);
+        curl_easy_setopt(easy, CURLOPT_POST, 1L);
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, form.c_str());
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(form.size()));
+    } else {
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    }
+    if (request.timeoutSeconds) {
+        const long milliseconds = std::max(1L, std::lround(*request.timeoutSeconds * 1000.0));
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, milliseconds);
+    }
+    if (request.redirects == Redirects::Follow) {
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, maxRedirects);
+        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    }
+}
+
+} // namespace
+
+void CurlHttpTransport::MultiDeleter::operator()(void* multi) const
+{
+    curl_multi_cleanup(multi);
+}
+
+CurlHttpTransport::CurlHttpTransport()
+{
+    initialiseCurlOnce();
+    m_multi.reset(curl_multi_init());
+    if (m_multi)
+        curl_multi_setopt(m_multi.get(), CURLMOPT_MAX_HOST_CONNECTIONS, maxConnectionsPerHost);
+}
+
+CurlHttpTransport::~CurlHttpTransport()
+{
+    // Easy handles leave the multi handle before either is cleaned up.
+    while (!m_transfers.empty())
+        remove(m_transfers.begin()->first);
+}
+
+void CurlHttpTransport::begin(std::shared_ptr<HttpTransferState> state)
+{
+    auto transfer = std::make_unique<Transfer>();
+    transfer->state = std::move(state);
+    transfer->easy.reset(curl_easy_init());
+    CURL* easy = transfer->easy.get();
+    if (!m_multi || !easy) {
+        // Answered at the next poll, like every other transfer.
+        m_notStarted.push_back(std::move(transfer->state));
+        return;
+    }
+    configure(easy, transfer->state->request, transfer->form);
+    // Without this header curl may wait for a "100 Continue" before sending
+    // a larger form.
+    transfer->headers.reset(curl_slist_append(nullptr, "Expect:"));
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headers.get());
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, collectBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer->body);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, collectStatusLine);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer->statusLine);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorBuffer);
+    if (curl_multi_add_handle(m_multi.get(), easy) != CURLM_OK) {
+        m_notStarted.push_back(std::move(transfer->state));
+        return;
+    }
+    m_transfers.emplace(easy, std::move(transfer));
+}
+
+void CurlHttpTransport::poll(double /*clockSeconds*/)
+{
+    // curl keeps its own time for time-outs: they are about the network, not
+    // about the frame clock.
+    finishNotStarted();
+    dropAbandoned();
+    if (m_transfers.empty())
+        return;
+    int running = 0;
+    curl_multi_perform(m_multi.get(), &running);
+    finishCompleted();
+}
+
+void CurlHttpTransport::finishNotStarted()
+{
+    auto states = std::move(m_notStarted);
+    m_notStarted.clear();
+    for (auto& state : states)
+        state->finish(HttpResult::connectionError("Could not start the HTTP transfer"));
+}
+
+void CurlHttpTransport::dropAbandoned()
+{
+    std::vector<void*> cancelled;
+    for (const auto& [easy, transfer] : m_transfers) {
+        // Cancelled by its owner, or ended by the client (a transport swap).
+        if (transfer->state->finished())
+            cancelled.push_back(easy);
+    }
+    for (void* easy : cancelled)
+        remove(easy);
+}
+
+void CurlHttpTransport::finishCompleted()
+{
+    int messagesLeft = 0;
+    while (CURLMsg* message = curl_multi_info_read(m_multi.get(), &messagesLeft)) {
+        if (message->msg != CURLMSG_DONE)
+            continue;
+        auto found = m_transfers.find(message->easy_handle);
+        if (found == m_transfers.end())
+            continue;
+        std::unique_ptr<Transfer> transfer = std::move(found->second);
+        m_transfers.erase(found);
+        curl_multi_remove_handle(m_multi.get(), transfer->easy.get());
+        HttpResult result = resultOf(*transfer, message->data.result);
+        transfer->state->finish(std::move(result));
+    }
+}
+
+HttpResult CurlHttpTransport::resultOf(Transfer& transfer, int code)
+{
+    if (code != CURLE_OK) {
+        std::string text = transfer.errorBuffer;
+        if (text.empty())
+            text = curl_easy_strerror(static_cast<CURLcode>(code));
+        return HttpResult::connectionError(trimLineEnd(std::move(text)));
+    }
+    long status = 0;
+    curl_easy_getinfo(transfer.easy.get(), CURLINFO_RESPONSE_CODE, &status);
+    HttpResult result = status >= 400 ? HttpResult::protocolError(static_cast<int>(status), transfer.statusLine)
+                                      : HttpResult::success(static_cast<int>(status));
+    if (transfer.state->request.body == ResponseBody::Bytes)
+        result.bytes.assign(transfer.body.begin(), transfer.body.end());
+    else
+        result.text = std::move(transfer.body);
+    return result;
+}
+
+void CurlHttpTransport::remove(void* easy)
+{
+    auto found = m_transfers.find(easy);
+    if (found == m_transfers.end())
+        return;
+    curl_multi_remove_handle(m_multi.get(), easy);
+    m_transfers.erase(found);
+}
+
+} // namespace platform

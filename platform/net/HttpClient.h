@@ -1,0 +1,69 @@
+#pragma once
+// The app's HTTP client. It never blocks the main thread: requests go to a
+// transport (libcurl's multi interface unless a test swaps in another),
+// which the client polls from the frame loop, once per frame in step 4, just
+// before waiting sequences resume. So an answer that arrives during a frame's
+// poll reaches its sequence in the same frame.
+//
+//     HttpResult result = co_await HttpClient::current()->send(
+//         HttpRequest::post(url + "/getRecipeDetails.php").withField("name", name));
+//     if (!result.errorText.empty()) ...
+//
+// Requests follow no redirects unless they ask (HttpRequest::redirects);
+// besides http and https, curl also reads file:// addresses, which the
+// picture loaders use for pictures already on disk.
+
+#include "platform/net/HttpRequest.h"
+#include "platform/net/HttpTransfer.h"
+#include "platform/net/HttpTransport.h"
+#include "platform/runtime/PollerHandle.h"
+
+#include <memory>
+#include <vector>
+
+namespace platform {
+
+class HttpClient {
+public:
+    // Carries requests with libcurl.
+    HttpClient();
+    // Carries requests through `transport`, which must outlive the client
+    // or be swapped out before it goes.
+    explicit HttpClient(HttpTransport& transport);
+    explicit HttpClient(std::unique_ptr<HttpTransport> transport);
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    // The client made last, or null once that one is gone.
+    static HttpClient* current();
+
+    // Starts the request. Its answer comes in a later poll; the handle
+    // cancels the request if dropped before then.
+    [[nodiscard]] HttpTransfer send(HttpRequest request);
+
+    // Swaps the transport. Transfers still in flight on the old one end
+    // with a connection error.
+    void useTransport(HttpTransport& transport);
+    void useTransport(std::unique_ptr<HttpTransport> transport);
+    HttpTransport& transport() { return *m_transport; }
+
+    // Sent, and neither answered nor cancelled yet.
+    std::size_t transfersInFlight() const;
+
+    // Runs by itself in every frame of the live runtime; callable by hand
+    // where no runtime runs.
+    void poll();
+
+private:
+    void keepPolled();
+    void abandonInFlight(const char* reason);
+    static double clockNow();
+
+    std::unique_ptr<HttpTransport> m_ownedTransport;
+    HttpTransport* m_transport = nullptr;
+    std::vector<std::shared_ptr<HttpTransferState>> m_inFlight;
+    PollerHandle m_poller;
+};
+
+} // namespace platform

@@ -1,0 +1,40 @@
+#pragma once
+// What to send: a plain GET, or a POST of an ordered form.
+
+#include "platform/net/FormField.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+enum class HttpMethod { Get, Post };
+
+// How the answer's body is handed back: as text (API answers) or as raw
+// bytes (pictures and other files).
+enum class ResponseBody { Text, Bytes };
+
+// Redirects are not followed unless a request asks for it, so an answer is
+// always the one the addressed server gave.
+enum class Redirects { Stop, Follow };
+
+struct HttpRequest {
+    HttpMethod method = HttpMethod::Get;
+    std::string url;
+    // Sent in this order for a POST; a GET sends no body, so these are ignored.
+    std::vector<FormField> fields;
+    // No value: the transfer may take as long as it takes.
+    std::optional<double> timeoutSeconds;
+    ResponseBody body = ResponseBody::Text;
+    Redirects redirects = Redirects::Stop;
+
+    static HttpRequest get(std::string url);
+    static HttpRequest post(std::string url, std::vector<FormField> fields = {});
+    static HttpRequest download(std::string url, std::optional<double> timeoutSeconds = std::nullopt);
+
+    HttpRequest& withField(std::string name, std::string value);
+    HttpRequest& withTimeout(double seconds);
+};
+
+} // namespace platform

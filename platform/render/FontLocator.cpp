@@ -1,0 +1,95 @@
+#include "platform/render/FontLocator.h"
+
+#include "platform/files/Files.h"
+#include "platform/render/Look.h"
+#include "platform/runtime/DebugLog.h"
+
+#include <SDL2/SDL_ttf.h>
+
+namespace platform::render {
+
+namespace {
+
+const char* const systemFolder = "/usr/share/fonts/truetype/dejavu";
+
+// Faces to try, best first, when the one asked for is not usable.
+const char* const regularFallbacks[] = {"DejaVuSansCondensed.ttf", "DejaVuSans-ExtraLight.ttf",
+                                        "DejaVuSerif.ttf", "DejaVuSansMono.ttf"};
+const char* const boldFallbacks[] = {"DejaVuSansCondensed-Bold.ttf", "DejaVuSerif-Bold.ttf",
+                                     "DejaVuSansMono-Bold.ttf"};
+
+std::vector<std::string> foldersToSearch(const std::string& folder)
+{
+    std::vector<std::string> folders{folder};
+    if (folder != systemFolder)
+        folders.push_back(systemFolder);
+    return folders;
+}
+
+// The first candidate that opens, or empty.
+template <std::size_t N>
+std::string firstThatOpens(const std::vector<std::string>& folders, const char* wanted,
+                           const char* const (&fallbacks)[N])
+{
+    for (const std::string& folder : folders) {
+        std::string path = joinPath(folder, wanted);
+        if (FontLocator::opens(path))
+            return path;
+    }
+    for (const char* face : fallbacks) {
+        for (const std::string& folder : folders) {
+            std::string path = joinPath(folder, face);
+            if (FontLocator::opens(path))
+                return path;
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+bool FontLocator::opens(const std::string& path)
+{
+    if (!fileExists(path))
+        return false;
+    if (TTF_Init() != 0)
+        return false;
+    TTF_Font* font = TTF_OpenFont(path.c_str(), 12);
+    bool opened = font != nullptr;
+    if (font)
+        TTF_CloseFont(font);
+    TTF_Quit();
+    return opened;
+}
+
+FontFiles FontLocator::locate(const std::string& folder)
+{
+    FontFiles files;
+    auto folders = foldersToSearch(folder);
+    std::string wantedRegular = joinPath(folder, Look::regularFace);
+    std::string wantedBold = joinPath(folder, Look::boldFace);
+
+    files.regular = firstThatOpens(folders, Look::regularFace, regularFallbacks);
+    if (files.regular.empty()) {
+        debugLog("render: no DejaVu face opens in " + folder + " or " + systemFolder + "; text will not draw");
+        files.regular = wantedRegular;
+        files.bold = wantedBold;
+        files.fallbacks.push_back(files.regular);
+        return files;
+    }
+    if (files.regular != wantedRegular) {
+        debugLog("render: font " + wantedRegular + " is missing or damaged; drawing with " + files.regular);
+        files.fallbacks.push_back(files.regular);
+    }
+
+    files.bold = firstThatOpens(folders, Look::boldFace, boldFallbacks);
+    if (files.bold.empty())
+        files.bold = files.regular;
+    if (files.bold != wantedBold) {
+        debugLog("render: font " + wantedBold + " is missing or damaged; drawing bold text with " + files.bold);
+        files.fallbacks.push_back(files.bold);
+    }
+    return files;
+}
+
+} // namespace platform::render

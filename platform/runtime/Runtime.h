@@ -1,0 +1,172 @@
+#pragma once
+// The frame loop. Everything the app does runs on one thread, inside
+// Runtime::frame(dt); the window mode, the headless driver and tests all call
+// it, tests with a fixed frame time so behaviour is deterministic.
+//
+// One frame, in this order:
+//   1. deliver what was queued since the last frame, in arrival order: input
+//      events (to the scene's input handler), focus changes (the device's
+//      focus flag, then onFocusChanged on every active component) and work
+//      posted with post(); key state for keyWentDown() is set here;
+//   2. start steps of components made since the last frame (those whose host
+//      is inactive wait until it is active);
+//   3. per-frame steps, update(dt), of every started, active component;
+//   4. pollers, then sequences whose wait is over (a frame, seconds of the
+//      clock, a condition or a WaitFor);
+//   5. named calls that are due;
+//   6. the layout pass, when the scene installed one;
+//   7. the render pass, when a renderer is attached;
+//   8. sequences waiting for the end of the frame.
+// A screen load asked for with loadScreen() is carried out after step 8, or
+// before step 1 when it was asked for between frames.
+//
+// The clock moves at the start of the frame, before step 1.
+//
+// Components made or destroyed while a step walks the component list are
+// safe: new ones start in the next frame, destroyed ones are skipped, and
+// the list is tidied between frames.
+
+#include "platform/runtime/Clock.h"
+#include "platform/runtime/Device.h"
+#include "platform/runtime/InputEvent.h"
+#include "platform/runtime/Key.h"
+#include "platform/runtime/NamedCalls.h"
+#include "platform/runtime/PollerHandle.h"
+#include "platform/runtime/SequenceRunner.h"
+
+#include <array>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace platform {
+
+class Component;
+class PollerList;
+
+class Runtime {
+public:
+    // There is one runtime at a time; making a second one while the first
+    // lives is a programmer mistake and stops the program.
+    Runtime();
+    ~Runtime();
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
+
+    // The live runtime, or null when there is none.
+    static Runtime* current();
+
+    // Runs one frame of `deltaTime` seconds. Not re-entrant.
+    void frame(double deltaTime);
+
+    Clock& clock() { return m_clock; }
+    const Clock& clock() const { return m_clock; }
+    Device& device() { return m_device; }
+    const Device& device() const { return m_device; }
+
+    // --- Step 1: input and posted work -----------------------------------
+    // All three are safe to call from any thread. What is queued while step
+    // 1 runs is delivered in the next frame.
+    void queueInput(InputEvent event);
+    void queueFocusChange(bool hasFocus);
+    // Runs `work` on the main thread in step 1 of the next frame. Clients
+    // on other threads (HTTP, accounts, push) hand their completions over
+    // this way; deep links and push messages arrive this way too.
+    void post(std::function<void()> work);
+
+    // The scene installs this; it receives every input event in step 1.
+    void setInputHandler(std::function<void(const InputEvent&)> handler);
+
+    // Key state of the current frame: went down / went up in this frame's
+    // step 1, or is held down.
+    bool keyWentDown(Key key) const;
+    bool keyWentUp(Key key) const;
+    bool keyIsDown(Key key) const;
+
+    // --- Step 4: pollers ------------------------------------------------
+    [[nodiscard]] PollerHandle addPoller(std::function<void()> poll);
+
+    // --- Step 5: named calls (see NamedCalls.h) ---------------------------
+    void invoke(Component& target, std::string name, double delaySeconds);
+    void cancelInvoke(const Component& target);
+    void cancelInvoke(const Component& target, std::string_view name);
+    bool isInvoking(const Component& target, std::string_view name) const;
+
+    // --- Steps 6 and 7: hooks of the scene and the renderer ----------------
+    // An empty function removes the hook.
+    void setLayoutPass(std::function<void()> layout);
+    void setRenderPass(std::function<void()> render);
+    bool hasRenderPass() const { return static_cast<bool>(m_renderPass); }
+
+    // --- Screens ----------------------------------------------------------
+    // The scene installs the loader: given a build index it destroys the
+    // current screen's objects (except those marked to survive) and builds
+    // the new screen. loadScreen only asks; the loader runs at a safe point
+    // (see above). A second request before that replaces the first.
+    void setScreenLoader(std::function<void(int buildIndex)> loader);
+    void loadScreen(int buildIndex);
+    // Build index of the screen last loaded; -1 before the first load.
+    int currentScreen() const { return m_currentScreen; }
+    bool isScreenLoadPending() const { return m_pendingScreen >= 0; }
+
+    // --- Sequences --------------------------------------------------------
+    // Same as owner.startSequence(sequence).
+    void startSequence(Component& owner, Sequence sequence);
+    SequenceRunner& sequences() { return m_sequences; }
+
+    // Counts, for tests and benchmarks.
+    std::size_t componentCount() const;
+    std::size_t runningSequenceCount() const { return m_sequences.runningCount(); }
+    std::size_t pendingInvokeCount() const { return m_namedCalls.pendingCount(); }
+
+private:
+    friend class Component;
+
+    struct FocusChange {
+        bool hasFocus = true;
+    };
+    using Queued = std::variant<InputEvent, FocusChange, std::function<void()>>;
+
+    void registerComponent(Component& component);
+    void forgetComponent(Component& component);
+    void compactComponents();
+
+    void deliverQueued();
+    void deliver(InputEvent& event);
+    void deliverFocus(bool hasFocus);
+    void runStartSteps();
+    void runUpdateSteps(double deltaTime);
+    void carryOutScreenLoad();
+
+    Clock m_clock;
+    Device m_device;
+    SequenceRunner m_sequences{m_clock};
+    NamedCalls m_namedCalls{m_clock};
+    std::shared_ptr<PollerList> m_pollers;
+
+    // Every registered component in creation order; null where one was
+    // freed during a walk, until compactComponents() runs between frames.
+    std::vector<Component*> m_components;
+    bool m_inFrame = false;
+
+    mutable std::mutex m_queueMutex;
+    std::vector<Queued> m_queue;
+
+    std::function<void(const InputEvent&)> m_inputHandler;
+    std::function<void()> m_layoutPass;
+    std::function<void()> m_renderPass;
+    std::function<void(int)> m_screenLoader;
+    int m_currentScreen = -1;
+    int m_pendingScreen = -1;
+
+    static constexpr std::size_t keyCount = static_cast<std::size_t>(Key::Count);
+    std::array<bool, keyCount> m_keyDown{};
+    std::array<bool, keyCount> m_keyWentDown{};
+    std::array<bool, keyCount> m_keyWentUp{};
+};
+
+} // namespace platform

@@ -1,0 +1,42 @@
+#pragma once
+// The runner's record of one running sequence (internal to the runtime).
+
+#include "platform/runtime/Sequence.h"
+
+#include <coroutine>
+#include <cstdint>
+#include <functional>
+
+namespace platform {
+
+class Component;
+class SequenceRunner;
+
+namespace detail {
+
+enum class WaitKind {
+    None, // running, or about to run its first step
+    NextFrame,
+    EndOfFrame,
+    Seconds,
+    Condition,
+};
+
+struct SequenceTask {
+    SequenceHandle root;            // the started coroutine; owns the nested ones
+    std::coroutine_handle<> current; // the innermost coroutine, where it waits
+    Component* owner = nullptr;     // null once stopped
+    SequenceRunner* runner = nullptr;
+
+    WaitKind wait = WaitKind::None;
+    std::int64_t ticket = 0;        // frame or end-of-frame pass it was awaited in
+    double wakeTime = 0.0;
+    const std::function<bool()>* condition = nullptr; // lives in the waiting frame
+
+    bool running = false;  // inside resume(); must not be freed now
+    bool stopped = false;  // never resumes again
+    bool finished = false; // coroutine frame freed; the record goes at the next sweep
+};
+
+} // namespace detail
+} // namespace platform

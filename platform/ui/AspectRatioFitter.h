@@ -1,0 +1,27 @@
+#pragma once
+// Keeps its object at a width-to-height ratio: the width sets the height (or
+// the other way round), or the object fits inside its parent, or covers it.
+
+#include "platform/ui/SceneComponent.h"
+
+namespace platform::ui {
+
+enum class AspectMode { None, WidthControlsHeight, HeightControlsWidth, FitInParent, EnvelopeParent };
+
+class AspectRatioFitter : public SceneComponent {
+public:
+    AspectMode mode() const { return m_mode; }
+    void setMode(AspectMode mode) { m_mode = mode; }
+
+    // Width over height.
+    float aspectRatio() const { return m_ratio; }
+    void setAspectRatio(float ratio) { m_ratio = ratio > 0 ? ratio : 1.0f; }
+
+    std::unique_ptr<SceneComponent> clone() const override { return std::make_unique<AspectRatioFitter>(*this); }
+
+private:
+    AspectMode m_mode = AspectMode::WidthControlsHeight;
+    float m_ratio = 1;
+};
+
+} // namespace platform::ui

@@ -1,0 +1,71 @@
+#include "platform/ui/FontCache.h"
+
+#include <SDL2/SDL_ttf.h>
+
+#ifndef BRAZZLY_FONT_DIR
+#define BRAZZLY_FONT_DIR "/usr/share/fonts/truetype/dejavu"
+#endif
+
+namespace platform::ui {
+
+std::string FontCache::defaultFontFolder() { return BRAZZLY_FONT_DIR; }
+
+FontCache::FontCache()
+    : FontCache(defaultFontFolder() + "/DejaVuSans.ttf", defaultFontFolder() + "/DejaVuSans-Bold.ttf")
+{
+}
+
+FontCache::FontCache(std::string regularFile, std::string boldFile)
+    : m_regularFile(std::move(regularFile))
+    , m_boldFile(std::move(boldFile))
+{
+    if (TTF_Init() == 0)
+        m_libraryOpen = true;
+    else
+        m_libraryError = TTF_GetError();
+}
+
+FontCache::~FontCache()
+{
+    // Fonts must close before the library does.
+    m_fonts.clear();
+    if (m_libraryOpen)
+        TTF_Quit();
+}
+
+void FontCache::FontCloser::operator()(TTF_Font* font) const { TTF_CloseFont(font); }
+
+Result<TTF_Font*> FontCache::font(int pixelSize, FontStyle style)
+{
+    if (!m_libraryOpen)
+        return makeError("the font library did not start: " + m_libraryError);
+    if (pixelSize < 1)
+        pixelSize = 1;
+    auto key = std::make_pair(pixelSize, style);
+    if (auto found = m_fonts.find(key); found != m_fonts.end())
+        return found->second.get();
+
+    const std::string& file = style == FontStyle::Bold ? m_boldFile : m_regularFile;
+    TTF_Font* opened = TTF_OpenFont(file.c_str(), pixelSize);
+    if (!opened)
+        return makeError("cannot open font " + file + ": " + TTF_GetError());
+    m_fonts.emplace(key, FontHandle(opened));
+    return opened;
+}
+
+Result<int> FontCache::lineWidth(TTF_Font* font, const std::string& utf8)
+{
+    if (utf8.empty())
+        return 0;
+    int width = 0;
+    int height = 0;
+    if (TTF_SizeUTF8(font, utf8.c_str(), &width, &height) != 0)
+        return makeError(std::string("cannot measure text: ") + TTF_GetError());
+    return width;
+}
+
+int FontCache::lineHeight(TTF_Font* font) { return TTF_FontLineSkip(font); }
+
+int FontCache::ascent(TTF_Font* font) { return TTF_FontAscent(font); }
+
+} // namespace platform::ui

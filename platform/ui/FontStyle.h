@@ -1,0 +1,7 @@
+#pragma once
+
+namespace platform::ui {
+
+enum class FontStyle { Regular, Bold };
+
+} // namespace platform::ui

@@ -1,0 +1,213 @@
+#include "platform/ui/LayoutPass.h"
+
+#include "platform/ui/AspectRatioFitter.h"
+#include "platform/ui/CanvasScaler.h"
+#include "platform/ui/ClipMask.h"
+#include "platform/ui/ContentSizeFitter.h"
+#include "platform/ui/FadingGroup.h"
+#include "platform/ui/LayoutElement.h"
+#include "platform/ui/Scene.h"
+#include "platform/ui/SceneObject.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/Stack.h"
+#include "platform/ui/Text.h"
+
+#include <algorithm>
+
+namespace platform::ui {
+
+namespace {
+
+bool isLaidOut(const SceneObject& object) { return object.isActiveSelf() && !object.isDestroyed(); }
+
+// Sets the object's size on `axis` in its current anchors, keeping its pivot
+// where it is.
+void setSizeAlong(SceneObject& object, int axis, float size, float parentSize)
+{
+    Vec2 sizeDelta = object.sizeDelta();
+    sizeDelta[axis] = size - (object.anchorMax()[axis] - object.anchorMin()[axis]) * parentSize;
+    object.setSizeDelta(sizeDelta);
+}
+
+// Does anything read this text's one-line width?
+bool needsUnwrappedWidth(const SceneObject& object)
+{
+    const SceneObject* parent = object.parent();
+    const Stack* parentStack = parent ? parent->widgets().stack : nullptr;
+    if (parentStack && parentStack->controlsChildWidth())
+        return true;
+    const ContentSizeFitter* fitter = object.widgets().sizeFitter;
+    return fitter && fitter->horizontalFit() != FitMode::Unconstrained;
+}
+
+} // namespace
+
+void LayoutPass::run()
+{
+    Vec2 screen = m_scene.screenSize();
+    for (int r = 0; r < m_scene.rootCount(); ++r) {
+        SceneObject& root = m_scene.root(r);
+        if (!isLaidOut(root))
+            continue;
+        const CanvasScaler* scaler = root.widgets().canvasScaler;
+        float scale = scaler ? scaler->scaleFactorFor(screen) : 1.0f;
+        Rect canvas{0, 0, screen.x / scale, screen.y / scale};
+        root.m_computed.rect = canvas;
+        root.m_computed.canvasRect = canvas;
+
+        measure(root, 0);
+        resolveChildren(root, 0);
+        measure(root, 1);
+        resolveChildren(root, 1);
+        place(root, Transform2D::scale(scale), Rect{}, false, 1.0f, scale);
+    }
+}
+
+void LayoutPass::measure(SceneObject& object, int axis)
+{
+    for (int i = 0; i < object.childCount(); ++i) {
+        SceneObject& child = object.child(i);
+        if (isLaidOut(child))
+            measure(child, axis);
+    }
+
+    const SceneObject::Widgets& w = object.widgets();
+    LayoutSizes sizes;
+    if (w.stack) {
+        sizes = w.stack->measure(axis, object);
+    } else if (w.text) {
+        if (axis == 0) {
+            if (needsUnwrappedWidth(object)) {
+                w.text->measureUnwrapped(m_scene.fonts());
+                sizes.preferred = w.text->preferredWidth();
+            }
+        } else {
+            w.text->measureAt(m_scene.fonts(), object.width());
+            sizes.preferred = w.text->preferredHeight();
+        }
+    }
+    if (const LayoutElement* element = w.layoutElement) {
+        if (element->min(axis) >= 0)
+            sizes.min = element->min(axis);
+        if (element->preferred(axis) >= 0)
+            sizes.preferred = element->preferred(axis);
+        if (element->flexible(axis) >= 0)
+            sizes.flexible = element->flexible(axis);
+    }
+    sizes.preferred = std::max(sizes.preferred, sizes.min);
+    object.m_computed.sizes[axis] = sizes;
+}
+
+void LayoutPass::resolveChildren(SceneObject& object, int axis)
+{
+    if (const Stack* stack = object.widgets().stack)
+        stack->placeChildren(axis, object);
+    float size = object.m_computed.rect.size()[axis];
+    float canvasStart = object.m_computed.canvasRect.position()[axis];
+    for (int i = 0; i < object.childCount(); ++i) {
+        SceneObject& child = object.child(i);
+        if (isLaidOut(child))
+            resolve(child, axis, size, canvasStart);
+    }
+}
+
+void LayoutPass::applySelfSizing(SceneObject& object, int axis, float parentSize)
+{
+    const SceneObject::Widgets& w = object.widgets();
+    if (const ContentSizeFitter* fitter = w.sizeFitter) {
+        FitMode fit = fitter->fit(axis);
+        const LayoutSizes& sizes = object.m_computed.sizes[axis];
+        if (fit == FitMode::PreferredSize)
+            setSizeAlong(object, axis, sizes.preferred, parentSize);
+        else if (fit == FitMode::MinSize)
+            setSizeAlong(object, axis, sizes.min, parentSize);
+    }
+    if (const AspectRatioFitter* aspect = w.aspectFitter; aspect && !aspect->isDestroyed()) {
+        AspectMode mode = aspect->mode();
+        if (axis == 1 && mode == AspectMode::WidthControlsHeight)
+            setSizeAlong(object, 1, object.width() / aspect->aspectRatio(), parentSize);
+        else if (axis == 0 && mode == AspectMode::HeightControlsWidth)
+            setSizeAlong(object, 0, object.height() * aspect->aspectRatio(), parentSize);
+        else if (axis == 1 && (mode == AspectMode::FitInParent || mode == AspectMode::EnvelopeParent))
+            fitToParent(object);
+    }
+    if (ScrollView* owner = object.m_scrollOwner; owner && owner->isActive())
+        owner->keepContentInBounds(axis);
+}
+
+// Fit-in-parent and envelope-parent need both of the parent's sizes, known
+// only now, in the walk down: the width is set again here, with the subtree.
+void LayoutPass::fitToParent(SceneObject& object)
+{
+    const AspectRatioFitter& aspect = *object.widgets().aspectFitter;
+    const SceneObject* parent = object.parent();
+    if (!parent)
+        return;
+    Vec2 room = parent->size();
+    float ratio = aspect.aspectRatio();
+    bool wider = room.y > 0 && room.x / room.y > ratio;
+    bool fit = aspect.mode() == AspectMode::FitInParent;
+    Vec2 size = (wider == fit) ? Vec2{room.y * ratio, room.y} : Vec2{room.x, room.x / ratio};
+    object.setAnchors({0, 0}, {1, 1});
+    object.setSizeDelta(size - room);
+    object.setAnchoredPosition({0, 0});
+    resolve(object, 0, room.x, parent->canvasRect().x);
+}
+
+void LayoutPass::resolve(SceneObject& object, int axis, float parentSize, float parentCanvasStart)
+{
+    applySelfSizing(object, axis, parentSize);
+    float start = 0;
+    float size = 0;
+    object.anchoredRect().resolveAlong(axis, parentSize, start, size);
+    Rect& rect = object.m_computed.rect;
+    Rect& canvas = object.m_computed.canvasRect;
+    if (axis == 0) {
+        rect.x = start;
+        rect.width = size;
+        canvas.x = parentCanvasStart + start;
+        canvas.width = size;
+    } else {
+        rect.y = start;
+        rect.height = size;
+        canvas.y = parentCanvasStart + start;
+        canvas.height = size;
+    }
+    resolveChildren(object, axis);
+}
+
+void LayoutPass::place(SceneObject& object, const Transform2D& parentToScreen, const Rect& parentClip,
+                       bool parentClipped, float parentOpacity, float scale)
+{
+    SceneObject::Computed& c = object.m_computed;
+    if (object.parent()) {
+        Transform2D local = Transform2D::translation(c.rect.position());
+        if (object.rotation() != 0)
+            local = local * Transform2D::rotationAbout(c.rect.size().scaledBy(object.pivot()), object.rotation());
+        c.toScreen = parentToScreen * local;
+    } else {
+        c.toScreen = parentToScreen;
+    }
+    c.scale = scale;
+    c.clip = parentClip;
+    c.clipped = parentClipped;
+    const SceneObject::Widgets& w = object.widgets();
+    c.opacity = parentOpacity * (w.fadingGroup ? w.fadingGroup->alpha() : 1.0f);
+    if (w.text)
+        w.text->placeLines(c.rect.size());
+
+    Rect childClip = parentClip;
+    bool childClipped = parentClipped;
+    if (w.clipMask && w.clipMask->isEnabled()) {
+        Rect own = object.screenRect();
+        childClip = parentClipped ? parentClip.intersected(own) : own;
+        childClipped = true;
+    }
+    for (int i = 0; i < object.childCount(); ++i) {
+        SceneObject& child = object.child(i);
+        if (isLaidOut(child))
+            place(child, c.toScreen, childClip, childClipped, c.opacity, scale);
+    }
+}
+
+} // namespace platform::ui

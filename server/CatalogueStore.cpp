@@ -1,0 +1,414 @@
+#include "server/CatalogueStore.h"
+
+#include "server/FormFields.h"
+
+#include <map>
+
+namespace server {
+
+namespace {
+
+using platform::SqliteValue;
+
+std::string recipePicturePath(const std::string& folder, int recipeId, const std::string& file)
+{
+    return folder + "/" + std::to_string(recipeId) + "/" + file;
+}
+
+std::string joinedMethod(const std::vector<std::string>& steps)
+{
+    std::string method;
+    for (std::size_t i = 0; i < steps.size(); ++i)
+        method += (i ? "<br>" : "") + steps[i];
+    return method;
+}
+
+std::string captionOf(const Catalogue::Picture& picture, const std::string& name)
+{
+    return picture.caption.empty() ? PictureMaker::initialsOf(name) : picture.caption;
+}
+
+platform::Status insertPicture(platform::RecordStore& store, const std::string& path, const Catalogue::Picture& size,
+                               const std::string& caption)
+{
+    // Two recipes may not share one file, but a recipe's thumbnail and
+    // picture live in different folders, so the same name is fine.
+    return store.execute("INSERT INTO picture (path, width, height, caption) VALUES (?, ?, ?, ?)",
+                         {path, size.width, size.height, caption});
+}
+
+platform::Status importShopping(platform::RecordStore& store, const Catalogue& catalogue)
+{
+    int position = 0;
+    for (const auto& category : catalogue.shoppingCategories) {
+        auto status = store.execute("INSERT INTO shopping_category (id, category, position) VALUES (?, ?, ?)",
+                                    {category.id, category.category, position++});
+        if (!status)
+            return status;
+    }
+    for (const auto& ingredient : catalogue.ingredients) {
+        auto status = store.execute("INSERT INTO ingredient (id, name, plural, category_id) VALUES (?, ?, ?, ?)",
+                                    {ingredient.id, ingredient.name, ingredient.plural, ingredient.categoryId});
+        if (!status)
+            return status;
+    }
+    return {};
+}
+
+platform::Status importRecipe(platform::RecordStore& store, const Catalogue::Recipe& recipe)
+{
+    std::string image = recipePicturePath("recipes", recipe.id, recipe.picture.file);
+    std::string thumbnail = recipePicturePath("thumbnails", recipe.id, recipe.thumbnail.file);
+    auto status = store.execute(
+        "INSERT INTO recipe (id, name, synopsis, image, thumbnail, video, blogurl, preptime, prep_time, cooktime, "
+        "cook_time, totaltime, total_time, serves, \"desc\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        {recipe.id, recipe.name, recipe.synopsis, "/media/" + image, "/media/" + thumbnail, recipe.video,
+         recipe.blogurl, CatalogueStore::durationText(recipe.prepTime), recipe.prepTime,
+         CatalogueStore::durationText(recipe.cookTime), recipe.cookTime, CatalogueStore::durationText(recipe.totalTime),
+         recipe.totalTime, recipe.serves, joinedMethod(recipe.method)});
+    if (!status)
+        return status;
+    int position = 0;
+    for (const auto& line : recipe.lines) {
+        status = store.execute(
+            "INSERT INTO recipe_line (recipe_id, position, heading, item, value, valueDisplay, type, \"ignore\", "
+            "optional, showname, showplural, ingorder) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+            {recipe.id, position++, line.heading, line.item, line.value, line.valueDisplay, line.type, line.ignore,
+             line.optional, line.showname, line.showplural, line.ingorder});
+        if (!status)
+            return status;
+    }
+    position = 0;
+    for (const auto& linked : recipe.related) {
+        status = store.execute("INSERT INTO recipe_link (recipe_id, position, recipename) VALUES (?, ?, ?)",
+                               {recipe.id, position++, linked});
+        if (!status)
+            return status;
+    }
+    if (status = insertPicture(store, image, recipe.picture, captionOf(recipe.picture, recipe.name)); !status)
+        return status;
+    return insertPicture(store, thumbnail, recipe.thumbnail, captionOf(recipe.thumbnail, recipe.name));
+}
+
+platform::Status importCategories(platform::RecordStore& store, const Catalogue& catalogue)
+{
+    const Catalogue::Picture categoryPicture{"", 512, 384, ""};
+    for (const auto& category : catalogue.recipeCategories) {
+        std::string image = "categories/" + category.image;
+        auto status = store.execute("INSERT INTO recipe_category (id, category, image, catorder) VALUES (?, ?, ?, ?)",
+                                    {category.id, category.category, "/media/" + image, category.catorder});
+        if (!status)
+            return status;
+        int position = 0;
+        for (const auto& member : category.recipes) {
+            status = store.execute("INSERT INTO category_recipe (category_id, recipe_id, position, recorder, hidden) "
+                                   "VALUES (?, ?, ?, ?, ?)",
+                                   {category.id, member.recipeId, position++, member.recorder, member.hidden});
+            if (!status)
+                return status;
+        }
+        status = insertPicture(store, image, categoryPicture, PictureMaker::initialsOf(category.category));
+        if (!status)
+            return status;
+    }
+    return {};
+}
+
+platform::Status importTimesAndContent(platform::RecordStore& store, const Catalogue& catalogue)
+{
+    int position = 0;
+    for (const auto& time : catalogue.cookingTimes) {
+        auto status = store.execute("INSERT INTO cooking_time (id, title, position, from_minutes, to_minutes) "
+                                    "VALUES (?, ?, ?, ?, ?)",
+                                    {time.id, time.title, position++, time.fromMinutes, time.toMinutes});
+        if (!status)
+            return status;
+    }
+    std::map<std::string, int> nextOrder;
+    for (const auto& row : catalogue.content) {
+        auto status = store.execute("INSERT INTO content_row (page, tag, content, contorder) VALUES (?, ?, ?, ?)",
+                                    {row.page, row.tag, row.content, ++nextOrder[row.page]});
+        if (!status)
+            return status;
+    }
+    return {};
+}
+
+struct NameRow {
+    std::string name;
+
+    template <class Visitor>
+    void fields(Visitor& v)
+    {
+        v("name", name);
+    }
+};
+
+struct LinkRow {
+    std::string recipename;
+
+    template <class Visitor>
+    void fields(Visitor& v)
+    {
+        v("recipename", recipename);
+    }
+};
+
+struct PictureRow {
+    std::string path;
+    int width = 0;
+    int height = 0;
+    std::string caption;
+
+    template <class Visitor>
+    void fields(Visitor& v)
+    {
+        v("path", path);
+        v("width", width);
+        v("height", height);
+        v("caption", caption);
+    }
+};
+
+struct IngredientNameRow {
+    int recipe_id = 0;
+    std::string name;
+    std::string plural;
+
+    template <class Visitor>
+    void fields(Visitor& v)
+    {
+        v("recipe_id", recipe_id);
+        v("name", name);
+        v("plural", plural);
+    }
+};
+
+std::string unit(int count, const char* one, const char* many)
+{
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+} // namespace
+
+std::string CatalogueStore::durationText(int minutes)
+{
+    if (minutes <= 0)
+        return "0 mins";
+    std::vector<std::string> parts;
+    if (int days = minutes / 1440; days > 0)
+        parts.push_back(unit(days, "day", "days"));
+    if (int hours = minutes % 1440 / 60; hours > 0)
+        parts.push_back(unit(hours, "hr", "hrs"));
+    if (int rest = minutes % 60; rest > 0)
+        parts.push_back(unit(rest, "min", "mins"));
+    std::string text;
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        text += (i ? " " : "") + parts[i];
+    return text;
+}
+
+platform::Status CatalogueStore::import(platform::RecordStore& store, const Catalogue& catalogue)
+{
+    if (auto status = importShopping(store, catalogue); !status)
+        return status;
+    for (const auto& recipe : catalogue.recipes) {
+        if (auto status = importRecipe(store, recipe); !status)
+            return platform::makeError("recipe \"" + recipe.name + "\": " + status.errorText());
+    }
+    if (auto status = importCategories(store, catalogue); !status)
+        return status;
+    return importTimesAndContent(store, catalogue);
+}
+
+platform::Result<std::vector<CatalogueStore::ShoppingCategory>> CatalogueStore::shoppingCategories()
+{
+    auto lease = m_pool.lease();
+    if (!lease)
+        return lease.error();
+    return lease->store().select<ShoppingCategory>("SELECT id, category FROM shopping_category ORDER BY position");
+}
+
+platform::Result<std::vector<int>> CatalogueStore::itemCategories(const std::vector<std::string>& items)
+{
+    auto lease = m_pool.lease();
+    if (!lease)
+        return lease.error();
+    auto statement = lease->store().database().prepare("SELECT category_id FROM ingredient WHERE id = ?");
+    if (!statement)
+        return statement.error();
+    std::vector<int> categories;
+    categories.reserve(items.size());
+    for (const std::string& item : items) {
+        auto id = FormFields::toInteger(item);
+        int category = 0;
+        if (id) {
+            statement->reset();
+            if (auto bound = statement->bindInt(1, *id); !bound)
+                return bound.error();
+            auto step = statement->step();
+            if (!step)
+                return step.error();
+            if (*step == platform::SqliteStep::row)
+                category = statement->columnInt(0);
+        }
+        categories.push_back(category);
+    }
+    return categories;
+}
+
+platform::Result<std::vector<CatalogueStore::RecipeCategory>> CatalogueStore::recipeCategories()
+{
+    auto lease = m_pool.lease();
+    if (!lease)
+        return lease.error();
+    return lease->store().select<RecipeCategory>(
+        "SELECT id, category, image, catorder FROM recipe_category ORDER BY catorder, id");
+}
+
+platform::Result<std::vector<CatalogueStore::ListedRecipe>> CatalogueStore::recipesOfCategory(int categoryId)
+{
+    auto lease = m_pool.lease();
+    if (!lease)
+        return lease.error();
+    return lease->store().select<ListedRecipe>(
+        "SELECT r.id, r.name, r.image, r.thumbnail, cr.category_id AS cat_id, cr.recorder, cr.hidden "
+        "FROM category_recipe cr JOIN recipe r ON r.id = cr.recipe_id "
+        "WHERE cr.category_id = ? ORDER BY cr.position",
+        categoryId);
+}
+
+platform::Result<std::vector<CatalogueStore::CookingTime>> CatalogueStore::cookingTimes()
+{
+    auto lease = m_pool.lease();
+    if (!lease)
+        return lease.error();
+    return lease->store().select<CookingTime>("SELECT id, title FROM cooking_time ORDER BY position");
+}
+
+platform::Result<std::vector<CatalogueStore::ListedRecipe>> CatalogueStore::recipesOfCookingTime(int cookingTimeId)
+{
+    auto lease = m_pool.lease();
+    if (!lease)
+        return lease.error();
+    // Only recipes that readers can see somewhere: one hidden in every
+    // category it belongs to is not published yet.
+    return lease->store().select<ListedRecipe>(
+        "SELECT r.id, r.name, r.image, r.thumbnail, ct.id AS cat_id, 0 AS recorder, 0 AS hidden "
+        "FROM cooking_time ct JOIN recipe r ON r.total_time BETWEEN ct.from_minutes AND ct.to_minutes "
+        "WHERE ct.id = ? AND EXISTS (SELECT 1 FROM category_recipe cr WHERE cr.recipe_id = r.id AND cr.hidden = 0) "
+        "ORDER BY r.total_time, r.name",
+        cookingTimeId);
+}
+
+platform::Result<std::optional<CatalogueStore::RecipeDetails>> CatalogueStore::recipeNamed(const std::string& name)
+{
+    auto lease = m_pool.lease();
+    if (!lease)
+        return lease.error();
+    platform::RecordStore& store = lease->store();
+    auto found = store.select<RecipeDetails>("SELECT * FROM recipe WHERE name = ?", name);
+    if (!found)
+        return found.error();
+    if (found->empty())
+        return std::optional<RecipeDetails>();
+    RecipeDetails details = std::move(found->front());
+    auto lines = store.select<Line>(
+        "SELECT l.heading, l.item, l.value, l.valueDisplay, l.type, l.\"ignore\", l.optional, i.name, i.plural, "
+        "l.ingorder, l.showname, l.showplural FROM recipe_line l JOIN ingredient i ON i.id = l.item "
+        "WHERE l.recipe_id = ? ORDER BY l.position",
+        details.id);
+    if (!lines)
+        return lines.error();
+    details.items = std::move(*lines);
+    auto links = store.select<LinkRow>("SELECT recipename FROM recipe_link WHERE recipe_id = ? ORDER BY position",
+                                       details.id);
+    if (!links)
+        return links.error();
+    for (auto& link : *links)
+        details.recipelinks.push_back(std::move(link.recipename));
+    return std::optional<RecipeDetails>(std::move(details));
+}
+
+platform::Result<std::optional<std::string>> CatalogueStore::recipeName(int id)
+{
+    auto lease = m_pool.lease();
+    if (!lease)
+        return lease.error();
+    auto rows = lease->store().select<NameRow>("SELECT name FROM recipe WHERE id = ?", id);
+    if (!rows)
+        return rows.error();
+    if (rows->empty())
+        return std::optional<std::string>();
+    return std::optional<std::string>(rows->front().name);
+}
+
+platform::Result<std::optional<CatalogueStore::Thumbnail>> CatalogueStore::thumbnailOf(const std::string& name)
+{
+    auto lease = m_pool.lease();
+    if (!lease)
+        return lease.error();
+    auto rows = lease->store().select<Thumbnail>("SELECT id, thumbnail FROM recipe WHERE name = ?", name);
+    if (!rows)
+        return rows.error();
+    if (rows->empty())
+        return std::optional<Thumbnail>();
+    return std::optional<Thumbnail>(rows->front());
+}
+
+platform::Result<std::vector<CatalogueStore::ContentRow>> CatalogueStore::contentOf(const std::string& page)
+{
+    auto lease = m_pool.lease();
+    if (!lease)
+        return lease.error();
+    return lease->store().select<ContentRow>(
+        "SELECT id, page, tag, content, contorder FROM content_row WHERE page = ? ORDER BY contorder", page);
+}
+
+platform::Result<std::vector<PictureMaker::Order>> CatalogueStore::pictures()
+{
+    auto lease = m_pool.lease();
+    if (!lease)
+        return lease.error();
+    auto rows = lease->store().select<PictureRow>("SELECT path, width, height, caption FROM picture ORDER BY path");
+    if (!rows)
+        return rows.error();
+    std::vector<PictureMaker::Order> orders;
+    for (auto& row : *rows)
+        orders.push_back({std::move(row.path), row.width, row.height, std::move(row.caption)});
+    return orders;
+}
+
+platform::Result<std::vector<CatalogueStore::Searchable>> CatalogueStore::searchables()
+{
+    auto lease = m_pool.lease();
+    if (!lease)
+        return lease.error();
+    platform::RecordStore& store = lease->store();
+    auto recipes = store.select<ListedRecipe>(
+        "SELECT * FROM (SELECT r.id, r.name, r.image, r.thumbnail, "
+        "(SELECT cr.category_id FROM category_recipe cr JOIN recipe_category c ON c.id = cr.category_id "
+        " WHERE cr.recipe_id = r.id AND cr.hidden = 0 ORDER BY c.catorder, c.id LIMIT 1) AS cat_id "
+        "FROM recipe r) WHERE cat_id IS NOT NULL ORDER BY name");
+    if (!recipes)
+        return recipes.error();
+    auto names = store.select<IngredientNameRow>(
+        "SELECT l.recipe_id, i.name, i.plural FROM recipe_line l JOIN ingredient i ON i.id = l.item "
+        "ORDER BY l.recipe_id, l.position");
+    if (!names)
+        return names.error();
+    std::map<int, std::vector<std::string>> ingredientsOf;
+    for (auto& row : *names) {
+        ingredientsOf[row.recipe_id].push_back(std::move(row.name));
+        if (!row.plural.empty())
+            ingredientsOf[row.recipe_id].push_back(std::move(row.plural));
+    }
+    std::vector<Searchable> searchables;
+    for (auto& recipe : *recipes) {
+        searchables.push_back({recipe.id, std::move(recipe.name), std::move(recipe.image), std::move(recipe.thumbnail),
+                               recipe.cat_id, std::move(ingredientsOf[recipe.id])});
+    }
+    return searchables;
+}
+
+} // namespace server

@@ -1,0 +1,404 @@
+#include "server/RecipeApi.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <ctime>
+
+namespace server {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// A storage failure is the server's fault, not the client's: answer 500
+// and say why on stderr. SQLite's messages carry no bound values, so no
+// user data or key can leak through them.
+HttpReply storageFailure(const platform::Error& error)
+{
+    std::fprintf(stderr, "brazzly-server: storage error: %s\n", error.message.c_str());
+    return HttpReply::failure(500, "Internal Server Error");
+}
+
+HttpReply jsonReply(const Json& answer)
+{
+    // Replace, rather than throw on, text that is not UTF-8; the catalogue
+    // and the form parser only let UTF-8 in, so this is a last guard.
+    return HttpReply::json(answer.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+// A rating sent as decimal text; anything else counts as no stars.
+int ratingOf(const FormFields& form, const char* name)
+{
+    return form.integer(name).value_or(0);
+}
+
+} // namespace
+
+RecipeApi::RecipeApi(CatalogueStore& catalogue, UserStore& users, const SearchIndex& search, std::string publicUrl,
+                     Clock clock)
+    : m_catalogue(catalogue), m_users(users), m_search(search), m_publicUrl(std::move(publicUrl)),
+      m_clock(std::move(clock))
+{
+}
+
+std::string RecipeApi::utcMinute()
+{
+    std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    gmtime_r(&now, &parts);
+    char text[16] = {};
+    std::strftime(text, sizeof text, "%Y%m%d%H%M", &parts);
+    return text;
+}
+
+void RecipeApi::mount(ApiRouter& router, const std::string& prefix)
+{
+    struct Endpoint {
+        const char* path;
+        HttpMethod method;
+        KeyCheck key;
+        HttpReply (RecipeApi::*handler)(const FormFields&);
+    };
+    using M = HttpMethod;
+    using K = KeyCheck;
+    static constexpr Endpoint endpoints[] = {
+        {"/getCategories.php", M::get, K::none, &RecipeApi::shoppingCategories},
+        {"/getItemsCategories.php", M::post, K::none, &RecipeApi::itemCategories},
+        {"/getRecipeCategories.php", M::get, K::none, &RecipeApi::recipeCategories},
+        {"/getRecipesCatListOrder.php", M::post, K::none, &RecipeApi::recipesOfCategory},
+        {"/getRecipesByTime.php", M::post, K::none, &RecipeApi::recipesOfCookingTime},
+        {"/getCookingTimes.php", M::post, K::none, &RecipeApi::cookingTimes},
+        {"/getRecipeDetails.php", M::post, K::none, &RecipeApi::recipeDetails},
+        {"/getRecipeName.php", M::post, K::none, &RecipeApi::recipeName},
+        {"/getImageThumbFromName.php", M::post, K::none, &RecipeApi::thumbnailOfRecipe},
+        {"/searchNameIngredient.php", M::post, K::none, &RecipeApi::searchRecipes},
+        {"/updateIngredientAdded.php", M::post, K::none, &RecipeApi::ingredientAdded},
+        {"/updateShop.php", M::post, K::required, &RecipeApi::storeVisited},
+        {"/addUser.php", M::post, K::required, &RecipeApi::addUser},
+        {"/getUser.php", M::post, K::required, &RecipeApi::getUser},
+        {"/deleteUser.php", M::post, K::required, &RecipeApi::deleteUser},
+        {"/updateUserVerified.php", M::post, K::required, &RecipeApi::userVerified},
+        {"/getSurvey.php", M::post, K::required, &RecipeApi::getSurvey},
+        {"/editSurvey.php", M::post, K::required, &RecipeApi::editSurvey},
+        {"/getContent.php", M::post, K::none, &RecipeApi::content},
+    };
+    for (const Endpoint& endpoint : endpoints) {
+        auto handler = endpoint.handler;
+        router.add(endpoint.method, prefix + endpoint.path, endpoint.key,
+                   [this, handler](const FormFields& form) { return (this->*handler)(form); });
+    }
+}
+
+std::string RecipeApi::addressOf(const std::string& path) const
+{
+    return m_publicUrl + path;
+}
+
+std::optional<int> RecipeApi::listIdOf(const FormFields& form)
+{
+    if (auto id = form.integer("id"))
+        return id;
+    std::string list = form.text("idlist");
+    if (list.size() >= 3 && list.front() == ':' && list.back() == ':')
+        return FormFields::toInteger(std::string_view(list).substr(1, list.size() - 2));
+    return std::nullopt;
+}
+
+HttpReply RecipeApi::recipeList(const std::vector<CatalogueStore::ListedRecipe>& recipes) const
+{
+    Json list = Json::array();
+    for (const auto& recipe : recipes) {
+        list.push_back({{"id", recipe.id},
+                        {"name", recipe.name},
+                        {"image", addressOf(recipe.image)},
+                        {"thumbnail", addressOf(recipe.thumbnail)},
+                        {"combolist", ""},
+                        {"cat_id", recipe.cat_id},
+                        {"recorder", recipe.recorder},
+                        {"hidden", recipe.hidden}});
+    }
+    return jsonReply(Json{{"recipes", std::move(list)}});
+}
+
+HttpReply RecipeApi::shoppingCategories(const FormFields&)
+{
+    auto categories = m_catalogue.shoppingCategories();
+    if (!categories)
+        return storageFailure(categories.error());
+    Json list = Json::array();
+    for (const auto& category : *categories)
+        list.push_back({{"id", category.id}, {"category", category.category}});
+    return jsonReply(Json{{"categories", std::move(list)}});
+}
+
+HttpReply RecipeApi::itemCategories(const FormFields& form)
+{
+    auto categories = m_catalogue.itemCategories(form.all("items[]"));
+    if (!categories)
+        return storageFailure(categories.error());
+    // Each id is followed by one space, so the reader's last piece is empty.
+    std::string answer;
+    for (int category : *categories)
+        answer += std::to_string(category) + " ";
+    return HttpReply::text(std::move(answer));
+}
+
+HttpReply RecipeApi::recipeCategories(const FormFields&)
+{
+    auto categories = m_catalogue.recipeCategories();
+    if (!categories)
+        return storageFailure(categories.error());
+    Json list = Json::array();
+    for (const auto& category : *categories) {
+        list.push_back({{"id", category.id},
+                        {"category", category.category},
+                        {"image", addressOf(category.image)},
+                        {"catorder", category.catorder}});
+    }
+    return jsonReply(Json{{"categories", std::move(list)}});
+}
+
+HttpReply RecipeApi::recipesOfCategory(const FormFields& form)
+{
+    auto id = listIdOf(form);
+    if (!id)
+        return recipeList({});
+    auto recipes = m_catalogue.recipesOfCategory(*id);
+    if (!recipes)
+        return storageFailure(recipes.error());
+    return recipeList(*recipes);
+}
+
+HttpReply RecipeApi::recipesOfCookingTime(const FormFields& form)
+{
+    auto id = listIdOf(form);
+    if (!id)
+        return recipeList({});
+    auto recipes = m_catalogue.recipesOfCookingTime(*id);
+    if (!recipes)
+        return storageFailure(recipes.error());
+    return recipeList(*recipes);
+}
+
+HttpReply RecipeApi::cookingTimes(const FormFields&)
+{
+    auto times = m_catalogue.cookingTimes();
+    if (!times)
+        return storageFailure(times.error());
+    Json list = Json::array();
+    for (const auto& time : *times)
+        list.push_back({{"id", time.id}, {"title", time.title}});
+    return jsonReply(Json{{"categories", std::move(list)}});
+}
+
+HttpReply RecipeApi::recipeDetails(const FormFields& form)
+{
+    auto found = m_catalogue.recipeNamed(form.text("name"));
+    if (!found)
+        return storageFailure(found.error());
+    // A name we do not know answers an object without "items"; that is
+    // how the app tells "not found" from a recipe.
+    if (!*found)
+        return jsonReply(Json::object());
+    const auto& recipe = **found;
+    Json items = Json::array();
+    for (const auto& line : recipe.items) {
+        items.push_back({{"heading", line.heading},
+                         {"item", line.item},
+                         {"value", line.value},
+                         {"valueDisplay", line.valueDisplay},
+                         {"type", line.type},
+                         {"ignore", line.ignore},
+                         {"optional", line.optional},
+                         {"name", line.name},
+                         {"plural", line.plural},
+                         {"ingorder", line.ingorder},
+                         {"showname", line.showname},
+                         {"showplural", line.showplural}});
+    }
+    Json links = Json::array();
+    for (const auto& name : recipe.recipelinks)
+        links.push_back({{"recipename", name}});
+    return jsonReply(Json{{"id", recipe.id},
+                          {"name", recipe.name},
+                          {"synopsis", recipe.synopsis},
+                          {"image", addressOf(recipe.image)},
+                          {"thumbnail", addressOf(recipe.thumbnail)},
+                          {"video", recipe.video},
+                          {"blogurl", recipe.blogurl},
+                          {"preptime", recipe.preptime},
+                          {"prep_time", recipe.prep_time},
+                          {"cooktime", recipe.cooktime},
+                          {"cook_time", recipe.cook_time},
+                          {"totaltime", recipe.totaltime},
+                          {"total_time", recipe.total_time},
+                          {"serves", recipe.serves},
+                          {"desc", recipe.desc},
+                          {"items", std::move(items)},
+                          {"recipelinks", std::move(links)}});
+}
+
+HttpReply RecipeApi::recipeName(const FormFields& form)
+{
+    std::string id = form.text("id");
+    // A link may carry the recipe's name instead of its number; that name
+    // is handed back as it came, and the app's details request decides
+    // whether it exists.
+    auto number = FormFields::toInteger(id);
+    if (!number)
+        return HttpReply::text(id);
+    auto name = m_catalogue.recipeName(*number);
+    if (!name)
+        return storageFailure(name.error());
+    return HttpReply::text(name->value_or(""));
+}
+
+HttpReply RecipeApi::thumbnailOfRecipe(const FormFields& form)
+{
+    auto found = m_catalogue.thumbnailOf(form.text("recipe"));
+    if (!found)
+        return storageFailure(found.error());
+    if (!*found)
+        return HttpReply::text("");
+    // The folder is the recipe id, the same folder the app's list cells
+    // keep that recipe's thumbnail in.
+    return HttpReply::text(std::to_string((*found)->id) + "~" + addressOf((*found)->thumbnail));
+}
+
+HttpReply RecipeApi::searchRecipes(const FormFields& form)
+{
+    Json list = Json::array();
+    for (const auto& result : m_search.search(form.text("ingredients"))) {
+        list.push_back({{"id", result.recipe->id},
+                        {"name", result.recipe->name},
+                        {"image", addressOf(result.recipe->image)},
+                        {"thumbnail", addressOf(result.recipe->thumbnail)},
+                        {"combolist", result.combolist},
+                        {"cat_id", result.recipe->categoryId},
+                        {"recorder", 0},
+                        {"hidden", 0}});
+    }
+    return jsonReply(Json{{"recipes", std::move(list)}});
+}
+
+HttpReply RecipeApi::ingredientAdded(const FormFields& form)
+{
+    auto item = form.integer("id");
+    if (!item)
+        return HttpReply::text("no item");
+    auto counted = m_users.countIngredientAdded(*item);
+    if (!counted)
+        return storageFailure(counted.error());
+    return HttpReply::text(*counted ? "success" : "unknown item");
+}
+
+HttpReply RecipeApi::storeVisited(const FormFields&)
+{
+    if (auto status = m_users.countStoreVisit(m_clock()); !status)
+        return storageFailure(status.error());
+    return HttpReply::text("success");
+}
+
+HttpReply RecipeApi::addUser(const FormFields& form)
+{
+    UserStore::User user;
+    user.userid = form.text("userid");
+    if (user.userid.empty())
+        return HttpReply::text("failed: no userid");
+    user.username = form.text("username");
+    user.email = form.text("email");
+    user.postcode = form.text("postcode");
+    user.phonenumber = form.text("phonenumber");
+    user.measuring = form.integer("measuring").value_or(0);
+    if (auto status = m_users.saveUser(user); !status)
+        return storageFailure(status.error());
+    return HttpReply::text("success");
+}
+
+HttpReply RecipeApi::getUser(const FormFields& form)
+{
+    auto found = m_users.findUser(form.text("userid"));
+    if (!found)
+        return storageFailure(found.error());
+    // An unknown user gets the record with its defaults: nothing known,
+    // not verified.
+    UserStore::User user = found->value_or(UserStore::User{});
+    return jsonReply(Json{{"username", user.username},
+                          {"postcode", user.postcode},
+                          {"phonenumber", user.phonenumber},
+                          {"measuring", user.measuring},
+                          {"verified", user.verified},
+                          {"verifieddate", user.verifieddate}});
+}
+
+HttpReply RecipeApi::deleteUser(const FormFields& form)
+{
+    auto deleted = m_users.deleteUser(form.text("userid"));
+    if (!deleted)
+        return storageFailure(deleted.error());
+    return HttpReply::text(*deleted ? "success" : "no such user");
+}
+
+HttpReply RecipeApi::userVerified(const FormFields& form)
+{
+    std::string userid = form.text("userid");
+    if (userid.empty())
+        return HttpReply::text("");
+    auto date = m_users.markVerified(userid, m_clock());
+    if (!date)
+        return storageFailure(date.error());
+    // An unknown user answers nothing, which the app leaves alone.
+    return HttpReply::text(date->value_or(""));
+}
+
+HttpReply RecipeApi::getSurvey(const FormFields& form)
+{
+    std::string userid = form.text("userid");
+    auto found = m_users.findSurvey(userid);
+    if (!found)
+        return storageFailure(found.error());
+    UserStore::Survey survey = found->value_or(UserStore::Survey{userid});
+    return jsonReply(Json{{"userid", survey.userid},
+                          {"comment", survey.comment},
+                          {"recipes", survey.recipes},
+                          {"shoppinglist", survey.shoppinglist},
+                          {"easeofuse", survey.easeofuse},
+                          {"layout", survey.layout},
+                          {"price", survey.price}});
+}
+
+HttpReply RecipeApi::editSurvey(const FormFields& form)
+{
+    UserStore::Survey survey;
+    survey.userid = form.text("userid");
+    if (survey.userid.empty())
+        return HttpReply::text("failed: no userid");
+    survey.comment = form.text("comment");
+    survey.recipes = ratingOf(form, "recipes");
+    survey.shoppinglist = ratingOf(form, "shoppinglist");
+    survey.easeofuse = ratingOf(form, "easeofuse");
+    survey.layout = ratingOf(form, "layout");
+    survey.price = ratingOf(form, "price");
+    if (auto status = m_users.saveSurvey(survey); !status)
+        return storageFailure(status.error());
+    return HttpReply::text("success");
+}
+
+HttpReply RecipeApi::content(const FormFields& form)
+{
+    auto rows = m_catalogue.contentOf(form.text("page"));
+    if (!rows)
+        return storageFailure(rows.error());
+    Json list = Json::array();
+    for (const auto& row : *rows) {
+        list.push_back({{"id", row.id},
+                        {"page", row.page},
+                        {"tag", row.tag},
+                        {"content", row.content},
+                        {"contorder", row.contorder}});
+    }
+    return jsonReply(Json{{"thecontent", std::move(list)}});
+}
+
+} // namespace server

@@ -1,0 +1,98 @@
+#include "server/RequestLog.h"
+
+#include "server/FormFields.h"
+
+#include <cstdio>
+#include <iomanip>
+#include <sstream>
+
+namespace server {
+
+namespace {
+
+thread_local std::chrono::steady_clock::time_point requestStart{};
+thread_local bool requestStarted = false;
+
+std::string printable(std::string_view text)
+{
+    std::string shown(text);
+    for (char& c : shown) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F)
+            c = '?';
+    }
+    return shown;
+}
+
+bool isFormBody(std::string_view contentType)
+{
+    std::string lower;
+    for (char c : contentType)
+        lower.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
+    return lower.rfind("application/x-www-form-urlencoded", 0) == 0;
+}
+
+} // namespace
+
+RequestLog::Sink RequestLog::toStandardError()
+{
+    return [](const std::string& line) {
+        std::fputs(line.c_str(), stderr);
+        std::fputc('\n', stderr);
+        std::fflush(stderr);
+    };
+}
+
+void RequestLog::markStart()
+{
+    requestStart = std::chrono::steady_clock::now();
+    requestStarted = true;
+}
+
+std::vector<std::string> RequestLog::fieldNamesOf(const Entry& entry, bool& unreadable)
+{
+    unreadable = false;
+    if (entry.body.empty() || !isFormBody(entry.contentType))
+        return {};
+    auto form = FormFields::parse(entry.body);
+    if (!form) {
+        unreadable = true;
+        return {};
+    }
+    return form->names();
+}
+
+std::string RequestLog::formatLine(const Entry& entry, double milliseconds)
+{
+    std::ostringstream line;
+    line << printable(entry.method) << ' ' << printable(entry.path) << ' ' << entry.status << ' ' << std::fixed
+         << std::setprecision(2) << milliseconds << " ms";
+    bool unreadable = false;
+    std::vector<std::string> names = fieldNamesOf(entry, unreadable);
+    if (unreadable) {
+        line << " fields: (unreadable form)";
+    } else if (!names.empty()) {
+        line << " fields: ";
+        for (std::size_t i = 0; i < names.size() && i < namesShown; ++i)
+            line << (i ? ", " : "") << printable(names[i]);
+        if (names.size() > namesShown)
+            line << " and " << names.size() - namesShown << " more";
+    }
+    return line.str();
+}
+
+void RequestLog::record(const Entry& entry)
+{
+    double milliseconds = 0;
+    if (requestStarted) {
+        auto taken = std::chrono::steady_clock::now() - requestStart;
+        milliseconds = std::chrono::duration<double, std::milli>(taken).count();
+        requestStarted = false;
+    }
+    std::string line = formatLine(entry, milliseconds);
+    std::lock_guard lock(m_mutex);
+    if (m_sink)
+        m_sink(line);
+}
+
+} // namespace server

@@ -1,0 +1,53 @@
+#pragma once
+// One line per request: method, path, status, time taken and the names of
+// the form fields sent, e.g.
+//
+//   POST /api/getUser.php 200 0.42 ms fields: key, userid
+//
+// Field values never appear, so neither the API key nor anything a user
+// typed reaches the log. Control characters in the path or the names are
+// shown as "?" so a request cannot forge extra log lines.
+
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace server {
+
+class RequestLog {
+public:
+    using Sink = std::function<void(const std::string& line)>;
+
+    struct Entry {
+        std::string_view method;
+        std::string_view path;
+        int status = 0;
+        std::string_view contentType;
+        std::string_view body;
+    };
+
+    explicit RequestLog(Sink sink) : m_sink(std::move(sink)) {}
+
+    // Lines to stderr, each flushed at once.
+    static Sink toStandardError();
+
+    // Notes, on the thread serving a request, when its headers arrived.
+    static void markStart();
+    // Writes the line for a finished request served on this thread.
+    void record(const Entry& entry);
+
+    static std::string formatLine(const Entry& entry, double milliseconds);
+
+    static constexpr std::size_t namesShown = 40;
+
+private:
+    static std::vector<std::string> fieldNamesOf(const Entry& entry, bool& unreadable);
+
+    Sink m_sink;
+    std::mutex m_mutex;
+};
+
+} // namespace server

@@ -1,0 +1,140 @@
+#include "server/SearchIndex.h"
+
+#include <algorithm>
+#include <array>
+
+namespace server {
+
+namespace {
+
+constexpr std::array<std::string_view, 10> joiningWords = {"and", "with", "the", "of", "or", "in", "on", "for", "a", "an"};
+
+bool isWordByte(char c)
+{
+    auto byte = static_cast<unsigned char>(c);
+    // Bytes of non-ASCII letters are kept whole so "pâté" stays one word.
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || byte >= 0x80;
+}
+
+char lower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool isJoiningWord(std::string_view word)
+{
+    return std::find(joiningWords.begin(), joiningWords.end(), word) != joiningWords.end();
+}
+
+struct Match {
+    const SearchIndex::Recipe* recipe = nullptr;
+    int code = 0;
+    std::vector<std::string> words;
+    std::string combolist;
+};
+
+std::string describe(int code, const std::vector<std::string>& words)
+{
+    std::string text = std::to_string(code);
+    for (const std::string& word : words)
+        text += "," + word;
+    return text;
+}
+
+} // namespace
+
+std::vector<std::string> SearchIndex::tokensOf(std::string_view text)
+{
+    std::vector<std::string> tokens;
+    std::string current;
+    for (char c : text) {
+        if (isWordByte(c))
+            current.push_back(lower(c));
+        else if (c == '\'')
+            continue; // "nana's" is one word
+        else if (!current.empty()) {
+            tokens.push_back(current);
+            current.clear();
+        }
+    }
+    if (!current.empty())
+        tokens.push_back(std::move(current));
+    return tokens;
+}
+
+std::vector<std::string> SearchIndex::wordsOf(std::string_view text)
+{
+    std::vector<std::string> words;
+    for (std::string& token : tokensOf(text)) {
+        if (isJoiningWord(token))
+            continue;
+        if (std::find(words.begin(), words.end(), token) == words.end())
+            words.push_back(std::move(token));
+    }
+    return words;
+}
+
+SearchIndex::SearchIndex(std::vector<Recipe> recipes)
+{
+    for (Recipe& recipe : recipes) {
+        Entry entry;
+        entry.nameTokens = tokensOf(recipe.name);
+        for (const std::string& name : recipe.ingredientNames) {
+            for (std::string& token : tokensOf(name))
+                entry.ingredientTokens.push_back(std::move(token));
+        }
+        entry.recipe = std::move(recipe);
+        m_entries.push_back(std::move(entry));
+    }
+}
+
+bool SearchIndex::anyStartsWith(const std::vector<std::string>& tokens, const std::string& word)
+{
+    return std::any_of(tokens.begin(), tokens.end(),
+                       [&](const std::string& token) { return token.compare(0, word.size(), word) == 0; });
+}
+
+std::vector<SearchIndex::Result> SearchIndex::search(std::string_view text) const
+{
+    std::vector<std::string> words = wordsOf(text);
+    std::vector<Match> matches;
+    if (words.empty())
+        return {};
+    for (const Entry& entry : m_entries) {
+        Match match;
+        match.recipe = &entry.recipe;
+        for (const std::string& word : words) {
+            if (anyStartsWith(entry.nameTokens, word))
+                match.words.push_back(word);
+        }
+        if (!match.words.empty()) {
+            match.code = nameMatch;
+        } else {
+            for (const std::string& word : words) {
+                if (anyStartsWith(entry.ingredientTokens, word))
+                    match.words.push_back(word);
+            }
+            if (match.words.empty())
+                continue;
+            match.code = match.words.size() == words.size() ? allIngredientsMatch : someIngredientsMatch;
+        }
+        match.combolist = describe(match.code, match.words);
+        matches.push_back(std::move(match));
+    }
+    std::stable_sort(matches.begin(), matches.end(), [](const Match& a, const Match& b) {
+        if (a.code != b.code)
+            return a.code > b.code;
+        if (a.words.size() != b.words.size())
+            return a.words.size() > b.words.size();
+        if (a.combolist != b.combolist)
+            return a.combolist < b.combolist;
+        return a.recipe->name < b.recipe->name;
+    });
+    std::vector<Result> results;
+    results.reserve(matches.size());
+    for (Match& match : matches)
+        results.push_back({match.recipe->id, match.recipe, std::move(match.combolist)});
+    return results;
+}
+
+} // namespace server

@@ -1,0 +1,151 @@
+#include "server/ServerSchema.h"
+
+#include <string>
+
+namespace server {
+
+namespace {
+
+constexpr const char* schema = R"sql(
+CREATE TABLE shopping_category (
+    id INTEGER PRIMARY KEY,
+    category TEXT NOT NULL,
+    position INTEGER NOT NULL
+);
+CREATE TABLE ingredient (
+    id INTEGER PRIMARY KEY,
+    name TEXT NOT NULL,
+    plural TEXT NOT NULL,
+    category_id INTEGER NOT NULL REFERENCES shopping_category(id)
+);
+CREATE TABLE recipe (
+    id INTEGER PRIMARY KEY,
+    name TEXT NOT NULL UNIQUE,
+    synopsis TEXT NOT NULL,
+    image TEXT NOT NULL,
+    thumbnail TEXT NOT NULL,
+    video TEXT NOT NULL,
+    blogurl TEXT NOT NULL,
+    preptime TEXT NOT NULL,
+    prep_time INTEGER NOT NULL,
+    cooktime TEXT NOT NULL,
+    cook_time INTEGER NOT NULL,
+    totaltime TEXT NOT NULL,
+    total_time INTEGER NOT NULL,
+    serves TEXT NOT NULL,
+    "desc" TEXT NOT NULL
+);
+CREATE TABLE recipe_line (
+    recipe_id INTEGER NOT NULL REFERENCES recipe(id),
+    position INTEGER NOT NULL,
+    heading TEXT NOT NULL,
+    item INTEGER NOT NULL REFERENCES ingredient(id),
+    value REAL NOT NULL,
+    valueDisplay TEXT NOT NULL,
+    type TEXT NOT NULL,
+    "ignore" TEXT NOT NULL,
+    optional TEXT NOT NULL,
+    showname TEXT NOT NULL,
+    showplural TEXT NOT NULL,
+    ingorder INTEGER NOT NULL,
+    PRIMARY KEY (recipe_id, position)
+);
+CREATE TABLE recipe_link (
+    recipe_id INTEGER NOT NULL REFERENCES recipe(id),
+    position INTEGER NOT NULL,
+    recipename TEXT NOT NULL,
+    PRIMARY KEY (recipe_id, position)
+);
+CREATE TABLE recipe_category (
+    id INTEGER PRIMARY KEY,
+    category TEXT NOT NULL,
+    image TEXT NOT NULL,
+    catorder INTEGER NOT NULL
+);
+CREATE TABLE category_recipe (
+    category_id INTEGER NOT NULL REFERENCES recipe_category(id),
+    recipe_id INTEGER NOT NULL REFERENCES recipe(id),
+    position INTEGER NOT NULL,
+    recorder INTEGER NOT NULL,
+    hidden INTEGER NOT NULL,
+    PRIMARY KEY (category_id, recipe_id)
+);
+CREATE TABLE cooking_time (
+    id INTEGER PRIMARY KEY,
+    title TEXT NOT NULL,
+    position INTEGER NOT NULL,
+    from_minutes INTEGER NOT NULL,
+    to_minutes INTEGER NOT NULL
+);
+CREATE TABLE content_row (
+    id INTEGER PRIMARY KEY,
+    page TEXT NOT NULL,
+    tag TEXT NOT NULL,
+    content TEXT NOT NULL,
+    contorder INTEGER NOT NULL
+);
+CREATE INDEX content_row_page ON content_row (page, contorder);
+CREATE TABLE picture (
+    path TEXT PRIMARY KEY,
+    width INTEGER NOT NULL,
+    height INTEGER NOT NULL,
+    caption TEXT NOT NULL
+);
+CREATE TABLE app_user (
+    userid TEXT PRIMARY KEY,
+    username TEXT NOT NULL,
+    email TEXT NOT NULL,
+    postcode TEXT NOT NULL,
+    phonenumber TEXT NOT NULL,
+    measuring INTEGER NOT NULL,
+    verified INTEGER NOT NULL,
+    verifieddate TEXT NOT NULL
+);
+CREATE TABLE survey (
+    userid TEXT PRIMARY KEY,
+    comment TEXT NOT NULL,
+    recipes INTEGER NOT NULL,
+    shoppinglist INTEGER NOT NULL,
+    easeofuse INTEGER NOT NULL,
+    layout INTEGER NOT NULL,
+    price INTEGER NOT NULL
+);
+CREATE TABLE ingredient_usage (
+    item INTEGER PRIMARY KEY REFERENCES ingredient(id),
+    times_added INTEGER NOT NULL
+);
+CREATE TABLE store_visit (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    visited TEXT NOT NULL
+);
+)sql";
+
+} // namespace
+
+platform::Result<bool> ServerSchema::isReady(platform::RecordStore& store)
+{
+    auto statement = store.database().prepare("PRAGMA user_version");
+    if (!statement)
+        return statement.error();
+    auto step = statement->step();
+    if (!step)
+        return step.error();
+    return *step == platform::SqliteStep::row && statement->columnInt(0) == version;
+}
+
+platform::Status ServerSchema::create(platform::RecordStore& store)
+{
+    return store.database().exec(schema);
+}
+
+platform::Status ServerSchema::markReady(platform::RecordStore& store)
+{
+    return store.database().exec("PRAGMA user_version = " + std::to_string(version) + ";");
+}
+
+platform::Status ServerSchema::prepareFile(platform::RecordStore& store)
+{
+    return store.database().exec("PRAGMA journal_mode = WAL;");
+}
+
+} // namespace server

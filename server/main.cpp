@@ -1,0 +1,67 @@
+// brazzly-server: the recipe server the app runs against.
+//
+// Prints the API's base URL on one line once it serves, then runs until
+// SIGINT or SIGTERM and stops cleanly: requests in progress finish, the
+// database is closed.
+
+#include "server/RecipeServer.h"
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <pthread.h>
+
+namespace {
+
+std::string besideExecutable(const char* name)
+{
+    std::error_code error;
+    auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error)
+        return name;
+    return (program.parent_path() / name).string();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    auto options = server::ServerOptions::parse(arguments, besideExecutable("catalogue"));
+    if (!options) {
+        std::fprintf(stderr, "brazzly-server: %s\n%s", options.errorText().c_str(),
+                     server::ServerOptions::usage().c_str());
+        return 2;
+    }
+    if (options->showHelp) {
+        std::fputs(server::ServerOptions::usage().c_str(), stdout);
+        return 0;
+    }
+
+    // Block the stop signals before any thread starts, so every thread
+    // inherits the mask and only sigwait below receives them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    server::RecipeServer::Settings settings;
+    settings.options = *options;
+    auto running = server::RecipeServer::start(std::move(settings));
+    if (!running) {
+        std::fprintf(stderr, "brazzly-server: %s\n", running.errorText().c_str());
+        return 1;
+    }
+    std::printf("%s\n", (*running)->apiBaseUrl().c_str());
+    std::fflush(stdout);
+
+    int received = 0;
+    sigwait(&stopSignals, &received);
+    std::fprintf(stderr, "brazzly-server: stopping (signal %d)\n", received);
+    (*running)->stop();
+    return 0;
+}

@@ -1,0 +1,91 @@
+#include "shell/TourStep.h"
+
+#include <sstream>
+
+namespace brazzly::shell {
+
+namespace {
+
+std::string quoted(const std::string& text)
+{
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+const char* directionWord(ScrollDirection direction)
+{
+    switch (direction) {
+    case ScrollDirection::Up:
+        return "up";
+    case ScrollDirection::Down:
+        return "down";
+    case ScrollDirection::Left:
+        return "left";
+    case ScrollDirection::Right:
+        return "right";
+    }
+    return "down";
+}
+
+std::string numberText(double value)
+{
+    std::ostringstream out;
+    out << value;
+    return out.str();
+}
+
+} // namespace
+
+std::string describe(const TourStep& step)
+{
+    switch (step.action) {
+    case TourAction::TapText:
+        return "tap " + quoted(step.text);
+    case TourAction::TapPath:
+        return "tap path " + step.text;
+    case TourAction::Type:
+        return "type " + quoted(step.text);
+    case TourAction::PressKey:
+        return "key " + step.text;
+    case TourAction::Scroll: {
+        std::string out = std::string("scroll ") + directionWord(step.direction) + " " + numberText(step.amount);
+        if (!step.text.empty())
+            out += step.startsOnPath ? " at path " + step.text : " at " + quoted(step.text);
+        return out;
+    }
+    case TourAction::Back:
+        return "back";
+    case TourAction::WaitFrames:
+        return "wait " + numberText(step.amount) + " frames";
+    case TourAction::WaitSeconds:
+        return "wait " + numberText(step.amount) + " seconds";
+    case TourAction::WaitUntilText:
+        return "wait until " + quoted(step.text) + " timeout " + numberText(step.amount);
+    case TourAction::AnswerDialog:
+        return "answer " + quoted(step.text);
+    case TourAction::DeliverLink:
+        return "link " + quoted(step.text);
+    case TourAction::GoOffline:
+        return "offline";
+    case TourAction::GoOnline:
+        return "online";
+    case TourAction::LoseFocus:
+        return "focus lost";
+    case TourAction::RegainFocus:
+        return "focus regained";
+    case TourAction::ExpectVisible:
+        return "expect " + quoted(step.text);
+    case TourAction::ExpectAbsent:
+        return "expect no " + quoted(step.text);
+    case TourAction::Screenshot:
+        return "shot " + step.text;
+    }
+    return "?";
+}
+
+} // namespace brazzly::shell

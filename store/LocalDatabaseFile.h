@@ -1,0 +1,38 @@
+#pragma once
+// Puts the app's database file in place and opens it.
+//
+// A missing file is copied from the prepared empty database (the five
+// tables, no rows). A file that SQLite cannot open as a database, or one
+// that lacks any of the five tables (an empty or truncated file opens as an
+// empty database), is renamed to "<file>.damaged", replacing an older one,
+// and replaced by the prepared copy the same way. An existing good file is
+// left untouched, so the user's data survives restarts. Each of these
+// writes a line through `log`.
+
+#include "platform/base/Result.h"
+#include "platform/sqlite/RecordStore.h"
+
+#include <functional>
+#include <string>
+
+namespace brazzly {
+
+class LocalDatabaseFile {
+public:
+    using LogFunction = std::function<void(const std::string& line)>;
+
+    static platform::Result<platform::RecordStore> open(const std::string& path, const std::string& preparedPath,
+                                                        const LogFunction& log);
+
+    static std::string damagedPathFor(const std::string& path) { return path + ".damaged"; }
+
+    // The prepared empty database the build made.
+    static std::string builtPreparedDatabase();
+
+private:
+    static platform::Status copyPrepared(const std::string& preparedPath, const std::string& path);
+    static platform::Status setAside(const std::string& path);
+    static bool hasTables(platform::RecordStore& store);
+};
+
+} // namespace brazzly

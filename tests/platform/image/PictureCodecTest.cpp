@@ -1,0 +1,253 @@
+#include "platform/image/PictureCodec.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace platform {
+namespace {
+
+// A picture with smooth gradients (so JPEG keeps it close) and a different
+// pattern in every channel (so swapped channels or rows show).
+Image gradient(int width, int height)
+{
+    Image image;
+    image.width = width;
+    image.height = height;
+    image.rgba.resize(image.byteSize());
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            std::uint8_t* p = &image.rgba[(static_cast<std::size_t>(y) * width + x) * 4];
+            p[0] = static_cast<std::uint8_t>(x * 255 / std::max(1, width - 1));
+            p[1] = static_cast<std::uint8_t>(y * 255 / std::max(1, height - 1));
+            p[2] = static_cast<std::uint8_t>(255 - (x + y) * 255 / std::max(1, width + height - 2));
+            p[3] = 255;
+        }
+    }
+    return image;
+}
+
+Image solid(int width, int height, std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a)
+{
+    Image image;
+    image.width = width;
+    image.height = height;
+    for (int i = 0; i < width * height; ++i)
+        image.rgba.insert(image.rgba.end(), {r, g, b, a});
+    return image;
+}
+
+// Mean absolute difference of the colour channels, 0 to 255.
+double colourDifference(const Image& a, const Image& b)
+{
+    EXPECT_EQ(a.width, b.width);
+    EXPECT_EQ(a.height, b.height);
+    if (a.rgba.size() != b.rgba.size())
+        return 255;
+    double total = 0;
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < a.rgba.size(); i += 4) {
+        for (int c = 0; c < 3; ++c)
+            total += std::abs(int(a.rgba[i + c]) - int(b.rgba[i + c]));
+        count += 3;
+    }
+    return total / count;
+}
+
+std::vector<std::uint8_t> jpegOf(const Image& image, int quality = 75)
+{
+    auto bytes = PictureCodec::encodeJpeg(image, quality);
+    EXPECT_TRUE(bytes.ok()) << bytes.errorText();
+    return bytes.ok() ? *bytes : std::vector<std::uint8_t>();
+}
+
+TEST(PictureCodec, AReducedCachePictureComesBackAtItsReducedSize)
+{
+    Image picture = gradient(1024, 768);
+    ASSERT_TRUE(PictureCodec::resize(picture, 682, 512).ok());
+    EXPECT_EQ(picture.width, 682);
+    EXPECT_EQ(picture.height, 512);
+    EXPECT_EQ(picture.rgba.size(), picture.byteSize());
+
+    auto jpeg = jpegOf(picture, 75);
+    ASSERT_GT(jpeg.size(), 2u);
+    EXPECT_EQ(jpeg[0], 0xFF);
+    EXPECT_EQ(jpeg[1], 0xD8) << "starts with the JPEG start-of-image marker";
+
+    auto decoded = PictureCodec::decode(jpeg);
+    ASSERT_TRUE(decoded.ok()) << decoded.errorText();
+    EXPECT_EQ(decoded->width, 682);
+    EXPECT_EQ(decoded->height, 512);
+    EXPECT_EQ(decoded->rgba.size(), decoded->byteSize());
+    EXPECT_LT(colourDifference(*decoded, picture), 4.0) << "quality 75 keeps a smooth picture close";
+}
+
+TEST(PictureCodec, PngRoundTripsExactlyIncludingAlpha)
+{
+    // An odd width catches row padding mistakes.
+    Image picture = gradient(37, 23);
+    for (std::size_t i = 3; i < picture.rgba.size(); i += 4)
+        picture.rgba[i] = static_cast<std::uint8_t>(i * 7);
+
+    auto png = PictureCodec::encodePng(picture);
+    ASSERT_TRUE(png.ok()) << png.errorText();
+    auto decoded = PictureCodec::decode(*png);
+    ASSERT_TRUE(decoded.ok()) << decoded.errorText();
+
+    EXPECT_EQ(decoded->width, 37);
+    EXPECT_EQ(decoded->height, 23);
+    EXPECT_EQ(decoded->rgba, picture.rgba);
+}
+
+struct ColourCase {
+    const char* name;
+    std::uint8_t r, g, b;
+};
+
+TEST(PictureCodec, JpegKeepsEachChannelInItsPlace)
+{
+    const ColourCase cases[] = {
+        {"red", 230, 20, 20}, {"green", 20, 230, 20}, {"blue", 20, 20, 230}, {"ember", 200, 90, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto decoded = PictureCodec::decode(jpegOf(solid(16, 16, c.r, c.g, c.b, 255)));
+        ASSERT_TRUE(decoded.ok());
+        const std::uint8_t* centre = &decoded->rgba[(8 * 16 + 8) * 4];
+        EXPECT_NEAR(centre[0], c.r, 6);
+        EXPECT_NEAR(centre[1], c.g, 6);
+        EXPECT_NEAR(centre[2], c.b, 6);
+        EXPECT_EQ(centre[3], 255) << "a decoded JPEG is opaque";
+    }
+}
+
+TEST(PictureCodec, QualityIsHonouredAndChecked)
+{
+    Image picture = gradient(256, 256);
+    for (std::size_t i = 0; i < picture.rgba.size(); i += 4)
+        picture.rgba[i + 1] ^= static_cast<std::uint8_t>((i * 2654435761u) >> 24); // detail that costs bytes
+
+    auto low = jpegOf(picture, 10);
+    auto high = jpegOf(picture, 95);
+    EXPECT_LT(low.size(), high.size());
+
+    for (int quality : {0, -5, 101})
+        EXPECT_FALSE(PictureCodec::encodeJpeg(picture, quality).ok()) << quality;
+    EXPECT_TRUE(PictureCodec::encodeJpeg(picture, 1).ok());
+    EXPECT_TRUE(PictureCodec::encodeJpeg(picture, 100).ok());
+}
+
+struct GarbageCase {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+};
+
+TEST(PictureCodec, BytesThatAreNoPictureFailCleanly)
+{
+    std::vector<std::uint8_t> noise;
+    for (unsigned i = 0; i < 4096; ++i)
+        noise.push_back(static_cast<std::uint8_t>((i * 2654435761u) >> 13));
+    auto withHeader = [&](std::vector<std::uint8_t> header) {
+        header.insert(header.end(), noise.begin(), noise.end());
+        return header;
+    };
+    std::string html = "<html><body>404 Not Found</body></html>";
+
+    const GarbageCase cases[] = {
+        {"empty", {}},
+        {"one byte", {0x00}},
+        {"noise", noise},
+        {"an error page", std::vector<std::uint8_t>(html.begin(), html.end())},
+        {"PNG signature then noise", withHeader({0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'})},
+        {"JPEG markers then noise", withHeader({0xFF, 0xD8, 0xFF, 0xE0})},
+    };
+    for (const auto& c : cases) {
+        auto decoded = PictureCodec::decode(c.bytes);
+        ASSERT_FALSE(decoded.ok()) << c.name;
+        EXPECT_FALSE(decoded.errorText().empty()) << c.name;
+    }
+}
+
+// A download cut short: the decoder may give up, or give the picture with
+// its missing part filled in, but must never crash or read past the end.
+TEST(PictureCodec, ACutShortPictureFailsOrDecodesAtItsFullSize)
+{
+    auto jpeg = jpegOf(gradient(320, 240));
+    auto png = PictureCodec::encodePng(gradient(320, 240));
+    ASSERT_TRUE(png.ok());
+    struct Cut {
+        const char* format;
+        const std::vector<std::uint8_t>* bytes;
+        double keep;
+    };
+    const Cut cuts[] = {
+        {"JPEG", &jpeg, 0.01}, {"JPEG", &jpeg, 0.1}, {"JPEG", &jpeg, 0.5}, {"JPEG", &jpeg, 0.99},
+        {"PNG", &*png, 0.01},  {"PNG", &*png, 0.5},  {"PNG", &*png, 0.99},
+    };
+    for (const auto& cut : cuts) {
+        SCOPED_TRACE(std::string(cut.format) + " cut to " + std::to_string(cut.keep));
+        // A copy of exactly the kept bytes, so ASan sees any read beyond it.
+        std::vector<std::uint8_t> kept(cut.bytes->begin(),
+                                       cut.bytes->begin() + static_cast<long>(cut.bytes->size() * cut.keep));
+        auto decoded = PictureCodec::decode(kept);
+        if (decoded.ok()) {
+            EXPECT_EQ(decoded->width, 320);
+            EXPECT_EQ(decoded->height, 240);
+            EXPECT_EQ(decoded->rgba.size(), decoded->byteSize());
+        } else {
+            EXPECT_FALSE(decoded.errorText().empty());
+        }
+    }
+}
+
+TEST(PictureCodec, ResizeKeepsAFlatColourAndCanEnlarge)
+{
+    Image picture = solid(90, 60, 180, 75, 30, 255);
+    ASSERT_TRUE(PictureCodec::resize(picture, 45, 30).ok());
+    EXPECT_EQ(colourDifference(picture, solid(45, 30, 180, 75, 30, 255)), 0.0);
+
+    ASSERT_TRUE(PictureCodec::resize(picture, 100, 67).ok());
+    EXPECT_EQ(picture.width, 100);
+    EXPECT_EQ(picture.height, 67);
+    EXPECT_LE(colourDifference(picture, solid(100, 67, 180, 75, 30, 255)), 1.0);
+}
+
+// Transparent pixels often hold black. Filtering without weighting by alpha
+// drags that black into the visible neighbours as a dark fringe.
+TEST(PictureCodec, ResizeDoesNotBleedTransparentColourIntoVisiblePixels)
+{
+    Image picture = solid(64, 64, 0, 0, 0, 0);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 32; x < 64; ++x)
+            for (int c = 0; c < 4; ++c)
+                picture.rgba[(static_cast<std::size_t>(y) * 64 + x) * 4 + c] = 255;
+
+    ASSERT_TRUE(PictureCodec::resize(picture, 20, 20).ok());
+    for (std::size_t i = 0; i < picture.rgba.size(); i += 4) {
+        if (picture.rgba[i + 3] < 16)
+            continue; // too transparent for its colour to matter
+        EXPECT_GE(picture.rgba[i], 240) << "pixel " << i / 4 << " alpha " << int(picture.rgba[i + 3]);
+    }
+}
+
+TEST(PictureCodec, BadSizesAreRefusedAndLeaveThePictureAlone)
+{
+    Image picture = gradient(40, 30);
+    const Image original = picture;
+    const std::pair<int, int> sizes[] = {{0, 30}, {40, 0}, {-1, 10}, {PictureCodec::largestSide + 1, 10}};
+    for (auto [width, height] : sizes) {
+        EXPECT_FALSE(PictureCodec::resize(picture, width, height).ok()) << width << " x " << height;
+        EXPECT_EQ(picture.width, original.width);
+        EXPECT_EQ(picture.rgba, original.rgba);
+    }
+
+    Image mismatched = gradient(8, 8);
+    mismatched.rgba.resize(10);
+    EXPECT_FALSE(PictureCodec::resize(mismatched, 4, 4).ok());
+    EXPECT_FALSE(PictureCodec::encodePng(mismatched).ok());
+    EXPECT_FALSE(PictureCodec::encodeJpeg(mismatched, 75).ok());
+    EXPECT_FALSE(PictureCodec::encodeJpeg(Image{}, 75).ok());
+}
+
+} // namespace
+} // namespace platform
