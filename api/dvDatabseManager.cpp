@@ -217,7 +217,8 @@ platform::Sequence dvDatabseManager::getItemCategoroies(std::vector<int> itemnum
     std::vector<platform::FormField> fields;
     for (int item : itemnumbers)
         fields.push_back({"items[]", std::to_string(item)});
-    platform::HttpResult result = co_await send(makeRequest(endpoints::getItemsCategories, std::move(fields)));
+    platform::HttpRequest request = makeRequest(endpoints::getItemsCategories, std::move(fields));
+    platform::HttpResult result = co_await send(std::move(request));
     if (!result.ok() || result.text.empty())
         co_return;
 
@@ -291,7 +292,8 @@ platform::Sequence dvDatabseManager::getRecipes(int id, std::string php)
 {
     co_await platform::endOfFrame();
     std::vector<platform::FormField> fields{{"id", std::to_string(id)}, {"idlist", ":" + std::to_string(id) + ":"}};
-    platform::HttpResult result = co_await send(makeRequest(endpoints::getRecipesCatListOrder, std::move(fields), php));
+    platform::HttpRequest request = makeRequest(endpoints::getRecipesCatListOrder, std::move(fields), php);
+    platform::HttpResult result = co_await send(std::move(request));
     dinevoManager* manager = dinevoManager::instance;
 
     if (!result.ok()) {
@@ -332,8 +334,10 @@ platform::Sequence dvDatabseManager::getRecipes(int id, std::string php)
 
 platform::Sequence dvDatabseManager::getCookingTimes()
 {
-    platform::HttpResult result =
-        co_await send(makeRequest(endpoints::getCookingTimes, {{"REQUEST_METHOD", "POST"}}));
+    // Requests are built before the co_await: g++ 12 miscompiles braced
+    // field lists inside a co_await expression.
+    platform::HttpRequest request = makeRequest(endpoints::getCookingTimes, {{"REQUEST_METHOD", "POST"}});
+    platform::HttpResult result = co_await send(std::move(request));
     if (!result.ok()) {
         log("getCookingTimes failed: " + result.errorText);
         co_return;
@@ -363,7 +367,8 @@ platform::Sequence dvDatabseManager::getRecipeDetails(std::string n, bool, std::
 
 platform::Sequence dvDatabseManager::GetRecipeNameFromID(std::string _id)
 {
-    platform::HttpResult result = co_await send(makeRequest(endpoints::getRecipeName, {{"id", _id}}));
+    platform::HttpRequest request = makeRequest(endpoints::getRecipeName, {{"id", _id}});
+    platform::HttpResult result = co_await send(std::move(request));
     if (!result.ok() || result.text.empty()) {
         DatabaseError("Recipe");
         co_return;
@@ -406,8 +411,8 @@ platform::Sequence dvDatabseManager::GetServerShoppingList()
 
 platform::Sequence dvDatabseManager::UpdateUserVerfied(std::string userid, std::string php)
 {
-    platform::HttpResult result =
-        co_await send(makeRequest(endpoints::updateUserVerified, {{"userid", userid}}, php));
+    platform::HttpRequest request = makeRequest(endpoints::updateUserVerified, {{"userid", userid}}, php);
+    platform::HttpResult result = co_await send(std::move(request));
     if (!result.ok()) {
         log("UpdateUserVerfied failed: " + result.errorText);
         co_return;

@@ -58,9 +58,9 @@ void fillBackground(platform::Image& image, std::string_view caption)
 {
     // Fire colours: reds, oranges and ambers, deepening towards the corner.
     std::uint32_t hash = hashOf(caption);
-    float hue = static_cast<float>(hash % 50);
-    Colour light = fromHue(hue, 0.70f, 0.92f);
-    Colour dark = fromHue(hue + 15.0f + static_cast<float>((hash >> 8) % 20), 0.85f, 0.35f);
+    float hue = 15.0f + static_cast<float>(hash % 35);
+    Colour light = fromHue(hue, 0.75f, 0.95f);
+    Colour dark = fromHue(hue - 15.0f + static_cast<float>((hash >> 8) % 10), 0.85f, 0.30f);
     int barSpacing = std::max(8, image.width / 9);
     for (int y = 0; y < image.height; ++y) {
         for (int x = 0; x < image.width; ++x) {

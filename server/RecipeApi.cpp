@@ -358,7 +358,10 @@ HttpReply RecipeApi::getSurvey(const FormFields& form)
     auto found = m_users.findSurvey(userid);
     if (!found)
         return storageFailure(found.error());
-    UserStore::Survey survey = found->value_or(UserStore::Survey{userid});
+    UserStore::Survey survey;
+    survey.userid = userid;
+    if (*found)
+        survey = **found;
     return jsonReply(Json{{"userid", survey.userid},
                           {"comment", survey.comment},
                           {"recipes", survey.recipes},

@@ -148,12 +148,13 @@ platform::Status RecipeServer::listen(const Settings& settings)
     m_http->Options(".*", dispatch);
     // Answers the library makes itself (413, 400 for a broken request)
     // come without a body; give them a short text like ours.
-    m_http->set_error_handler([](const httplib::Request&, httplib::Response& response) {
-        if (!response.body.empty())
-            return httplib::Server::HandlerResponse::Unhandled;
-        response.set_content(std::string(statusText(response.status)) + "\n", "text/plain; charset=utf-8");
-        return httplib::Server::HandlerResponse::Handled;
-    });
+    m_http->set_error_handler(httplib::Server::HandlerWithResponse(
+        [](const httplib::Request&, httplib::Response& response) {
+            if (!response.body.empty())
+                return httplib::Server::HandlerResponse::Unhandled;
+            response.set_content(std::string(statusText(response.status)) + "\n", "text/plain; charset=utf-8");
+            return httplib::Server::HandlerResponse::Handled;
+        }));
     m_http->set_exception_handler([](const httplib::Request&, httplib::Response& response, std::exception_ptr) {
         response.status = 500;
         response.set_content("Internal Server Error\n", "text/plain; charset=utf-8");
@@ -202,6 +203,8 @@ void RecipeServer::stop()
     m_http->stop();
     m_thread.join();
 }
+
+RecipeServer::RecipeServer(Token) {}
 
 RecipeServer::~RecipeServer()
 {

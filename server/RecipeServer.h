@@ -47,7 +47,7 @@ public:
     struct Token {
         explicit Token() = default;
     };
-    explicit RecipeServer(Token) {}
+    explicit RecipeServer(Token);
 
     RecipeServer(const RecipeServer&) = delete;
     RecipeServer& operator=(const RecipeServer&) = delete;

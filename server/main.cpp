@@ -42,7 +42,11 @@ int main(int argc, char** argv)
     }
 
     // Block the stop signals before any thread starts, so every thread
-    // inherits the mask and only sigwait below receives them.
+    // inherits the mask and only sigwait below receives them. A shell that
+    // starts us in the background leaves SIGINT ignored, and an ignored
+    // signal never reaches sigwait, so both go back to their default first.
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);

@@ -205,6 +205,12 @@ float Scene::scaleFactor() const
 
 Vec2 Scene::canvasSize() const { return screenSize() / scaleFactor(); }
 
+Vec2 Scene::referenceResolution() const
+{
+    const CanvasScaler* scaler = m_roots.empty() ? nullptr : m_roots.front()->widgets().canvasScaler;
+    return scaler ? scaler->referenceResolution() : screenSize();
+}
+
 // --- What is on screen --------------------------------------------------------------------
 
 std::vector<VisibleText> Scene::visibleTexts() const

@@ -69,6 +69,9 @@ public:
     // scale from canvas units to pixels.
     Vec2 canvasSize() const;
     float scaleFactor() const;
+    // The size the main canvas was laid out for (its scaler's reference
+    // resolution), or the screen size when it has no scaler.
+    Vec2 referenceResolution() const;
     Vec2 screenSize() const;
 
     // --- Finding what is on screen -----------------------------------------------

@@ -136,7 +136,8 @@ void ScrollView::onBeginDrag(const PointerEvent& event)
     if (!content || !isActive())
         return;
     m_dragging = true;
-    m_pointerStart = event.position;
+    // From where the finger went down, so the content stays under it.
+    m_pointerStart = event.pressPosition;
     m_contentStart = content->anchoredPosition();
 }
 

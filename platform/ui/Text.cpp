@@ -1,5 +1,6 @@
 #include "platform/ui/Text.h"
 
+#include "platform/runtime/DebugLog.h"
 #include "platform/ui/FontCache.h"
 #include "platform/ui/TextWrapper.h"
 
@@ -38,6 +39,8 @@ bool Text::lineBreaks(FontCache& fonts, float width, std::vector<TextLine>& line
     ++m_measureCount;
     auto font = fonts.font(m_fontSize, m_style);
     if (!font.ok()) {
+        if (m_measureError != font.errorText())
+            debugLog("ui: a text cannot be measured: " + font.errorText());
         m_measureError = font.errorText();
         lines.clear();
         return false;

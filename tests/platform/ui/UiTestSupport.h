@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace platform::ui::testing {
 
@@ -56,6 +57,9 @@ protected:
         frame();
     }
 
+    // Declared first so it outlives the scene: destroying the scene runs the
+    // destroy steps of whatever is left, and those may write here.
+    std::vector<std::string> events;
     Runtime runtime;
     Scene scene{runtime};
     SceneObject& canvas = scene.createRoot("Canvas");

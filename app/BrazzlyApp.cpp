@@ -1,0 +1,121 @@
+#include "app/BrazzlyApp.h"
+
+#include "config/layout/MainScreenLayout.h"
+#include "config/layout/StartScreenLayout.h"
+#include "platform/android/AndroidProfile.h"
+#include "platform/dialogs/DialogService.h"
+#include "platform/files/DataFolder.h"
+#include "platform/files/Files.h"
+#include "platform/links/DeepLinkService.h"
+#include "platform/net/HttpClient.h"
+#include "platform/prefs/PreferencesStore.h"
+#include "platform/runtime/LogPrefix.h"
+#include "platform/runtime/Runtime.h"
+#include "platform/secure/SecureCredentialStore.h"
+#include "platform/ui/Scene.h"
+
+namespace brazzly {
+
+namespace {
+
+const platform::LogPrefix logPrefix("BrazzlyApp", 29, 30);
+
+platform::Result<std::string> dataFolderFor(const Settings& settings)
+{
+    if (!settings.dataDir.empty()) {
+        auto folder = platform::DataFolder::at(settings.dataDir);
+        auto made = folder.create();
+        if (!made)
+            return made.error();
+        return folder.path();
+    }
+    auto standard = platform::DataFolder::standard();
+    if (!standard)
+        return standard.error();
+    auto made = standard->create();
+    if (!made)
+        return made.error();
+    return standard->path();
+}
+
+} // namespace
+
+platform::Result<std::unique_ptr<BrazzlyApp>> BrazzlyApp::create(BrazzlyAppOptions options)
+{
+    auto folder = dataFolderFor(options.settings);
+    if (!folder)
+        return platform::makeError("no data folder: " + folder.errorText());
+
+    std::unique_ptr<BrazzlyApp> app(new BrazzlyApp());
+    app->m_runtime = std::make_unique<platform::Runtime>();
+    platform::Runtime& runtime = *app->m_runtime;
+    runtime.device().setScreenSize(options.settings.screenWidth, options.settings.screenHeight);
+
+    app->m_http = options.transport ? std::make_unique<platform::HttpClient>(*options.transport)
+                                    : std::make_unique<platform::HttpClient>();
+    app->m_preferences = std::make_unique<platform::PreferencesStore>(platform::PreferencesStore::open(
+        platform::joinPath(*folder, "preferences.json"), [](const std::string& line) { logPrefix.write(line); }));
+    app->m_secureStore = std::make_unique<platform::SecureCredentialStore>(platform::joinPath(*folder, "secure"));
+    app->m_dialogs = std::make_unique<platform::DialogService>(runtime);
+    app->m_system = std::make_unique<platform::SystemServices>(runtime, options.system);
+    app->m_links = std::make_unique<platform::DeepLinkService>(runtime);
+    app->m_android = std::make_unique<platform::AndroidProfile>(runtime);
+    app->m_scene = std::make_unique<platform::ui::Scene>(runtime);
+
+    for (const std::string& key : options.settings.unknownKeys)
+        logPrefix.write("unknown setting \"" + key + "\" ignored");
+    if (options.settings.baseUrl.empty())
+        logPrefix.write("no server base URL is set; requests will fail");
+
+    AppServices services;
+    services.runtime = &runtime;
+    services.scene = app->m_scene.get();
+    services.http = app->m_http.get();
+    services.preferences = app->m_preferences.get();
+    services.secureStore = app->m_secureStore.get();
+    services.dialogs = app->m_dialogs.get();
+    services.system = app->m_system.get();
+    services.links = app->m_links.get();
+    services.android = app->m_android.get();
+    services.dataFolder = *folder;
+    services.settings = std::move(options.settings);
+    app->m_context = std::make_unique<AppContext>(std::move(services));
+
+    app->registerScreens();
+    runtime.loadScreen(options.firstScreen);
+    return app;
+}
+
+BrazzlyApp::~BrazzlyApp()
+{
+    // Components may still read the context while they are destroyed.
+    m_main.reset();
+    m_scene.reset();
+    m_context.reset();
+    m_android.reset();
+    m_links.reset();
+    m_system.reset();
+    m_dialogs.reset();
+    m_secureStore.reset();
+    m_preferences.reset();
+    m_http.reset();
+    m_runtime.reset();
+}
+
+void BrazzlyApp::registerScreens()
+{
+    m_scene->registerScreen(startScreen, [this](platform::ui::Scene& scene) {
+        m_main.reset();
+        StartScreenLayout::build(scene);
+    });
+    m_scene->registerScreen(mainScreen, [this](platform::ui::Scene& scene) {
+        m_main = MainScreenLayout::build(scene);
+    });
+}
+
+void BrazzlyApp::frame(double deltaTime)
+{
+    m_runtime->frame(deltaTime);
+}
+
+} // namespace brazzly

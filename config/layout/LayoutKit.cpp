@@ -1,0 +1,128 @@
+#include "config/layout/LayoutKit.h"
+
+#include "app/dinevoManager.h"
+#include "platform/image/Image.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ClipMask.h"
+#include "platform/ui/ContentSizeFitter.h"
+#include "platform/ui/LayoutElement.h"
+#include "platform/ui/PictureView.h"
+#include "platform/ui/Scene.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/VerticalStack.h"
+
+#include <cmath>
+
+namespace brazzly {
+
+using platform::ui::Alignment;
+
+LayoutKit::SceneObject& LayoutKit::box(SceneObject& parent, std::string name, Vec2 anchorMin, Vec2 anchorMax,
+                                       Vec2 offsetMin, Vec2 offsetMax)
+{
+    SceneObject& object = parent.createChild(std::move(name));
+    object.setAnchors(anchorMin, anchorMax);
+    object.setOffsetMin(offsetMin);
+    object.setOffsetMax(offsetMax);
+    return object;
+}
+
+LayoutKit::SceneObject& LayoutKit::filling(SceneObject& parent, std::string name)
+{
+    return box(parent, std::move(name), {0, 0}, {1, 1});
+}
+
+LayoutKit::SceneObject& LayoutKit::topBar(SceneObject& parent, std::string name, float height)
+{
+    return box(parent, std::move(name), {0, 1}, {1, 1}, {0, -height}, {0, 0});
+}
+
+platform::ui::PictureView& LayoutKit::background(SceneObject& object, Color color)
+{
+    auto& picture = object.addComponent<platform::ui::PictureView>();
+    picture.setColor(color);
+    return picture;
+}
+
+platform::ui::Text& LayoutKit::label(SceneObject& parent, std::string name, std::string text, int fontSize,
+                                     Alignment alignment, Color color)
+{
+    SceneObject& object = filling(parent, std::move(name));
+    auto& label = object.addComponent<platform::ui::Text>();
+    label.setText(std::move(text));
+    label.setFontSize(fontSize);
+    label.setAlignment(alignment);
+    label.setColor(color);
+    return label;
+}
+
+platform::ui::Button& LayoutKit::button(SceneObject& parent, std::string name, std::string text,
+                                        std::function<void()> onClick, Color face, Color textColor)
+{
+    SceneObject& object = parent.createChild(std::move(name));
+    background(object, face);
+    auto& button = object.addComponent<platform::ui::Button>();
+    button.onClick = std::move(onClick);
+    label(object, "Label", std::move(text), 40, Alignment::MiddleCenter, textColor);
+    return button;
+}
+
+std::function<void()> LayoutKit::runsOperation(std::string operation)
+{
+    return [operation = std::move(operation)] {
+        if (dinevoManager::instance)
+            dinevoManager::instance->InvokeAction(operation);
+    };
+}
+
+LayoutKit::SceneObject& LayoutKit::verticalScroll(SceneObject& parent, std::string name, float topInset)
+{
+    SceneObject& view = box(parent, std::move(name), {0, 0}, {1, 1}, {0, 0}, {0, -topInset});
+    view.addComponent<platform::ui::ClipMask>();
+
+    SceneObject& content = box(view, "Content", {0, 1}, {1, 1});
+    content.setPivot({0.5f, 1});
+    auto& stack = content.addComponent<platform::ui::VerticalStack>();
+    stack.setPadding({24, 24, 24, 24});
+    stack.setSpacing(24);
+    stack.setControlChildWidth(true);
+    stack.setControlChildHeight(true);
+    stack.setChildForceExpandHeight(false);
+    auto& fitter = content.addComponent<platform::ui::ContentSizeFitter>();
+    fitter.setVerticalFit(platform::ui::FitMode::PreferredSize);
+
+    auto& scroll = view.addComponent<platform::ui::ScrollView>();
+    scroll.setContent(&content);
+    scroll.setVertical(true);
+    scroll.setHorizontal(false);
+    return content;
+}
+
+LayoutKit::SceneObject& LayoutKit::stackedRow(SceneObject& parent, std::string name, float height)
+{
+    SceneObject& row = parent.createChild(std::move(name));
+    auto& element = row.addComponent<platform::ui::LayoutElement>();
+    element.setMinHeight(height);
+    element.setPreferredHeight(height);
+    return row;
+}
+
+platform::ui::Picture LayoutKit::solidPicture(platform::ui::Scene& scene, int width, int height, Color color,
+                                              std::string name)
+{
+    platform::Image image;
+    image.width = width;
+    image.height = height;
+    image.rgba.resize(image.byteSize());
+    auto channel = [](float value) { return static_cast<std::uint8_t>(std::lround(value * 255.0f)); };
+    for (std::size_t i = 0; i < image.rgba.size(); i += 4) {
+        image.rgba[i] = channel(color.r);
+        image.rgba[i + 1] = channel(color.g);
+        image.rgba[i + 2] = channel(color.b);
+        image.rgba[i + 3] = channel(color.a);
+    }
+    return scene.pictures().add(std::move(image), std::move(name));
+}
+
+} // namespace brazzly

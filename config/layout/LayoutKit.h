@@ -1,0 +1,88 @@
+#pragma once
+// Small builders the screen layouts share: boxes anchored in their parent,
+// labels, backgrounds, buttons that run a manager operation by name, and
+// attaching an app component with its layout data filled in first.
+//
+// Layout data must be in place before a component's creation step runs
+// (the step reads it), so app components are made, given their members and
+// only then attached: see attach().
+
+#include "platform/ui/Alignment.h"
+#include "platform/ui/Color.h"
+#include "platform/ui/Picture.h"
+#include "platform/ui/SceneObject.h"
+#include "platform/ui/Vec2.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace platform::ui {
+class Button;
+class PictureView;
+class Scene;
+class Text;
+} // namespace platform::ui
+
+namespace brazzly {
+
+class LayoutKit {
+public:
+    using SceneObject = platform::ui::SceneObject;
+    using Vec2 = platform::ui::Vec2;
+    using Color = platform::ui::Color;
+
+    // The reference canvas the layout is drawn for.
+    static constexpr float canvasWidth = 1080;
+    static constexpr float canvasHeight = 2400;
+
+    // Colours of the plain look.
+    static constexpr Color charcoal{0.176f, 0.176f, 0.176f, 1};
+    static constexpr Color ember{0.84f, 0.27f, 0.13f, 1};
+    static constexpr Color paper{0.97f, 0.96f, 0.94f, 1};
+    static constexpr Color ink{0.1f, 0.1f, 0.1f, 1};
+
+    // Makes a T, lets `setUp` fill its layout data, then attaches it to
+    // `object`, which runs its creation step.
+    template <class T, class SetUp>
+    static T& attach(SceneObject& object, SetUp&& setUp)
+    {
+        auto component = std::make_unique<T>();
+        setUp(*component);
+        T& made = *component;
+        object.attach(std::move(component));
+        return made;
+    }
+
+    // A child spanning the given anchors with the given offsets.
+    static SceneObject& box(SceneObject& parent, std::string name, Vec2 anchorMin, Vec2 anchorMax,
+                            Vec2 offsetMin = {0, 0}, Vec2 offsetMax = {0, 0});
+    // A child filling its parent.
+    static SceneObject& filling(SceneObject& parent, std::string name);
+    // A child of fixed height along the top of its parent.
+    static SceneObject& topBar(SceneObject& parent, std::string name, float height);
+
+    static platform::ui::PictureView& background(SceneObject& object, Color color);
+    static platform::ui::Text& label(SceneObject& parent, std::string name, std::string text, int fontSize,
+                                     platform::ui::Alignment alignment = platform::ui::Alignment::MiddleCenter,
+                                     Color color = ink);
+
+    // A button with a background and a centred label.
+    static platform::ui::Button& button(SceneObject& parent, std::string name, std::string text,
+                                        std::function<void()> onClick, Color face = ember,
+                                        Color textColor = Color::white());
+    // What a button does to run a main-manager operation by name.
+    static std::function<void()> runsOperation(std::string operation);
+
+    // A vertical scroll view filling `parent` below `topInset`, whose content
+    // stacks its children and grows with them. Returns the content.
+    static SceneObject& verticalScroll(SceneObject& parent, std::string name, float topInset);
+    // An entry of fixed height for a stacked list.
+    static SceneObject& stackedRow(SceneObject& parent, std::string name, float height);
+
+    // A picture of one colour, made in the scene's picture registry.
+    static platform::ui::Picture solidPicture(platform::ui::Scene& scene, int width, int height, Color color,
+                                              std::string name);
+};
+
+} // namespace brazzly

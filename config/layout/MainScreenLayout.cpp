@@ -1,0 +1,128 @@
+#include "config/layout/MainScreenLayout.h"
+
+#include "accounts/cloudManager.h"
+#include "accounts/login.h"
+#include "api/dvDatabseManager.h"
+#include "app/SafeArea.h"
+#include "app/dinevoManager.h"
+#include "browse/CellLayoutPool.h"
+#include "config/layout/LayoutKit.h"
+#include "config/layout/NavigationBarLayout.h"
+#include "config/layout/OnboardingLayout.h"
+#include "config/layout/PanelLayout.h"
+#include "content/BrowserOpener.h"
+#include "content/dvPanelTermsConditions.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/CanvasScaler.h"
+#include "platform/ui/ClipMask.h"
+#include "platform/ui/Scene.h"
+#include "platform/ui/Text.h"
+#include "store/dvLocalDatabase.h"
+
+namespace brazzly {
+
+namespace {
+
+using platform::ui::Alignment;
+using platform::ui::SceneObject;
+
+// The search box's place; the box itself comes with the search entry.
+struct SearchBox {
+    SceneObject* object = nullptr;
+    platform::ui::Text* closeText = nullptr;
+};
+
+SearchBox buildSearchBox(SceneObject& canvas)
+{
+    SceneObject& box = LayoutKit::box(canvas, "SearchBox", {0, 1}, {1, 1}, {0, -400}, {0, -180});
+    LayoutKit::background(box, LayoutKit::charcoal);
+    SceneObject& close = LayoutKit::box(box, "Close", {1, 0}, {1, 1}, {-220, 40}, {-24, -40});
+    auto& button = LayoutKit::button(close, "Button", "Close", {});
+    box.setActive(false);
+    return {&box, button.object()->getComponentInChildren<platform::ui::Text>()};
+}
+
+SceneObject& managerObject(SceneObject& managers, const char* name)
+{
+    return managers.createChild(name);
+}
+
+} // namespace
+
+MainScreen MainScreenLayout::build(platform::ui::Scene& scene)
+{
+    // The pool's records belong to the screen; a rebuilt screen starts empty.
+    CellLayoutPool::DestroyCellLayouts();
+    CellLayoutPool::_numberCellLayouts = 0;
+
+    MainScreen screen;
+    SceneObject& canvas = scene.createRoot("Canvas");
+    screen.canvas = &canvas;
+    auto& scaler = canvas.addComponent<platform::ui::CanvasScaler>();
+    scaler.setReferenceResolution({LayoutKit::canvasWidth, LayoutKit::canvasHeight});
+    scaler.setMatchWidthOrHeight(0);
+
+    SceneObject& managers = canvas.createChild("Managers");
+
+    // The content area above the navigation bar. Its mask is the first of
+    // the manager's masks, switched on when the manager is made.
+    float barShare = NavigationBarLayout::height / LayoutKit::canvasHeight;
+    SceneObject& content = LayoutKit::box(canvas, "Content", {0, barShare}, {1, 1});
+    auto& contentMask = content.addComponent<platform::ui::ClipMask>();
+    contentMask.setEnabled(false);
+
+    PanelLayout::Panels panels = PanelLayout::build(content);
+    screen.panels = panels.byId;
+    screen.accounts = panels.accounts;
+    screen.rateButton = panels.rateButton;
+
+    NavigationBarLayout::Bar bar = NavigationBarLayout::build(canvas);
+    screen.navigationButtons = bar.buttons;
+    SearchBox search = buildSearchBox(canvas);
+
+    SceneObject& onboardingParent = LayoutKit::filling(canvas, "OnboardingParent");
+    screen.onboardingParent = &onboardingParent;
+    SceneObject& alerts = LayoutKit::filling(canvas, "Alerts");
+    screen.alertsHost = &alerts;
+    SceneObject& templates = LayoutKit::filling(canvas, "Templates");
+    templates.setActive(false);
+    SceneObject& onboardingTemplate = OnboardingLayout::buildTemplate(templates);
+
+    platform::ui::Picture blank = LayoutKit::solidPicture(scene, 4, 4, LayoutKit::Color::clear(), "blank");
+    platform::ui::Picture notAvailable =
+        LayoutKit::solidPicture(scene, 64, 64, {0.8f, 0.8f, 0.8f, 1}, "not-available");
+    platform::ui::Picture waiting = LayoutKit::solidPicture(scene, 64, 64, {0.9f, 0.9f, 0.9f, 1}, "waiting");
+
+    screen.safeArea = &LayoutKit::attach<SafeArea>(managerObject(managers, "SafeArea"), [&](SafeArea& made) {
+        made._cs = &scaler;
+        made.Panel = &content;
+    });
+    screen.store = &LayoutKit::attach<dvLocalDatabase>(managerObject(managers, "LocalDatabase"), [](dvLocalDatabase&) {});
+    screen.client = &LayoutKit::attach<dvDatabseManager>(managerObject(managers, "ServerClient"), [&](dvDatabseManager& made) {
+        made._searchBTN = panels.searchButton;
+        made._closeBtnTXT = search.closeText;
+        made.syncShopping = panels.syncShopping;
+    });
+    screen.cloud = &LayoutKit::attach<cloudManager>(managerObject(managers, "CloudManager"), [&](cloudManager& made) {
+        made._login = panels.accounts;
+    });
+    auto& browser = LayoutKit::attach<BrowserOpener>(managerObject(managers, "BrowserOpener"), [](BrowserOpener&) {});
+    screen.manager = &LayoutKit::attach<dinevoManager>(managerObject(managers, "MainManager"), [&](dinevoManager& made) {
+        made._navBTNS = bar.pictures;
+        made._navBTNCLR = LayoutKit::ember;
+        made._bo = &browser;
+        made._turnMEOn = {&contentMask};
+        made._dvPanels = panels.byId;
+        made._blankImage = blank;
+        made._notAvailable = notAvailable;
+        made._waitingForRealImage = waiting;
+        made._onboardScroll = &onboardingTemplate;
+        made._dvPanelAboutUs = static_cast<dvPanelTermsConditions*>(panels.byId[10]);
+        made._dvPanelContactUs = static_cast<dvPanelTermsConditions*>(panels.byId[11]);
+        made.rateAppBTN = panels.rateButton;
+        made._onboardParent = &onboardingParent;
+    });
+    return screen;
+}
+
+} // namespace brazzly

@@ -1,0 +1,48 @@
+#pragma once
+// A refused account request: the HTTP status, the error code name the
+// client shows its user by, a short message, and for a request with several
+// problems the list of them (the client flattens the list).
+//
+// The code names are the contract with the app; the messages are only for
+// people reading answers by hand and never say how close a password was.
+
+#include <string>
+#include <vector>
+
+namespace server::accounts {
+
+struct AccountFailure {
+    int status = 400;
+    std::string code;
+    std::string message;
+    std::vector<AccountFailure> inner;
+
+    // Input.
+    static AccountFailure malformedRequest(std::string why);
+    static AccountFailure unsupportedContent();
+    static AccountFailure requestTooLarge();
+    static AccountFailure fieldTooLong(const std::string& field);
+    static AccountFailure missingEmail();
+    static AccountFailure invalidEmail();
+    static AccountFailure missingPassword();
+    static AccountFailure weakPassword();
+    static AccountFailure invalidDisplayName();
+    static AccountFailure several(std::vector<AccountFailure> problems);
+
+    // Accounts and credentials.
+    static AccountFailure emailAlreadyInUse();
+    static AccountFailure userNotFound();
+    static AccountFailure wrongPassword();
+    static AccountFailure userMismatch();
+    static AccountFailure tooManyRequests();
+    static AccountFailure invalidToken();
+    static AccountFailure requiresRecentLogin();
+
+    // The service itself.
+    static AccountFailure serviceBusy();
+    static AccountFailure internalError();
+    static AccountFailure notFound();
+    static AccountFailure methodNotAllowed();
+};
+
+} // namespace server::accounts

@@ -1,0 +1,19 @@
+#pragma once
+// A request as the account service sees it, independent of the HTTP
+// library: the method, the path (without the query), the query's fields,
+// the body's content type and the body.
+
+#include <map>
+#include <string>
+
+namespace server::accounts {
+
+struct AccountRequest {
+    std::string method;
+    std::string path;
+    std::map<std::string, std::string> query;
+    std::string contentType;
+    std::string body;
+};
+
+} // namespace server::accounts

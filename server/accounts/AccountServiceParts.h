@@ -1,0 +1,36 @@
+#pragma once
+// What the service's request handlers share. The service owns every part;
+// the handlers only hold this view of them.
+
+#include "server/accounts/AccountLifetimes.h"
+#include "server/accounts/AccountStore.h"
+#include "server/accounts/HashingGate.h"
+#include "server/accounts/MailOutbox.h"
+#include "server/accounts/PasswordHasher.h"
+#include "server/accounts/SignInLimiter.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace server::accounts {
+
+struct AccountServiceParts {
+    using Clock = std::function<std::int64_t()>;
+    using LogSink = std::function<void(const std::string& line)>;
+
+    AccountStore& store;
+    PasswordHasher& hasher;
+    HashingGate& gate;
+    SignInLimiter& limiter;
+    MailOutbox& outbox;
+    AccountLifetimes lifetimes;
+    Clock clock;
+    LogSink log;
+    // Path prefix of the service's routes, e.g. "/auth".
+    std::string prefix;
+    // What mailed links start with: public address + prefix.
+    std::string linkBase;
+};
+
+} // namespace server::accounts

@@ -1,0 +1,49 @@
+#pragma once
+// Where the service's mails go instead of a mail server: one .eml file per
+// mail (RFC 5322 headers, a blank line, the plain-text body) in a folder of
+// the data folder, readable by the owner only since the links in them act
+// on accounts. File names sort by the time they were written:
+//
+//   20240518-142203-0007-a1b2c3d4-verify.eml
+//
+// Header values are checked for line breaks, so nothing a user sends can add
+// a header. Safe to use from many threads.
+
+#include "platform/base/Result.h"
+#include "server/accounts/OutboxMail.h"
+#include "server/accounts/OutgoingMail.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace server::accounts {
+
+class MailOutbox {
+public:
+    static platform::Result<std::unique_ptr<MailOutbox>> open(std::string folder, std::string sender);
+
+    MailOutbox(std::string folder, std::string sender) : m_folder(std::move(folder)), m_sender(std::move(sender)) {}
+
+    // Writes the mail and gives the file's name.
+    platform::Result<std::string> deliver(const OutgoingMail& mail, std::int64_t now);
+
+    // Every mail in the folder, newest first.
+    platform::Result<std::vector<OutboxMail>> list() const;
+
+    const std::string& folder() const { return m_folder; }
+
+    // The text of one file, for tests and the listing.
+    static OutboxMail read(const std::string& fileName, const std::string& text);
+    // "Sat, 18 May 2024 14:22:03 +0000".
+    static std::string mailDate(std::int64_t now);
+
+private:
+    std::string m_folder;
+    std::string m_sender;
+    std::atomic<unsigned> m_sequence{0};
+};
+
+} // namespace server::accounts

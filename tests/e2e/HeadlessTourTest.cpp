@@ -1,0 +1,170 @@
+// The real thing end to end: brazzly-server on a free loopback port with a
+// fresh data folder, and the brazzly executable following a tour headless
+// against it.
+
+#include "ChildProcess.h"
+
+#include "platform/files/Files.h"
+#include "platform/image/PictureCodec.h"
+#include "shell/TourParser.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace brazzly::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string serverProgram = std::string(BRAZZLY_BINARY_DIR) + "/server/brazzly-server";
+const std::string appProgram = std::string(BRAZZLY_BINARY_DIR) + "/shell/brazzly";
+const std::string defaultTour = std::string(BRAZZLY_SOURCE_DIR) + "/shell/tours/default.tour";
+
+class Folder {
+public:
+    Folder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "brazzly-e2e-XXXXXX").string();
+        if (::mkdtemp(pattern.data()))
+            m_path = pattern;
+    }
+    ~Folder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
+
+private:
+    std::string m_path;
+};
+
+std::string textOf(const std::string& path)
+{
+    auto text = platform::readFileText(path);
+    return text.ok() ? *text : "";
+}
+
+// The last lines of a long text, for failure messages.
+std::string tail(const std::string& text, std::size_t lines = 40)
+{
+    std::size_t at = text.size();
+    for (std::size_t n = 0; n <= lines && at > 0; ++n)
+        at = text.rfind('\n', at - 1);
+    return at == std::string::npos ? text : text.substr(at + 1);
+}
+
+class HeadlessTour : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(platform::fileExists(serverProgram)) << serverProgram;
+        ASSERT_TRUE(platform::fileExists(appProgram)) << appProgram;
+        server = std::make_unique<ChildProcess>(
+            serverProgram,
+            std::vector<std::string>{"--host", "127.0.0.1", "--port", "0", "--data", folder / "server"},
+            folder / "server.log");
+        ASSERT_TRUE(server->started());
+        auto line = server->readLine(30s);
+        ASSERT_TRUE(line.has_value()) << "the server printed no address: " << textOf(folder / "server.log");
+        baseUrl = *line;
+        ASSERT_EQ(baseUrl.rfind("http://127.0.0.1:", 0), 0u) << baseUrl;
+    }
+
+    void TearDown() override
+    {
+        if (server)
+            EXPECT_EQ(server->stop(10s), 0) << "the server did not stop cleanly";
+    }
+
+    struct Run {
+        std::optional<int> exitCode;
+        std::string output;
+        std::string errors;
+    };
+
+    Run runTour(const std::string& tourFile, std::vector<std::string> extra = {})
+    {
+        std::vector<std::string> arguments{"--headless",   "--tour",     tourFile,
+                                           "--shots",      folder / "shots", "--base-url",
+                                           baseUrl,        "--api-key-file", folder / "server/api.key",
+                                           "--data-dir",   folder / "app"};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        ChildProcess app(appProgram, arguments, folder / "app.log");
+        Run run;
+        run.output = app.readAll(50s);
+        run.exitCode = app.wait(5s);
+        run.errors = textOf(folder / "app.log");
+        return run;
+    }
+
+    std::string writeTour(const std::string& text)
+    {
+        std::string path = folder / "test.tour";
+        std::ofstream(path) << text;
+        return path;
+    }
+
+    Folder folder;
+    std::unique_ptr<ChildProcess> server;
+    std::string baseUrl;
+};
+
+TEST_F(HeadlessTour, DefaultTourPassesAndWritesEveryScreenshot)
+{
+    auto steps = shell::TourParser::parseFile(defaultTour);
+    ASSERT_TRUE(steps.ok()) << steps.errorText();
+    std::vector<std::string> shots;
+    for (const shell::TourStep& step : *steps)
+        if (step.action == shell::TourAction::Screenshot)
+            shots.push_back(step.text);
+    ASSERT_GE(shots.size(), 3u) << "the README shows three of the default tour's screenshots";
+
+    Run run = runTour(defaultTour);
+    ASSERT_EQ(run.exitCode, 0) << tail(run.output) << "\n--- errors ---\n" << tail(run.errors);
+    EXPECT_NE(run.output.find("tour passed"), std::string::npos) << tail(run.output);
+
+    for (const std::string& shot : shots) {
+        std::string path = folder / ("shots/" + shot + ".png");
+        auto bytes = platform::readFileBytes(path);
+        ASSERT_TRUE(bytes.ok()) << path << " was not written";
+        auto picture = platform::PictureCodec::decode(*bytes);
+        ASSERT_TRUE(picture.ok()) << path << ": " << picture.errorText();
+        EXPECT_EQ(picture->width, 1080) << path;
+        EXPECT_EQ(picture->height, 2400) << path;
+    }
+}
+
+TEST_F(HeadlessTour, FailedExpectationExitsWithOneAndSaysWhatWasOnScreen)
+{
+    Run run = runTour(writeTour("wait 2 frames\n# nothing of the kind is on any screen\nexpect \"Zebra Burger\"\n"));
+    EXPECT_EQ(run.exitCode, 1) << tail(run.output) << tail(run.errors);
+    EXPECT_NE(run.errors.find("tour line 3 (expect \"Zebra Burger\")"), std::string::npos) << tail(run.errors);
+    EXPECT_NE(run.errors.find("On screen:"), std::string::npos) << tail(run.errors);
+}
+
+TEST_F(HeadlessTour, UnreadableTourStopsBeforeTheAppStartsWithItsLineNumber)
+{
+    Run run = runTour(writeTour("wait 1 frame\n\ntap Recipes\n"));
+    EXPECT_EQ(run.exitCode, 2) << tail(run.output);
+    EXPECT_NE(run.errors.find("tour line 3: expected tap \"visible text\""), std::string::npos) << run.errors;
+    EXPECT_FALSE(platform::folderExists(folder / "app")) << "the app was started anyway";
+}
+
+TEST_F(HeadlessTour, ATabletScreenGivesTabletSizedScreenshots)
+{
+    Run run = runTour(writeTour("wait 5 frames\nshot tablet\n"), {"--screen", "1536x2048"});
+    ASSERT_EQ(run.exitCode, 0) << tail(run.output) << tail(run.errors);
+    auto bytes = platform::readFileBytes(folder / "shots/tablet.png");
+    ASSERT_TRUE(bytes.ok());
+    auto picture = platform::PictureCodec::decode(*bytes);
+    ASSERT_TRUE(picture.ok());
+    EXPECT_EQ(picture->width, 1536);
+    EXPECT_EQ(picture->height, 2048);
+}
+
+} // namespace
+} // namespace brazzly::e2e

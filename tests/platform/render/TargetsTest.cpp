@@ -1,0 +1,163 @@
+#include "platform/files/Files.h"
+#include "platform/image/PictureCodec.h"
+#include "platform/render/FontLocator.h"
+#include "platform/render/Painter.h"
+#include "platform/render/SurfaceTarget.h"
+#include "platform/render/WindowTarget.h"
+#include "platform/runtime/DebugLogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace platform::render {
+namespace {
+
+class Folder {
+public:
+    Folder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "brazzly-render-XXXXXX").string();
+        EXPECT_NE(::mkdtemp(pattern.data()), nullptr);
+        m_path = pattern;
+    }
+    ~Folder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
+    const std::string& path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+TEST(SurfaceTarget, ScreenshotReadsBackAsTheSamePicture)
+{
+    auto target = SurfaceTarget::create(30, 20);
+    ASSERT_TRUE(target.ok()) << target.errorText();
+    {
+        Painter painter((*target)->renderer(), 30, 20);
+        painter.clear({0, 0, 0, 1});
+        // The lower-left 10 x 5 in red: the bottom rows of the picture.
+        painter.fill({0, 0, 10, 5}, {}, {1, 0, 0, 1});
+    }
+    Folder folder;
+    ASSERT_TRUE((*target)->savePng(folder / "shot.png").ok());
+
+    auto bytes = readFileBytes(folder / "shot.png");
+    ASSERT_TRUE(bytes.ok());
+    auto decoded = PictureCodec::decode(*bytes);
+    ASSERT_TRUE(decoded.ok()) << decoded.errorText();
+    EXPECT_EQ(decoded->width, 30);
+    EXPECT_EQ(decoded->height, 20);
+    EXPECT_EQ(decoded->rgba, (*target)->readPixels().rgba);
+    // Row 19 (the last, top row first) column 0 is red; row 0 is black.
+    auto at = [&](int x, int row) { return decoded->rgba[static_cast<std::size_t>((row * 30 + x) * 4)]; };
+    EXPECT_EQ(at(0, 19), 255);
+    EXPECT_EQ(at(9, 15), 255);
+    EXPECT_EQ(at(10, 19), 0);
+    EXPECT_EQ(at(0, 14), 0);
+    EXPECT_EQ(at(0, 0), 0);
+}
+
+TEST(SurfaceTarget, RefusesImpossibleSizes)
+{
+    EXPECT_FALSE(SurfaceTarget::create(0, 10).ok());
+    EXPECT_FALSE(SurfaceTarget::create(10, -1).ok());
+    EXPECT_FALSE(SurfaceTarget::create(100000, 10).ok());
+}
+
+TEST(SurfaceTarget, SavingIntoAMissingFolderFails)
+{
+    auto target = SurfaceTarget::create(4, 4);
+    ASSERT_TRUE(target.ok());
+    EXPECT_FALSE((*target)->savePng("/nonexistent-folder/x/shot.png").ok());
+}
+
+TEST(Painter, NestedClipsIntersectAndAnEmptyClipDrawsNothing)
+{
+    auto target = SurfaceTarget::create(40, 40);
+    ASSERT_TRUE(target.ok());
+    Painter painter((*target)->renderer(), 40, 40);
+    painter.clear({0, 0, 0, 1});
+    painter.pushClip({0, 0, 20, 40});
+    painter.pushClip({10, 0, 30, 40});
+    painter.fill({0, 0, 40, 40}, {}, {1, 1, 1, 1});
+    painter.pushClip({30, 0, 5, 5}); // outside the clip below: nothing
+    painter.fill({0, 0, 40, 40}, {}, {0, 0, 1, 1});
+    painter.popClip();
+    painter.popClip();
+    painter.popClip();
+    Image image = (*target)->readPixels();
+    auto red = [&](int x) { return image.rgba[static_cast<std::size_t>((20 * 40 + x) * 4)]; };
+    auto blue = [&](int x) { return image.rgba[static_cast<std::size_t>((20 * 40 + x) * 4 + 2)]; };
+    EXPECT_EQ(red(9), 0);
+    EXPECT_EQ(red(10), 255);
+    EXPECT_EQ(red(19), 255);
+    EXPECT_EQ(red(20), 0);
+    for (int x = 0; x < 40; ++x)
+        EXPECT_EQ(blue(x), x >= 10 && x < 20 ? 255 : 0) << x;
+}
+
+struct FitCase {
+    int screenWidth, screenHeight, desktopWidth, desktopHeight;
+    int windowWidth, windowHeight;
+};
+
+class WindowFit : public ::testing::TestWithParam<FitCase> {};
+
+TEST_P(WindowFit, KeepsTheScreensShapeInsideTheDesktop)
+{
+    const FitCase& c = GetParam();
+    int w = 0, h = 0;
+    WindowTarget::fitToDesktop(c.screenWidth, c.screenHeight, c.desktopWidth, c.desktopHeight, w, h);
+    EXPECT_EQ(w, c.windowWidth);
+    EXPECT_EQ(h, c.windowHeight);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, WindowFit,
+                         ::testing::Values(FitCase{1080, 2400, 1920, 1080, 437, 972},  // phone on a laptop
+                                           FitCase{1536, 2048, 1920, 1080, 729, 972},  // tablet
+                                           FitCase{1080, 2400, 3840, 4000, 1080, 2400}, // room to spare: 1:1
+                                           FitCase{1080, 2400, 500, 4000, 450, 1000},  // a narrow desktop
+                                           FitCase{1080, 2400, 0, 0, 1080, 2400}));    // desktop unknown
+
+TEST(FontLocator, FindsTheDejaVuFacesInTheirFolder)
+{
+    DebugLogCapture log;
+    FontFiles files = FontLocator::locate(BRAZZLY_FONT_DIR);
+    EXPECT_EQ(files.regular, std::string(BRAZZLY_FONT_DIR) + "/DejaVuSans.ttf");
+    EXPECT_EQ(files.bold, std::string(BRAZZLY_FONT_DIR) + "/DejaVuSans-Bold.ttf");
+    EXPECT_TRUE(files.fallbacks.empty());
+    EXPECT_TRUE(log.lines().empty());
+}
+
+TEST(FontLocator, FallsBackToAnotherDejaVuFaceWithALogLine)
+{
+    // A folder whose regular face is damaged and whose bold face is missing.
+    Folder folder;
+    ASSERT_TRUE(writeFileAtomically(folder / "DejaVuSans.ttf", std::string_view("not a font")).ok());
+    DebugLogCapture log;
+    FontFiles files = FontLocator::locate(folder.path());
+    EXPECT_TRUE(FontLocator::opens(files.regular)) << files.regular;
+    EXPECT_TRUE(FontLocator::opens(files.bold)) << files.bold;
+    EXPECT_NE(files.regular, folder / "DejaVuSans.ttf");
+    EXPECT_EQ(files.fallbacks.size(), 2u);
+    EXPECT_TRUE(log.contains("DejaVuSans.ttf is missing or damaged"));
+    EXPECT_TRUE(log.contains("DejaVuSans-Bold.ttf is missing or damaged"));
+}
+
+TEST(FontLocator, OpensOnlyRealFonts)
+{
+    Folder folder;
+    ASSERT_TRUE(writeFileAtomically(folder / "fake.ttf", std::string_view("\x00\x01\x00\x00garbage", 11)).ok());
+    EXPECT_FALSE(FontLocator::opens(folder / "fake.ttf"));
+    EXPECT_FALSE(FontLocator::opens(folder / "absent.ttf"));
+    EXPECT_TRUE(FontLocator::opens(std::string(BRAZZLY_FONT_DIR) + "/DejaVuSans.ttf"));
+}
+
+} // namespace
+} // namespace platform::render

@@ -1,0 +1,68 @@
+#include "server/RequestLog.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using server::RequestLog;
+
+constexpr const char* form = "application/x-www-form-urlencoded";
+
+TEST(RequestLog, NamesTheFieldsButNeverTheirValues)
+{
+    std::string line = RequestLog::formatLine(
+        {"POST", "/api/addUser.php", 200, form,
+         "key=TopSecretKey123&userid=u-1&username=Ann&email=ann%40mail.example&postcode=AB1&phonenumber=0123&"
+         "measuring=1"},
+        1.234);
+    EXPECT_EQ(line, "POST /api/addUser.php 200 1.23 ms fields: key, userid, username, email, postcode, phonenumber, "
+                    "measuring");
+    for (const char* secret : {"TopSecretKey123", "u-1", "Ann", "ann", "AB1", "0123"})
+        EXPECT_EQ(line.find(secret), std::string::npos) << secret;
+}
+
+TEST(RequestLog, ShowsRepeatedFieldsAndNoFieldsForOtherBodies)
+{
+    EXPECT_EQ(RequestLog::formatLine({"POST", "/api/getItemsCategories.php", 200, form, "items[]=1&items[]=2"}, 0),
+              "POST /api/getItemsCategories.php 200 0.00 ms fields: items[], items[]");
+    EXPECT_EQ(RequestLog::formatLine({"GET", "/api/getCategories.php", 200, "", ""}, 0.5),
+              "GET /api/getCategories.php 200 0.50 ms");
+    EXPECT_EQ(RequestLog::formatLine({"POST", "/api/getUser.php", 400, "application/json", "{\"key\":\"x\"}"}, 0),
+              "POST /api/getUser.php 400 0.00 ms");
+    EXPECT_EQ(RequestLog::formatLine({"POST", "/api/getUser.php", 400, form, "key=%zz"}, 0),
+              "POST /api/getUser.php 400 0.00 ms fields: (unreadable form)");
+}
+
+TEST(RequestLog, CannotBeMadeToWriteExtraLines)
+{
+    std::string line = RequestLog::formatLine(
+        {"GET", "/media/x\nGET /api/fake.php 200", 404, form, "a%0Ab=1&c%0D=2"}, 0);
+    EXPECT_EQ(line.find('\n'), std::string::npos);
+    EXPECT_EQ(line.find('\r'), std::string::npos);
+    EXPECT_EQ(line, "GET /media/x?GET /api/fake.php 200 404 0.00 ms fields: a?b, c?");
+}
+
+TEST(RequestLog, ShortensVeryLongFieldLists)
+{
+    std::string body;
+    for (int i = 0; i < 100; ++i)
+        body += (i ? "&" : "") + std::string("items[]=") + std::to_string(i);
+    std::string line = RequestLog::formatLine({"POST", "/api/getItemsCategories.php", 200, form, body}, 0);
+    EXPECT_NE(line.find("and 60 more"), std::string::npos) << line;
+    EXPECT_LT(line.size(), 600u);
+}
+
+TEST(RequestLog, WritesOneLineForEachRecordToTheSink)
+{
+    std::vector<std::string> lines;
+    RequestLog log([&](const std::string& line) { lines.push_back(line); });
+    RequestLog::markStart();
+    log.record({"GET", "/api/getCategories.php", 200, "", ""});
+    log.record({"POST", "/api/getUser.php", 403, form, "key=wrong&userid=1"});
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].rfind("GET /api/getCategories.php 200 ", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1].rfind("POST /api/getUser.php 403 ", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[1].find("wrong"), std::string::npos);
+}
+
+} // namespace

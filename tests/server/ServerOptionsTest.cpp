@@ -1,0 +1,76 @@
+#include "server/ServerOptions.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using server::ServerOptions;
+
+ServerOptions parsed(std::vector<std::string> arguments)
+{
+    auto options = ServerOptions::parse(arguments, "/opt/brazzly/catalogue");
+    if (!options)
+        throw std::runtime_error(options.errorText());
+    return *options;
+}
+
+TEST(ServerOptions, DefaultsNeedOnlyTheDataFolder)
+{
+    ServerOptions options = parsed({"--data", "/srv/brazzly"});
+    EXPECT_EQ(options.host, "127.0.0.1");
+    EXPECT_EQ(options.port, 8080);
+    EXPECT_EQ(options.dataFolder, "/srv/brazzly");
+    EXPECT_EQ(options.catalogueFolder, "/opt/brazzly/catalogue");
+    EXPECT_FALSE(options.publicUrl.has_value());
+    EXPECT_FALSE(options.apiKeyFile.has_value());
+    EXPECT_EQ(options.publicUrlFor(8080), "http://127.0.0.1:8080");
+}
+
+TEST(ServerOptions, ReadsEveryFlagInBothSpellings)
+{
+    ServerOptions options = parsed({"--host=0.0.0.0", "--port", "0", "--data=/d", "--public-url",
+                                    "https://recipes.example/", "--api-key-file=/k", "--catalogue", "/c"});
+    EXPECT_EQ(options.host, "0.0.0.0");
+    EXPECT_EQ(options.port, 0);
+    EXPECT_EQ(options.dataFolder, "/d");
+    EXPECT_EQ(options.publicUrl, "https://recipes.example");
+    EXPECT_EQ(options.apiKeyFile, "/k");
+    EXPECT_EQ(options.catalogueFolder, "/c");
+    EXPECT_EQ(options.publicUrlFor(4321), "https://recipes.example");
+}
+
+TEST(ServerOptions, PublicUrlFollowsTheBoundSocket)
+{
+    EXPECT_EQ(parsed({"--data", "/d", "--host", "0.0.0.0"}).publicUrlFor(5000), "http://127.0.0.1:5000");
+    EXPECT_EQ(parsed({"--data", "/d", "--host", "::"}).publicUrlFor(5000), "http://[::1]:5000");
+    EXPECT_EQ(parsed({"--data", "/d", "--host", "::1"}).publicUrlFor(5000), "http://[::1]:5000");
+    EXPECT_EQ(parsed({"--data", "/d", "--host", "192.168.1.20"}).publicUrlFor(80), "http://192.168.1.20:80");
+}
+
+TEST(ServerOptions, HelpNeedsNoDataFolder)
+{
+    EXPECT_TRUE(parsed({"--help"}).showHelp);
+}
+
+class BadOptions : public testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(BadOptions, AreRefusedWithAMessage)
+{
+    auto options = ServerOptions::parse(GetParam(), "/c");
+    ASSERT_FALSE(options.ok());
+    EXPECT_FALSE(options.errorText().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, BadOptions,
+    testing::Values(std::vector<std::string>{}, std::vector<std::string>{"--port", "8080"},
+                    std::vector<std::string>{"--data"}, std::vector<std::string>{"--data", "/d", "--port", "65536"},
+                    std::vector<std::string>{"--data", "/d", "--port", "-1"},
+                    std::vector<std::string>{"--data", "/d", "--port", "eighty"},
+                    std::vector<std::string>{"--data", "/d", "--public-url", "ftp://x"},
+                    std::vector<std::string>{"--data", "/d", "--public-url", "http://"},
+                    std::vector<std::string>{"--data", "/d", "--public-url", "http:///path"},
+                    std::vector<std::string>{"--data", "/d", "--verbose", "yes"},
+                    std::vector<std::string>{"--data="}, std::vector<std::string>{"--data", "/d", "--host="}));
+
+} // namespace

@@ -1,0 +1,166 @@
+#include "ServerTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace server_test {
+
+TemporaryFolder::TemporaryFolder()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "brazzly-server-test-XXXXXX").string();
+    char* made = mkdtemp(pattern.data());
+    if (!made)
+        throw std::runtime_error("cannot make a temporary folder");
+    m_path = made;
+}
+
+TemporaryFolder::~TemporaryFolder()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(m_path, ignored);
+}
+
+std::string formBody(const Fields& fields)
+{
+    auto encode = [](const std::string& text) {
+        static const char* hex = "0123456789ABCDEF";
+        std::string encoded;
+        for (unsigned char c : text) {
+            if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+                c == '.' || c == '~') {
+                encoded.push_back(static_cast<char>(c));
+            } else if (c == ' ') {
+                encoded.push_back('+');
+            } else {
+                encoded.push_back('%');
+                encoded.push_back(hex[c >> 4]);
+                encoded.push_back(hex[c & 15]);
+            }
+        }
+        return encoded;
+    };
+    std::string body;
+    for (const auto& [name, value] : fields)
+        body += (body.empty() ? "" : "&") + encode(name) + "=" + encode(value);
+    return body;
+}
+
+std::string sourceCatalogue()
+{
+    return std::string(BRAZZLY_SOURCE_DIR) + "/server/catalogue";
+}
+
+const std::string& preparedDataFolder()
+{
+    static TemporaryFolder folder;
+    static bool prepared = [] {
+        server::RecipeServer::Settings settings;
+        settings.options.port = 0;
+        settings.options.dataFolder = folder.pathOf("data");
+        settings.options.catalogueFolder = sourceCatalogue();
+        settings.log = nullptr;
+        auto started = server::RecipeServer::start(std::move(settings));
+        if (!started)
+            throw std::runtime_error("first start failed: " + started.errorText());
+        return true;
+    }();
+    (void)prepared;
+    static const std::string path = folder.pathOf("data");
+    return path;
+}
+
+RunningServer::RunningServer(Options options) : m_options(std::move(options))
+{
+    if (!m_options.freshData) {
+        std::filesystem::copy(preparedDataFolder(), m_data.path(), std::filesystem::copy_options::recursive);
+    }
+    startServer();
+}
+
+RunningServer::~RunningServer()
+{
+    stop();
+}
+
+void RunningServer::startServer()
+{
+    server::RecipeServer::Settings settings;
+    settings.options.port = 0;
+    settings.options.dataFolder = m_data.path();
+    settings.options.catalogueFolder = sourceCatalogue();
+    settings.options.publicUrl = m_options.publicUrl;
+    settings.options.apiKeyFile = m_options.apiKeyFile;
+    settings.log = [log = m_log, this](const std::string& line) {
+        std::lock_guard lock(m_logMutex);
+        log->push_back(line);
+    };
+    settings.clock = [text = m_options.clockText] { return text; };
+    auto started = server::RecipeServer::start(std::move(settings));
+    if (!started)
+        throw std::runtime_error("server did not start: " + started.errorText());
+    m_server = std::move(*started);
+}
+
+void RunningServer::stop()
+{
+    m_server.reset();
+}
+
+void RunningServer::restart()
+{
+    stop();
+    startServer();
+}
+
+std::string RunningServer::apiKey() const
+{
+    auto path = m_options.apiKeyFile.value_or(m_data.path() + "/api.key");
+    auto key = server::ApiKey::readFrom(path);
+    if (!key)
+        throw std::runtime_error(key.errorText());
+    return key->secretText();
+}
+
+httplib::Client RunningServer::client() const
+{
+    httplib::Client client("127.0.0.1", m_server->port());
+    client.set_connection_timeout(5);
+    client.set_read_timeout(10);
+    return client;
+}
+
+httplib::Result RunningServer::post(const std::string& endpoint, const Fields& fields)
+{
+    return postRaw(endpoint, formBody(fields));
+}
+
+httplib::Result RunningServer::postRaw(const std::string& endpoint, const std::string& body,
+                                       const std::string& contentType)
+{
+    return client().Post(endpoint.c_str(), body, contentType.c_str());
+}
+
+httplib::Result RunningServer::get(const std::string& path)
+{
+    return client().Get(path.c_str());
+}
+
+std::string RunningServer::postText(const std::string& endpoint, const Fields& fields)
+{
+    auto result = post(endpoint, fields);
+    if (!result)
+        throw std::runtime_error("no answer from " + endpoint);
+    if (result->status != 200)
+        throw std::runtime_error(endpoint + " answered " + std::to_string(result->status) + ": " + result->body);
+    return result->body;
+}
+
+std::vector<std::string> RunningServer::logLines() const
+{
+    std::lock_guard lock(m_logMutex);
+    return *m_log;
+}
+
+} // namespace server_test

@@ -1,0 +1,93 @@
+#pragma once
+// Helpers shared by the server tests: temporary folders, a form encoder
+// that keeps field order, and an in-process server on a free loopback port
+// with its request log captured.
+
+#include "server/RecipeServer.h"
+
+#include <httplib.h>
+
+#include <memory>
+#include <optional>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace server_test {
+
+using Fields = std::vector<std::pair<std::string, std::string>>;
+
+// A fresh folder under the system's temporary folder, removed with the object.
+class TemporaryFolder {
+public:
+    TemporaryFolder();
+    ~TemporaryFolder();
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+    const std::string& path() const { return m_path; }
+    std::string pathOf(const std::string& name) const { return m_path + "/" + name; }
+
+private:
+    std::string m_path;
+};
+
+// The standard form encoding, fields in the order given.
+std::string formBody(const Fields& fields);
+
+std::string sourceCatalogue();
+
+// A data folder made by one first start per test binary: database,
+// pictures and key. Tests copy it instead of drawing every picture again.
+const std::string& preparedDataFolder();
+
+// A server on 127.0.0.1 port 0 over a copy of the prepared data folder.
+class RunningServer {
+public:
+    struct Options {
+        bool freshData = false; // start from an empty data folder instead
+        std::optional<std::string> publicUrl;
+        std::optional<std::string> apiKeyFile;
+        std::string clockText = "202403151230";
+    };
+
+    RunningServer() : RunningServer(Options{}) {}
+    explicit RunningServer(Options options);
+    ~RunningServer();
+
+    // Stops the server and starts it again on the same data folder, with
+    // the options as they are then (a test may change the clock first).
+    void restart();
+    Options& options() { return m_options; }
+    void stop();
+
+    server::RecipeServer& server() { return *m_server; }
+    const std::string& dataFolder() const { return m_data.path(); }
+    std::string apiKey() const;
+
+    httplib::Result post(const std::string& endpoint, const Fields& fields);
+    httplib::Result postRaw(const std::string& endpoint, const std::string& body,
+                            const std::string& contentType = "application/x-www-form-urlencoded");
+    httplib::Result get(const std::string& path);
+    // The answer body of a POST that must succeed with 200.
+    std::string postText(const std::string& endpoint, const Fields& fields);
+
+    std::vector<std::string> logLines() const;
+
+    // Where the app's endpoints live, e.g. "/api".
+    static std::string api(const std::string& endpoint) { return std::string("/api") + endpoint; }
+
+private:
+    void startServer();
+    httplib::Client client() const;
+
+    // Declared so that the server goes first and the folder last.
+    Options m_options;
+    TemporaryFolder m_data;
+    mutable std::mutex m_logMutex;
+    std::shared_ptr<std::vector<std::string>> m_log = std::make_shared<std::vector<std::string>>();
+    std::unique_ptr<server::RecipeServer> m_server;
+};
+
+} // namespace server_test
