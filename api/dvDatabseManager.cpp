@@ -55,10 +55,12 @@ std::string trimmed(const std::string& text)
 }
 
 // A piece of the item-section answer as a whole number; none when it is not
-// one (a leading "+" or "-" is allowed, nothing else around the digits).
+// one. A sign and white space around it (a line break at the end of the
+// answer) are allowed, nothing else.
 std::optional<int> wholeNumber(const std::string& piece)
 {
-    std::string_view digits = piece;
+    std::string text = trimmed(piece);
+    std::string_view digits = text;
     bool plus = !digits.empty() && digits.front() == '+';
     if (plus)
         digits.remove_prefix(1);

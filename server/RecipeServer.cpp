@@ -11,6 +11,8 @@
 #include <chrono>
 #include <csignal>
 
+#include <sys/socket.h>
+
 namespace server {
 
 namespace {
@@ -128,6 +130,13 @@ platform::Status RecipeServer::listen(const Settings& settings)
     const ServerOptions& options = settings.options;
     m_http = std::make_unique<httplib::Server>();
     m_http->set_payload_max_length(largestBody);
+    // The library's default also sets SO_REUSEPORT, which lets a second
+    // server bind a port that one is already listening on and quietly take
+    // half its requests. Reusing an address in TIME_WAIT is all we want.
+    m_http->set_socket_options([](httplib::socket_t socket) {
+        int yes = 1;
+        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     m_http->set_keep_alive_max_count(1000);
     m_http->set_keep_alive_timeout(2);
     m_http->set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {

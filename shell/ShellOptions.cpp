@@ -69,7 +69,7 @@ platform::Result<ShellOptions> ShellOptions::parse(const std::vector<std::string
         } else if (flag == "--headless") {
             options.mode = ShellMode::Headless;
         } else if (flag == "--tour" || flag == "--shots" || flag == "--screen" || flag == "--frame-time"
-                   || flag == "--seconds" || flag == "--link" || flag == "--font-dir") {
+                   || flag == "--seconds" || flag == "--link") {
             if (!takeValue() || value.empty())
                 return Error{flag + " needs a value"};
             if (flag == "--tour") {
@@ -85,10 +85,8 @@ platform::Result<ShellOptions> ShellOptions::parse(const std::vector<std::string
             } else if (flag == "--seconds") {
                 if (!parseNumber(value, options.headlessSeconds) || options.headlessSeconds < 0)
                     return Error{"--seconds takes a number of 0 or more, not " + value};
-            } else if (flag == "--link") {
-                options.link = value;
             } else {
-                options.fontFolder = value;
+                options.link = value;
             }
         } else {
             return Error{"unknown argument " + arguments[i] + " (see --help)"};
@@ -104,7 +102,7 @@ platform::Result<ShellOptions> ShellOptions::parse(const std::vector<std::string
 std::string ShellOptions::usage()
 {
     return "usage: brazzly [--window | --headless [--tour FILE] [--shots DIR]] [--screen WxH]\n"
-           "               [--frame-time S] [--seconds S] [--link URL] [--font-dir DIR]\n"
+           "               [--frame-time S] [--seconds S] [--link URL]\n"
            "               [--settings FILE] [--base-url URL] [--api-key-file FILE] [--data-dir DIR]\n"
            "               [--database-file NAME] [--set KEY=VALUE]\n"
            "\n"

@@ -12,7 +12,6 @@
 //   --frame-time S      headless: seconds per frame (default 1/60)
 //   --seconds S         headless without a tour: how long to run (default 3)
 //   --link URL          a deep link the app is opened with
-//   --font-dir DIR      where the DejaVu fonts are
 //   --help              print the usage
 
 #include "platform/base/Result.h"
@@ -33,7 +32,6 @@ struct ShellOptions {
     double frameTime = 1.0 / 60.0;
     double headlessSeconds = 3;
     std::string link;
-    std::string fontFolder;
     bool showHelp = false;
 
     static platform::Result<ShellOptions> parse(const std::vector<std::string>& arguments);

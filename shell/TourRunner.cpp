@@ -53,6 +53,26 @@ std::string oneLine(const std::string& text)
     return out;
 }
 
+// Keeps frames from running ahead of the wall clock: after the n-th frame
+// it sleeps until n frame times have passed since it was made.
+class WallClockPace {
+public:
+    explicit WallClockPace(double frameTime) : m_frameTime(frameTime), m_start(Clock::now()) {}
+
+    void afterFrame()
+    {
+        ++m_frames;
+        auto due = m_start + std::chrono::duration<double>(m_frames * m_frameTime);
+        std::this_thread::sleep_until(std::chrono::time_point_cast<Clock::duration>(due));
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    double m_frameTime;
+    Clock::time_point m_start;
+    std::int64_t m_frames = 0;
+};
+
 std::string secondsText(double seconds)
 {
     std::ostringstream out;
@@ -106,7 +126,7 @@ Status TourRunner::runStep(const TourStep& step)
         frames(static_cast<int>(step.amount));
         return Status::success();
     case TourAction::WaitSeconds:
-        frames(static_cast<int>(std::ceil(step.amount / m_settings.frameTime - 1e-9)));
+        pacedFrames(static_cast<int>(std::ceil(step.amount / m_settings.frameTime - 1e-9)));
         return Status::success();
     case TourAction::WaitUntilText:
         return waitUntilText(step.text, step.amount);
@@ -295,18 +315,14 @@ void TourRunner::back()
 
 Status TourRunner::waitUntilText(const std::string& wanted, double timeoutSeconds)
 {
-    using Clock = std::chrono::steady_clock;
-    const auto started = Clock::now();
     const double due = m_screen.app().runtime->clock().time() + timeoutSeconds;
-    int waited = 0;
+    WallClockPace pace(m_settings.frameTime);
     while (!findText(m_screen.visibleTexts(), wanted, false)) {
         if (m_screen.app().runtime->clock().hasReached(due))
             return Error{"\"" + wanted + "\" did not show within " + secondsText(timeoutSeconds) + " seconds. "
                          + onScreen()};
         frame();
-        ++waited;
-        auto wallDue = started + std::chrono::duration<double>(waited * m_settings.frameTime);
-        std::this_thread::sleep_until(std::chrono::time_point_cast<Clock::duration>(wallDue));
+        pace.afterFrame();
     }
     return Status::success();
 }
@@ -357,6 +373,15 @@ void TourRunner::frames(int count)
 {
     for (int i = 0; i < count; ++i)
         frame();
+}
+
+void TourRunner::pacedFrames(int count)
+{
+    WallClockPace pace(m_settings.frameTime);
+    for (int i = 0; i < count; ++i) {
+        frame();
+        pace.afterFrame();
+    }
 }
 
 std::string TourRunner::onScreen()

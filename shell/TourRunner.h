@@ -4,9 +4,10 @@
 // waits, dialog answers, deep links, network and focus changes, checks of
 // what is on screen, and PNG screenshots.
 //
-// Frames run as fast as they can, except while waiting until a text shows:
-// then each frame also waits for the wall clock, so the app's clock and the
-// server's real answers keep step and a timeout means real seconds.
+// Frames run as fast as they can, except while a step waits for a number of
+// seconds or until a text shows: then each frame also waits for the wall
+// clock, so the app's clock and the server's real answers keep step and a
+// second means a real second.
 
 #include "platform/base/Result.h"
 #include "platform/ui/Vec2.h"
@@ -73,6 +74,7 @@ private:
 
     void frame();
     void frames(int count);
+    void pacedFrames(int count);
     std::string onScreen();
 
     ShellScreen& m_screen;

@@ -8,6 +8,8 @@
 #include "platform/runtime/LogPrefix.h"
 #include "store/LocalDatabaseFile.h"
 
+#include <algorithm>
+
 namespace brazzly {
 
 dvLocalDatabase* dvLocalDatabase::instance = nullptr;

@@ -58,13 +58,13 @@ platform::ui::Text& LayoutKit::label(SceneObject& parent, std::string name, std:
 }
 
 platform::ui::Button& LayoutKit::button(SceneObject& parent, std::string name, std::string text,
-                                        std::function<void()> onClick, Color face, Color textColor)
+                                        std::function<void()> onClick, Color face, Color textColor, int fontSize)
 {
-    SceneObject& object = parent.createChild(std::move(name));
+    SceneObject& object = filling(parent, std::move(name));
     background(object, face);
     auto& button = object.addComponent<platform::ui::Button>();
     button.onClick = std::move(onClick);
-    label(object, "Label", std::move(text), 40, Alignment::MiddleCenter, textColor);
+    label(object, "Label", std::move(text), fontSize, Alignment::MiddleCenter, textColor);
     return button;
 }
 

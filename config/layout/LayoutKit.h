@@ -67,10 +67,11 @@ public:
                                      platform::ui::Alignment alignment = platform::ui::Alignment::MiddleCenter,
                                      Color color = ink);
 
-    // A button with a background and a centred label.
+    // A button filling its parent (or placed by its parent's stack), with a
+    // background and a centred label.
     static platform::ui::Button& button(SceneObject& parent, std::string name, std::string text,
                                         std::function<void()> onClick, Color face = ember,
-                                        Color textColor = Color::white());
+                                        Color textColor = Color::white(), int fontSize = 40);
     // What a button does to run a main-manager operation by name.
     static std::function<void()> runsOperation(std::string operation);
 

@@ -41,7 +41,7 @@ NavigationBarLayout::Bar NavigationBarLayout::build(platform::ui::SceneObject& c
     for (const Entry& entry : entries) {
         // Every button starts white; the panel on screen colours its own.
         auto& button = LayoutKit::button(bar, entry.name, entry.label, LayoutKit::runsOperation(entry.operation),
-                                         LayoutKit::Color::white(), LayoutKit::ink);
+                                         LayoutKit::Color::white(), LayoutKit::ink, 30);
         made.buttons.push_back(&button);
         made.pictures.push_back(button.object()->getComponent<platform::ui::PictureView>());
     }

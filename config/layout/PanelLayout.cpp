@@ -120,8 +120,8 @@ dinevoPanel* buildCategories(SceneObject& content, PanelLayout::Panels& panels)
 {
     Frame panel = frame(content, categoryPanel, "Categories", "RECIPES");
     SceneObject& search = LayoutKit::box(*panel.object->findChild("TitleBar"), "SearchButton", {1, 0}, {1, 1},
-                                         {-220, 30}, {-24, -30});
-    LayoutKit::button(search, "Button", "Search", {}, LayoutKit::ember);
+                                         {-260, 40}, {-24, -40});
+    LayoutKit::button(search, "Button", "Search", {}, LayoutKit::ember, LayoutKit::Color::white(), 36);
     panels.searchButton = &search;
     platform::ui::FadingGroup* cover = nullptr;
     SceneObject& list = body(panel, &cover);

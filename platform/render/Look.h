@@ -23,17 +23,16 @@ constexpr ui::Color colorFromHex(std::uint32_t rgb, float alpha = 1.0f)
 
 struct Look {
     // Surfaces, from the back to the front.
-    static constexpr ui::Color charcoal = colorFromHex(0x1B1A19);   // screen background
-    static constexpr ui::Color coal = colorFromHex(0x252322);       // cards, bars, dialogs
-    static constexpr ui::Color ash = colorFromHex(0x34302D);        // pressed surfaces, text fields
-    static constexpr ui::Color divider = colorFromHex(0x403B37);
+    static constexpr ui::Color charcoal = colorFromHex(0x1B1A19); // screen background
+    static constexpr ui::Color coal = colorFromHex(0x252322);     // cards, bars, dialogs
+    static constexpr ui::Color ash = colorFromHex(0x34302D);      // text fields, quiet buttons
+    static constexpr ui::Color divider = colorFromHex(0x403B37);  // lines between list rows
     static constexpr ui::Color scrim = colorFromHex(0x000000, 0.62f); // behind modal overlays
 
-    // The ember accent and its states.
-    static constexpr ui::Color ember = colorFromHex(0xE8572A);      // buttons, the selected nav button
-    static constexpr ui::Color emberPressed = colorFromHex(0xB33F19);
-    static constexpr ui::Color flame = colorFromHex(0xF6A623);      // highlights, the busy spinner
-    static constexpr ui::Color disabled = colorFromHex(0x5E5853);   // disabled buttons and their text
+    // The accent. Pressed and disabled controls need no colours of their
+    // own: the renderer darkens a pressed button and halves a disabled one.
+    static constexpr ui::Color ember = colorFromHex(0xE8572A); // buttons, the selected nav button
+    static constexpr ui::Color flame = colorFromHex(0xF6A623); // highlights, the busy spinner
 
     // Text.
     static constexpr ui::Color textPrimary = colorFromHex(0xF3EEE9);
@@ -61,7 +60,7 @@ struct Look {
     static constexpr int navLabelSize = 26;
 
     // Measures.
-    static constexpr float margin = 16;        // around and between the two cards of a row: 3 x 16 = 48
+    static constexpr float margin = 16; // around and between the two cards of a row: 3 x 16 = 48
     static constexpr float titleBarHeight = 150;
     static constexpr float navBarHeight = 170;
     static constexpr float buttonHeight = 120;

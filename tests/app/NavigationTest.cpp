@@ -170,6 +170,12 @@ TEST_F(Navigation, BackToACookingTimeListStartsTwoRequestsAndTheirOrderDecidesTh
         app.backend().release(c.second);
         app.step(2);
         EXPECT_EQ(app.historyIds(), c.history) << c.first << " first";
+        // The recipe list's scroll restore ran although the list's own push
+        // stopped the request that carried it.
+        EXPECT_EQ(app.panel(4)._hideBeforeScroll->alpha(), 1) << c.first << " first";
+        // Its cells stay until a later push empties the rows.
+        std::size_t cellsLeft = c.history.back() == 4 ? 2u : 0u;
+        EXPECT_EQ(CellLayoutPool::placedCellsOf(dvPanelRecipes::instance).size(), cellsLeft) << c.first << " first";
     }
 }
 

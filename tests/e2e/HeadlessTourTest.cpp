@@ -13,6 +13,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace brazzly::e2e {
 namespace {
@@ -76,8 +79,9 @@ protected:
 
     void TearDown() override
     {
-        if (server)
+        if (server) {
             EXPECT_EQ(server->stop(10s), 0) << "the server did not stop cleanly";
+        }
     }
 
     struct Run {
@@ -86,12 +90,19 @@ protected:
         std::string errors;
     };
 
-    Run runTour(const std::string& tourFile, std::vector<std::string> extra = {})
+    Run runTour(const std::string& tourFile, std::vector<std::string> extra = {}, std::string server = "")
     {
-        std::vector<std::string> arguments{"--headless",   "--tour",     tourFile,
-                                           "--shots",      folder / "shots", "--base-url",
-                                           baseUrl,        "--api-key-file", folder / "server/api.key",
-                                           "--data-dir",   folder / "app"};
+        std::vector<std::string> arguments{"--headless",
+                                           "--tour",
+                                           tourFile,
+                                           "--shots",
+                                           folder / "shots",
+                                           "--base-url",
+                                           server.empty() ? baseUrl : server,
+                                           "--api-key-file",
+                                           folder / "server/api.key",
+                                           "--data-dir",
+                                           folder / "app"};
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         ChildProcess app(appProgram, arguments, folder / "app.log");
         Run run;
@@ -152,6 +163,34 @@ TEST_F(HeadlessTour, UnreadableTourStopsBeforeTheAppStartsWithItsLineNumber)
     EXPECT_EQ(run.exitCode, 2) << tail(run.output);
     EXPECT_NE(run.errors.find("tour line 3: expected tap \"visible text\""), std::string::npos) << run.errors;
     EXPECT_FALSE(platform::folderExists(folder / "app")) << "the app was started anyway";
+}
+
+// A loopback port that nothing listens on.
+int closedPort()
+{
+    int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
+        && ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    ::close(probe);
+    return port;
+}
+
+TEST_F(HeadlessTour, UnreachableServerLeavesTheAppRunning)
+{
+    int port = closedPort();
+    ASSERT_GT(port, 0);
+    std::string deadServer = "http://127.0.0.1:" + std::to_string(port) + "/api";
+    Run run = runTour(writeTour("wait until \"Skip\"\ntap \"Skip\"\nwait 0.5 seconds\ntap \"Recipes\"\n"
+                                "wait 1 seconds\nexpect \"Recipes\"\nshot unreachable\n"),
+                      {}, deadServer);
+    EXPECT_EQ(run.exitCode, 0) << tail(run.output) << tail(run.errors);
+    EXPECT_TRUE(platform::fileExists(folder / "shots/unreachable.png"));
 }
 
 TEST_F(HeadlessTour, ATabletScreenGivesTabletSizedScreenshots)

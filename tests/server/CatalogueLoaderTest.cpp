@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 
 namespace {
@@ -26,7 +27,7 @@ TEST(CatalogueLoader, FillsDefaultsForPicturesAndOptionalFields)
 {
     auto catalogue = CatalogueLoader::load(server_test::sourceCatalogue());
     ASSERT_TRUE(catalogue.ok());
-    auto recipe = [&](int id) {
+    auto recipe = [&](int id) -> const server::Catalogue::Recipe& {
         for (const auto& candidate : catalogue->recipes) {
             if (candidate.id == id)
                 return candidate;

@@ -9,7 +9,7 @@ TEST(ShellOptions, ReadsEveryFlagInBothForms)
 {
     auto options = ShellOptions::parse({"--headless", "--tour", "tours/default.tour", "--shots=out/shots",
                                         "--screen", "1536x2048", "--frame-time=0.05", "--seconds", "2",
-                                        "--link", "https://example.test/?id=3", "--font-dir=/fonts"});
+                                        "--link", "https://example.test/?id=3"});
     ASSERT_TRUE(options.ok()) << options.errorText();
     EXPECT_EQ(options->mode, ShellMode::Headless);
     EXPECT_EQ(options->tourFile, "tours/default.tour");
@@ -19,7 +19,6 @@ TEST(ShellOptions, ReadsEveryFlagInBothForms)
     EXPECT_DOUBLE_EQ(options->frameTime, 0.05);
     EXPECT_DOUBLE_EQ(options->headlessSeconds, 2);
     EXPECT_EQ(options->link, "https://example.test/?id=3");
-    EXPECT_EQ(options->fontFolder, "/fonts");
 }
 
 TEST(ShellOptions, DefaultsToTheModeTheDisplayDecides)

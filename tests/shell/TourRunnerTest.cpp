@@ -139,9 +139,21 @@ TEST_P(TourRunnerWaits, RunFramesOnTheFixedFrameTime)
 
 INSTANTIATE_TEST_SUITE_P(Waits, TourRunnerWaits,
                          ::testing::Values(WaitCase{"wait 10 frames\n", 0.1, 10}, WaitCase{"wait 0 frames\n", 0.1, 0},
-                                           WaitCase{"wait 1.5 seconds\n", 0.1, 15},
-                                           WaitCase{"wait 1 seconds\n", 1.0 / 60, 60},
+                                           WaitCase{"wait 0.3 seconds\n", 0.1, 3},
+                                           WaitCase{"wait 0.25 seconds\n", 1.0 / 60, 15},
                                            WaitCase{"wait 0.05 seconds\n", 0.1, 1}));
+
+TEST_F(TourRunnerTest, FramesRunAheadButSecondsAreRealSeconds)
+{
+    using Clock = std::chrono::steady_clock;
+    auto started = Clock::now();
+    ASSERT_TRUE(tour("wait 600 frames\n", 1.0 / 60).ok());
+    EXPECT_LT(Clock::now() - started, std::chrono::seconds(5)) << "ten seconds of frames ran at full speed";
+
+    started = Clock::now();
+    ASSERT_TRUE(tour("wait 0.4 seconds\n", 1.0 / 60).ok());
+    EXPECT_GE(Clock::now() - started, std::chrono::milliseconds(390));
+}
 
 TEST_F(TourRunnerTest, DeliversLinksFocusAndNetworkChanges)
 {

@@ -130,6 +130,24 @@ TEST_F(WindowDriverTest, DraggingScrollsTheList)
     EXPECT_FALSE(TourRunner::findText(screen->visibleTexts(), "Row 2", false));
 }
 
+TEST_F(WindowDriverTest, TheWheelScrollsWhatIsUnderThePointer)
+{
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.x = 100;
+    motion.motion.y = height - 400;
+    driver.handle(motion);
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.y = -5; // towards the user: further down the list
+    wheel.wheel.preciseY = -5;
+    driver.handle(wheel);
+    runtime.frame(1.0 / 60);
+    // Five notches of 40: rows 3 to 8 show, row 1 has gone up and out.
+    EXPECT_FALSE(TourRunner::findText(screen->visibleTexts(), "Row 1", false));
+    EXPECT_TRUE(TourRunner::findText(screen->visibleTexts(), "Row 8", false));
+}
+
 TEST_F(WindowDriverTest, WindowFocusIsTheAppsFocusAndCtrlQQuits)
 {
     windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);

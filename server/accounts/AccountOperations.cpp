@@ -1,0 +1,364 @@
+#include "server/accounts/AccountOperations.h"
+
+#include "server/accounts/AccountAnswers.h"
+#include "server/accounts/AccountFieldRules.h"
+#include "server/accounts/SecretToken.h"
+
+namespace server::accounts {
+
+namespace {
+
+using Rules = AccountFieldRules;
+
+std::optional<AccountFailure> emailProblem(const std::string& email)
+{
+    if (email.empty())
+        return AccountFailure::missingEmail();
+    if (email.size() > Rules::longestEmail)
+        return AccountFailure::fieldTooLong("email");
+    if (!Rules::isValidEmail(email))
+        return AccountFailure::invalidEmail();
+    return std::nullopt;
+}
+
+// A password being checked: only its presence and size matter.
+std::optional<AccountFailure> passwordProblem(const std::string& password)
+{
+    if (password.empty())
+        return AccountFailure::missingPassword();
+    if (password.size() > Rules::longestPassword)
+        return AccountFailure::fieldTooLong("password");
+    return std::nullopt;
+}
+
+// A password being set: also long enough.
+std::optional<AccountFailure> newPasswordProblem(const std::string& password)
+{
+    if (auto problem = passwordProblem(password))
+        return problem;
+    if (Rules::characterCount(password) < Rules::fewestPasswordCharacters)
+        return AccountFailure::weakPassword();
+    return std::nullopt;
+}
+
+std::optional<AccountFailure> gather(std::optional<AccountFailure> first, std::optional<AccountFailure> second)
+{
+    std::vector<AccountFailure> problems;
+    for (auto* problem : {&first, &second})
+        if (*problem)
+            problems.push_back(std::move(**problem));
+    if (problems.empty())
+        return std::nullopt;
+    return AccountFailure::several(std::move(problems));
+}
+
+template <class T>
+const AccountFailure* failureOf(const std::variant<T, AccountFailure>& outcome)
+{
+    return std::get_if<AccountFailure>(&outcome);
+}
+
+std::string mailSubject(const char* kind)
+{
+    return std::string(kind) == MailCodeRecord::verifyKind ? "Verify your e-mail address for Brazzly"
+                                                            : "Reset your Brazzly password";
+}
+
+std::string mailBody(const char* kind, const std::string& link, std::int64_t lifetimeSeconds)
+{
+    const std::string hours = std::to_string(lifetimeSeconds / 3600);
+    if (std::string(kind) == MailCodeRecord::verifyKind) {
+        return "Hello,\n\nFollow this link to verify your e-mail address for Brazzly:\n\n" + link +
+               "\n\nThe link works for " + hours + " hours. If you did not create a Brazzly account, "
+               "you can ignore this e-mail.\n";
+    }
+    return "Hello,\n\nFollow this link to choose a new password for your Brazzly account:\n\n" + link +
+           "\n\nThe link works for " + hours + " hour(s) and only once. If you did not ask for a new password, "
+           "you can ignore this e-mail; your password stays as it is.\n";
+}
+
+} // namespace
+
+AccountFailure AccountOperations::storeFailure(const platform::Error& error)
+{
+    // SQLite's messages name tables and constraints, never bound values.
+    m_parts.log("accounts: storage error: " + error.message);
+    return AccountFailure::internalError();
+}
+
+AccountOperations::Outcome<AccountRecord> AccountOperations::accountForEmail(const std::string& email)
+{
+    auto account = m_parts.store.accountByEmail(email);
+    if (!account)
+        return storeFailure(account.error());
+    if (!*account)
+        return AccountFailure::userNotFound();
+    return std::move(**account);
+}
+
+AccountOperations::Outcome<AccountOperations::SignedIn> AccountOperations::signedIn(const RequestFields& fields,
+                                                                                     std::int64_t now)
+{
+    const std::string token = fields.text("idToken");
+    if (!SecretToken::hasTokenShape(token))
+        return AccountFailure::invalidToken();
+    auto session = m_parts.store.sessionByIdToken(SecretToken::digest(token), now);
+    if (!session)
+        return storeFailure(session.error());
+    if (!*session)
+        return AccountFailure::invalidToken();
+    auto account = m_parts.store.accountById((*session)->accountId);
+    if (!account)
+        return storeFailure(account.error());
+    if (!*account)
+        return AccountFailure::invalidToken();
+    return SignedIn{std::move(**session), std::move(**account)};
+}
+
+AccountOperations::Outcome<std::string> AccountOperations::hashPassword(const std::string& password)
+{
+    auto pass = m_parts.gate.enter();
+    if (!pass)
+        return AccountFailure::serviceBusy();
+    auto hash = m_parts.hasher.hash(password);
+    if (!hash) {
+        m_parts.log("accounts: " + hash.errorText());
+        return AccountFailure::internalError();
+    }
+    return std::move(*hash);
+}
+
+std::optional<AccountFailure> AccountOperations::checkPassword(const AccountRecord& account,
+                                                               const std::string& password, std::int64_t now)
+{
+    if (m_parts.limiter.isLimited(account.id, now)) {
+        m_parts.log("accounts: password check refused, too many failures: user " + account.userId);
+        return AccountFailure::tooManyRequests();
+    }
+    bool matches = false;
+    {
+        auto pass = m_parts.gate.enter();
+        if (!pass)
+            return AccountFailure::serviceBusy();
+        matches = m_parts.hasher.verify(account.passwordHash, password);
+    }
+    if (!matches) {
+        m_parts.limiter.recordFailure(account.id, now);
+        m_parts.log("accounts: wrong password: user " + account.userId);
+        return AccountFailure::wrongPassword();
+    }
+    m_parts.limiter.clear(account.id);
+    if (m_parts.hasher.needsRehash(account.passwordHash)) {
+        // Made at other limits than today's: store a hash at the current ones.
+        auto hash = hashPassword(password);
+        if (auto* stored = std::get_if<std::string>(&hash))
+            if (auto updated = m_parts.store.setPasswordHash(account.id, *stored); !updated)
+                storeFailure(updated.error());
+    }
+    return std::nullopt;
+}
+
+AccountReply AccountOperations::newSession(const AccountRecord& account, std::int64_t now)
+{
+    if (auto tidied = m_parts.store.deleteExpired(now); !tidied)
+        storeFailure(tidied.error());
+    const std::string idToken = SecretToken::make();
+    const std::string refreshToken = SecretToken::make();
+    SessionRecord session;
+    session.accountId = account.id;
+    session.idTokenDigest = SecretToken::digest(idToken);
+    session.idExpiresAt = now + m_parts.lifetimes.idToken;
+    session.refreshTokenDigest = SecretToken::digest(refreshToken);
+    session.refreshExpiresAt = now + m_parts.lifetimes.refreshToken;
+    session.authTime = now;
+    if (auto added = m_parts.store.addSession(session); !added)
+        return AccountAnswers::failure(storeFailure(added.error()));
+    return AccountAnswers::session(account, idToken, refreshToken, m_parts.lifetimes.idToken);
+}
+
+AccountReply AccountOperations::renewSession(SessionRecord session, const AccountRecord& account, std::int64_t now,
+                                             std::int64_t authTime)
+{
+    // Both tokens change, so a stolen refresh token works once at most.
+    const std::string idToken = SecretToken::make();
+    const std::string refreshToken = SecretToken::make();
+    session.idTokenDigest = SecretToken::digest(idToken);
+    session.idExpiresAt = now + m_parts.lifetimes.idToken;
+    session.refreshTokenDigest = SecretToken::digest(refreshToken);
+    session.refreshExpiresAt = now + m_parts.lifetimes.refreshToken;
+    session.authTime = authTime;
+    if (auto updated = m_parts.store.updateSession(session); !updated)
+        return AccountAnswers::failure(storeFailure(updated.error()));
+    return AccountAnswers::session(account, idToken, refreshToken, m_parts.lifetimes.idToken);
+}
+
+std::optional<AccountFailure> AccountOperations::mailLink(const AccountRecord& account, const char* kind,
+                                                          std::int64_t now)
+{
+    const bool verify = std::string(kind) == MailCodeRecord::verifyKind;
+    const std::int64_t lifetime = verify ? m_parts.lifetimes.verifyLink : m_parts.lifetimes.resetLink;
+    const std::string code = SecretToken::make();
+    MailCodeRecord record{SecretToken::digest(code), account.id, kind, now + lifetime};
+    if (auto added = m_parts.store.addMailCode(record); !added)
+        return storeFailure(added.error());
+    const std::string link = m_parts.linkBase + (verify ? "/verify?code=" : "/reset?code=") + code;
+    auto file = m_parts.outbox.deliver({account.email, mailSubject(kind), mailBody(kind, link, lifetime), kind}, now);
+    if (!file) {
+        m_parts.log("accounts: cannot write a mail: " + file.errorText());
+        return AccountFailure::internalError();
+    }
+    m_parts.log("accounts: mail " + *file + " written for user " + account.userId);
+    return std::nullopt;
+}
+
+AccountReply AccountOperations::signUp(const RequestFields& fields)
+{
+    const std::string email = fields.text("email");
+    const std::string password = fields.text("password");
+    if (auto problem = gather(emailProblem(email), newPasswordProblem(password)))
+        return AccountAnswers::failure(*problem);
+    // Checked before hashing too, so a taken address costs no hash; the
+    // unique index still decides when two sign-ups race.
+    auto existing = m_parts.store.accountByEmail(email);
+    if (!existing)
+        return AccountAnswers::failure(storeFailure(existing.error()));
+    if (*existing)
+        return AccountAnswers::failure(AccountFailure::emailAlreadyInUse());
+    auto hash = hashPassword(password);
+    if (auto* failure = failureOf(hash))
+        return AccountAnswers::failure(*failure);
+    const std::int64_t now = m_parts.clock();
+    auto created = m_parts.store.createAccount(email, std::get<std::string>(hash), now);
+    if (!created)
+        return AccountAnswers::failure(storeFailure(created.error()));
+    if (!*created)
+        return AccountAnswers::failure(AccountFailure::emailAlreadyInUse());
+    m_parts.log("accounts: account created: user " + (*created)->userId);
+    return newSession(**created, now);
+}
+
+AccountReply AccountOperations::signIn(const RequestFields& fields)
+{
+    const std::string email = fields.text("email");
+    const std::string password = fields.text("password");
+    if (auto problem = gather(emailProblem(email), passwordProblem(password)))
+        return AccountAnswers::failure(*problem);
+    auto account = accountForEmail(email);
+    if (auto* failure = failureOf(account))
+        return AccountAnswers::failure(*failure);
+    const AccountRecord& found = std::get<AccountRecord>(account);
+    const std::int64_t now = m_parts.clock();
+    if (auto refused = checkPassword(found, password, now))
+        return AccountAnswers::failure(*refused);
+    m_parts.log("accounts: signed in: user " + found.userId);
+    return newSession(found, now);
+}
+
+AccountReply AccountOperations::refresh(const RequestFields& fields)
+{
+    const std::string token = fields.text("refreshToken");
+    if (!SecretToken::hasTokenShape(token))
+        return AccountAnswers::failure(AccountFailure::invalidToken());
+    const std::int64_t now = m_parts.clock();
+    auto session = m_parts.store.sessionByRefreshToken(SecretToken::digest(token), now);
+    if (!session)
+        return AccountAnswers::failure(storeFailure(session.error()));
+    if (!*session)
+        return AccountAnswers::failure(AccountFailure::invalidToken());
+    auto account = m_parts.store.accountById((*session)->accountId);
+    if (!account)
+        return AccountAnswers::failure(storeFailure(account.error()));
+    if (!*account)
+        return AccountAnswers::failure(AccountFailure::invalidToken());
+    return renewSession(**session, **account, now, (*session)->authTime);
+}
+
+AccountReply AccountOperations::getUser(const RequestFields& fields)
+{
+    auto user = signedIn(fields, m_parts.clock());
+    if (auto* failure = failureOf(user))
+        return AccountAnswers::failure(*failure);
+    return AccountAnswers::user(std::get<SignedIn>(user).account);
+}
+
+AccountReply AccountOperations::updateProfile(const RequestFields& fields)
+{
+    auto user = signedIn(fields, m_parts.clock());
+    if (auto* failure = failureOf(user))
+        return AccountAnswers::failure(*failure);
+    AccountRecord account = std::get<SignedIn>(user).account;
+    if (!fields.has("displayName"))
+        return AccountAnswers::user(account);
+    const std::string name = fields.text("displayName");
+    if (name.size() > Rules::longestDisplayName)
+        return AccountAnswers::failure(AccountFailure::fieldTooLong("displayName"));
+    if (!Rules::isCleanText(name))
+        return AccountAnswers::failure(AccountFailure::invalidDisplayName());
+    if (auto set = m_parts.store.setDisplayName(account.id, name); !set)
+        return AccountAnswers::failure(storeFailure(set.error()));
+    account.displayName = name;
+    return AccountAnswers::user(account);
+}
+
+AccountReply AccountOperations::sendVerification(const RequestFields& fields)
+{
+    const std::int64_t now = m_parts.clock();
+    auto user = signedIn(fields, now);
+    if (auto* failure = failureOf(user))
+        return AccountAnswers::failure(*failure);
+    if (auto failed = mailLink(std::get<SignedIn>(user).account, MailCodeRecord::verifyKind, now))
+        return AccountAnswers::failure(*failed);
+    return AccountAnswers::done();
+}
+
+AccountReply AccountOperations::reauthenticate(const RequestFields& fields)
+{
+    const std::int64_t now = m_parts.clock();
+    auto user = signedIn(fields, now);
+    if (auto* failure = failureOf(user))
+        return AccountAnswers::failure(*failure);
+    SignedIn& current = std::get<SignedIn>(user);
+    const std::string email = fields.text("email");
+    const std::string password = fields.text("password");
+    if (auto problem = gather(emailProblem(email), passwordProblem(password)))
+        return AccountAnswers::failure(*problem);
+    auto account = accountForEmail(email);
+    if (auto* failure = failureOf(account))
+        return AccountAnswers::failure(*failure);
+    if (std::get<AccountRecord>(account).id != current.account.id)
+        return AccountAnswers::failure(AccountFailure::userMismatch());
+    if (auto refused = checkPassword(current.account, password, now))
+        return AccountAnswers::failure(*refused);
+    return renewSession(current.session, current.account, now, now);
+}
+
+AccountReply AccountOperations::deleteAccount(const RequestFields& fields)
+{
+    const std::int64_t now = m_parts.clock();
+    auto user = signedIn(fields, now);
+    if (auto* failure = failureOf(user))
+        return AccountAnswers::failure(*failure);
+    const SignedIn& current = std::get<SignedIn>(user);
+    if (now - current.session.authTime > m_parts.lifetimes.recentLogin)
+        return AccountAnswers::failure(AccountFailure::requiresRecentLogin());
+    if (auto deleted = m_parts.store.deleteAccount(current.account.id); !deleted)
+        return AccountAnswers::failure(storeFailure(deleted.error()));
+    m_parts.limiter.clear(current.account.id);
+    m_parts.log("accounts: account deleted: user " + current.account.userId);
+    return AccountAnswers::done();
+}
+
+AccountReply AccountOperations::sendPasswordReset(const RequestFields& fields)
+{
+    const std::string email = fields.text("email");
+    if (auto problem = emailProblem(email))
+        return AccountAnswers::failure(*problem);
+    auto account = accountForEmail(email);
+    if (auto* failure = failureOf(account))
+        return AccountAnswers::failure(*failure);
+    if (auto failed = mailLink(std::get<AccountRecord>(account), MailCodeRecord::resetKind, m_parts.clock()))
+        return AccountAnswers::failure(*failed);
+    return AccountAnswers::done();
+}
+
+} // namespace server::accounts

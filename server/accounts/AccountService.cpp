@@ -1,0 +1,230 @@
+#include "server/accounts/AccountService.h"
+
+#include "platform/files/Files.h"
+#include "server/accounts/AccountAnswers.h"
+#include "server/accounts/AccountPages.h"
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+#include <sodium.h>
+
+#include <chrono>
+#include <cstdio>
+#include <exception>
+
+namespace server::accounts {
+
+namespace {
+
+bool isValidPrefix(const std::string& prefix)
+{
+    if (prefix.size() < 2 || prefix.front() != '/' || prefix.back() == '/')
+        return false;
+    for (char c : prefix) {
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                  c == '-' || c == '/';
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+std::string withoutTrailingSlash(std::string url)
+{
+    while (!url.empty() && url.back() == '/')
+        url.pop_back();
+    return url;
+}
+
+} // namespace
+
+std::int64_t AccountService::unixSeconds()
+{
+    using namespace std::chrono;
+    return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+}
+
+void AccountService::logToStandardError(const std::string& line)
+{
+    std::fputs(line.c_str(), stderr);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+}
+
+bool AccountService::isLoopbackHost(std::string_view host)
+{
+    return host == "localhost" || host == "::1" || host == "[::1]" || host.rfind("127.", 0) == 0;
+}
+
+platform::Result<std::unique_ptr<AccountService>> AccountService::open(Settings settings)
+{
+    if (sodium_init() < 0)
+        return platform::makeError("accounts: libsodium cannot start");
+    if (!isValidPrefix(settings.prefix))
+        return platform::makeError("accounts: the path prefix \"" + settings.prefix + "\" is not usable");
+    if (settings.dataFolder.empty())
+        return platform::makeError("accounts: no data folder given");
+    if (settings.publicUrl.empty())
+        return platform::makeError("accounts: no public address given for the links in mails");
+    if (auto made = platform::createFolders(settings.dataFolder, platform::Access::OwnerOnly); !made)
+        return platform::makeError("accounts: cannot make the data folder: " + made.errorText());
+    auto store = AccountStore::open(platform::joinPath(settings.dataFolder, databaseFileName));
+    if (!store)
+        return platform::makeError("accounts: cannot open the database: " + store.errorText());
+    auto outbox = MailOutbox::open(platform::joinPath(settings.dataFolder, outboxFolderName), settings.mailSender);
+    if (!outbox)
+        return platform::makeError("accounts: cannot make the outbox: " + outbox.errorText());
+    return std::make_unique<AccountService>(Token{}, std::move(settings), std::move(*store), std::move(*outbox));
+}
+
+AccountService::AccountService(Token, Settings settings, std::unique_ptr<AccountStore> store,
+                               std::unique_ptr<MailOutbox> outbox)
+    : m_settings(std::move(settings)),
+      m_developmentMode(m_settings.developmentMode.value_or(isLoopbackHost(m_settings.listenHost))),
+      m_store(std::move(store)),
+      m_outbox(std::move(outbox)),
+      m_hasher(m_settings.passwordCost),
+      m_gate(m_settings.hashing),
+      m_parts{*m_store,
+              m_hasher,
+              m_gate,
+              m_limiter,
+              *m_outbox,
+              m_settings.lifetimes,
+              m_settings.clock,
+              m_settings.log,
+              m_settings.prefix,
+              withoutTrailingSlash(m_settings.publicUrl) + m_settings.prefix},
+      m_operations(m_parts),
+      m_pages(m_parts)
+{
+    m_jsonRoutes = {
+        {"/signUp", &AccountOperations::signUp},
+        {"/signIn", &AccountOperations::signIn},
+        {"/refresh", &AccountOperations::refresh},
+        {"/getUser", &AccountOperations::getUser},
+        {"/updateProfile", &AccountOperations::updateProfile},
+        {"/sendVerification", &AccountOperations::sendVerification},
+        {"/reauthenticate", &AccountOperations::reauthenticate},
+        {"/deleteAccount", &AccountOperations::deleteAccount},
+        {"/sendPasswordReset", &AccountOperations::sendPasswordReset},
+    };
+    if (m_settings.passwordCost == PasswordCost::cheapForTestsOnly)
+        m_settings.log("accounts: WARNING: passwords are hashed at test strength; never run a real server so");
+}
+
+std::string AccountService::databasePath() const
+{
+    return platform::joinPath(m_settings.dataFolder, databaseFileName);
+}
+
+void AccountService::mount(httplib::Server& http)
+{
+    auto handler = [this](const httplib::Request& request, httplib::Response& response) {
+        AccountRequest incoming{request.method, request.path, {}, request.get_header_value("Content-Type"),
+                                request.body};
+        // For a POST the library also puts form fields among the params;
+        // only a GET's query is wanted here, the body is read by the service.
+        if (request.method == "GET" || request.method == "HEAD")
+            for (const auto& [name, value] : request.params)
+                incoming.query.emplace(name, value);
+        AccountReply reply = handle(incoming);
+        response.status = reply.status;
+        for (const auto& [name, value] : reply.headers)
+            response.set_header(name, value);
+        response.set_content(std::move(reply.body), reply.contentType.c_str());
+    };
+    const std::string pattern = m_settings.prefix + "/.*";
+    http.Get(pattern, handler);
+    http.Post(pattern, handler);
+}
+
+AccountReply AccountService::handle(const AccountRequest& request)
+{
+    const std::string& prefix = m_settings.prefix;
+    if (request.path.size() <= prefix.size() || request.path.compare(0, prefix.size(), prefix) != 0 ||
+        request.path[prefix.size()] != '/')
+        return AccountAnswers::failure(AccountFailure::notFound());
+    try {
+        return route(request, std::string_view(request.path).substr(prefix.size()));
+    } catch (const std::exception& error) {
+        m_settings.log(std::string("accounts: request failed: ") + error.what());
+        return AccountAnswers::failure(AccountFailure::internalError());
+    }
+}
+
+AccountReply AccountService::route(const AccountRequest& request, std::string_view operation)
+{
+    const bool isGet = request.method == "GET" || request.method == "HEAD";
+    const bool isPost = request.method == "POST";
+    if (auto json = m_jsonRoutes.find(operation); json != m_jsonRoutes.end()) {
+        if (!isPost)
+            return AccountAnswers::failure(AccountFailure::methodNotAllowed());
+        return runJson(request, json->second);
+    }
+    if (operation == "/reset") {
+        if (isGet)
+            return m_pages.resetForm(request);
+        if (isPost)
+            return m_pages.resetSubmit(request);
+        return AccountAnswers::failure(AccountFailure::methodNotAllowed());
+    }
+    const bool getOnly = operation == "/health" || operation == "/verify" ||
+                         (m_developmentMode && (operation == "/outbox" || operation == "/outbox.json"));
+    if (!getOnly)
+        return AccountAnswers::failure(AccountFailure::notFound());
+    if (!isGet)
+        return AccountAnswers::failure(AccountFailure::methodNotAllowed());
+    if (operation == "/health")
+        return health();
+    if (operation == "/verify")
+        return m_pages.verify(request);
+    if (operation == "/outbox")
+        return outboxPage();
+    return outboxJson();
+}
+
+AccountReply AccountService::runJson(const AccountRequest& request, JsonOperation operation)
+{
+    auto fields = RequestFields::parse(request.contentType, request.body);
+    if (auto* failure = std::get_if<AccountFailure>(&fields))
+        return AccountAnswers::failure(*failure);
+    return (m_operations.*operation)(std::get<RequestFields>(fields));
+}
+
+AccountReply AccountService::health()
+{
+    // A lookup that finds nothing still proves the database answers.
+    if (auto probe = m_store->accountById(0); !probe) {
+        m_settings.log("accounts: health check: storage error: " + probe.errorText());
+        return AccountReply::json(503, R"({"status":"unavailable"})");
+    }
+    return AccountReply::json(200, R"({"status":"ok"})");
+}
+
+AccountReply AccountService::outboxPage()
+{
+    auto mails = m_outbox->list();
+    if (!mails)
+        return AccountReply::html(500, AccountPages::failure("The outbox cannot be read."));
+    return AccountReply::html(200, AccountPages::outbox(*mails));
+}
+
+AccountReply AccountService::outboxJson()
+{
+    auto mails = m_outbox->list();
+    if (!mails)
+        return AccountAnswers::failure(AccountFailure::internalError());
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const OutboxMail& mail : *mails) {
+        list.push_back({{"file", mail.fileName},
+                        {"to", mail.to},
+                        {"subject", mail.subject},
+                        {"date", mail.date},
+                        {"links", mail.links}});
+    }
+    nlohmann::ordered_json answer{{"mails", std::move(list)}};
+    return AccountReply::json(200, answer.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+}
+
+} // namespace server::accounts

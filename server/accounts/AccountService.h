@@ -1,0 +1,125 @@
+#pragma once
+// The account service of brazzly-server: e-mail and password accounts with
+// sessions, e-mail verification and password reset, answering JSON under
+// one path prefix ("/auth" unless set), and the mail outbox those e-mails
+// go to. README.md in this folder describes the routes.
+//
+//     AccountService::Settings settings;
+//     settings.dataFolder = options.dataFolder;
+//     settings.publicUrl = publicUrl;        // http://127.0.0.1:8080
+//     settings.listenHost = options.host;    // development mode on loopback
+//     auto accounts = AccountService::open(std::move(settings));
+//     (*accounts)->mount(http);              // before any catch-all route
+//
+// The service keeps its own SQLite file (accounts.sqlite) and its outbox
+// folder (outbox/) in the data folder. Its log lines name user ids and mail
+// file names, never an address, a password, a token or a link's code.
+//
+// handle() is safe to call from many threads at once, which is how the
+// HTTP server calls it; mount() only wires handle() to the server.
+
+#include "platform/base/Result.h"
+#include "server/accounts/AccountLifetimes.h"
+#include "server/accounts/AccountOperations.h"
+#include "server/accounts/AccountReply.h"
+#include "server/accounts/AccountRequest.h"
+#include "server/accounts/AccountServiceParts.h"
+#include "server/accounts/HashingGate.h"
+#include "server/accounts/LinkPages.h"
+#include "server/accounts/PasswordHasher.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace httplib {
+class Server;
+}
+
+namespace server::accounts {
+
+class AccountService {
+public:
+    using Clock = AccountServiceParts::Clock;
+    using LogSink = AccountServiceParts::LogSink;
+
+    struct Settings {
+        // Holds accounts.sqlite and outbox/; made (0700) when missing.
+        std::string dataFolder;
+        // What links in mails start with, e.g. "http://127.0.0.1:8080".
+        std::string publicUrl;
+        // Path prefix of every route: "/" and then letters, digits, "_",
+        // "-" or "/", not ending in "/".
+        std::string prefix = "/auth";
+        // The address the server listens on; development mode defaults to
+        // on for loopback addresses and off for any other.
+        std::string listenHost = "127.0.0.1";
+        // Overrides the default above. Development mode serves the outbox
+        // page, which shows every mailed link to whoever can reach it.
+        std::optional<bool> developmentMode;
+        PasswordCost passwordCost = PasswordCost::interactive;
+        HashingGate::Limits hashing;
+        AccountLifetimes lifetimes;
+        // Seconds since the epoch; tests move it by hand. Called from many
+        // threads.
+        Clock clock = unixSeconds;
+        LogSink log = logToStandardError;
+        std::string mailSender = "Brazzly <no-reply@brazzly.invalid>";
+    };
+
+    static platform::Result<std::unique_ptr<AccountService>> open(Settings settings);
+
+    struct Token {
+        explicit Token() = default;
+    };
+    AccountService(Token, Settings settings, std::unique_ptr<AccountStore> store,
+                   std::unique_ptr<MailOutbox> outbox);
+    AccountService(const AccountService&) = delete;
+    AccountService& operator=(const AccountService&) = delete;
+
+    // Adds GET and POST routes for prefix + "/..." to the server. cpp-httplib
+    // takes the first route that matches, so call this before adding routes
+    // that match every path.
+    void mount(httplib::Server& http);
+
+    AccountReply handle(const AccountRequest& request);
+
+    bool isDevelopmentMode() const { return m_developmentMode; }
+    const std::string& prefix() const { return m_settings.prefix; }
+    std::string databasePath() const;
+    const std::string& outboxFolder() const { return m_outbox->folder(); }
+
+    static bool isLoopbackHost(std::string_view host);
+    static std::int64_t unixSeconds();
+    static void logToStandardError(const std::string& line);
+
+    static constexpr const char* databaseFileName = "accounts.sqlite";
+    static constexpr const char* outboxFolderName = "outbox";
+
+private:
+    using JsonOperation = AccountReply (AccountOperations::*)(const RequestFields&);
+
+    AccountReply route(const AccountRequest& request, std::string_view operation);
+    AccountReply runJson(const AccountRequest& request, JsonOperation operation);
+    AccountReply health();
+    AccountReply outboxPage();
+    AccountReply outboxJson();
+
+    Settings m_settings;
+    bool m_developmentMode = false;
+    std::unique_ptr<AccountStore> m_store;
+    std::unique_ptr<MailOutbox> m_outbox;
+    PasswordHasher m_hasher;
+    HashingGate m_gate;
+    SignInLimiter m_limiter;
+    AccountServiceParts m_parts;
+    AccountOperations m_operations;
+    LinkPages m_pages;
+    std::map<std::string, JsonOperation, std::less<>> m_jsonRoutes;
+};
+
+} // namespace server::accounts

@@ -1,0 +1,115 @@
+#include "tests/support/app/AppHarness.h"
+
+#include "app/dinevoManager.h"
+#include "platform/files/Files.h"
+#include "platform/prefs/PreferencesStore.h"
+#include "store/LocalDatabaseFile.h"
+#include "store/dvLocalDatabase.h"
+
+#include <gtest/gtest.h>
+
+namespace brazzly {
+namespace {
+
+class DatabaseFile : public ::testing::Test {
+protected:
+    void write(const std::string& path, const std::string& bytes)
+    {
+        ASSERT_TRUE(platform::writeFileAtomically(path, bytes).ok());
+    }
+
+    AppHarness app;
+};
+
+TEST_F(DatabaseFile, FirstStartCopiesThePreparedEmptyDatabase)
+{
+    ASSERT_FALSE(platform::fileExists(app.databasePath()));
+    app.markOnboardingSeen();
+    app.start();
+
+    EXPECT_TRUE(platform::fileExists(app.databasePath()));
+    EXPECT_TRUE(app.log().contains("copying the prepared empty one"));
+    EXPECT_EQ(app.store().GetNumberUsers(), 0);
+    for (const char* table : {"bz_favs", "bz_tocook", "bz_shopping", "bz_shopping_plural"}) {
+        auto rows = app.store().dynamicDB->select<bz_favs>(std::string("SELECT * FROM ") + table);
+        EXPECT_TRUE(rows.ok()) << table;
+    }
+}
+
+TEST_F(DatabaseFile, StoredRowsSurviveARestart)
+{
+    app.markOnboardingSeen();
+    app.start();
+    app.store().AddUser("u1", "Sam", "sam@example.org", "", "", 1, 1, "202401021530");
+    app.log().clear();
+
+    app.restart();
+
+    EXPECT_FALSE(app.log().contains("prepared"));
+    EXPECT_EQ(app.store().GetUserID(), "u1");
+    EXPECT_EQ(app.shownPanel(), 1);
+}
+
+TEST_F(DatabaseFile, FilesThatAreNotOurDatabaseAreKeptAsideAndReplaced)
+{
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"garbage", std::string(4096, 'x')},
+        {"an empty file", ""},
+        {"a cut-off header", std::string("SQLite format 3\0\x10\x00", 18)},
+    };
+    for (const Case& c : cases) {
+        if (app.isRunning())
+            app.stop();
+        write(app.databasePath(), c.bytes);
+        app.log().clear();
+        app.markOnboardingSeen();
+
+        app.start();
+
+        // The damaged file is kept under another name, byte for byte.
+        auto kept = platform::readFileText(LocalDatabaseFile::damagedPathFor(app.databasePath()));
+        ASSERT_TRUE(kept.ok()) << c.what;
+        EXPECT_EQ(*kept, c.bytes) << c.what;
+        EXPECT_TRUE(app.log().contains("cannot be used")) << c.what;
+        // The fresh copy works: a user can be stored and read back.
+        ASSERT_TRUE(app.store().dynamicDB.has_value()) << c.what;
+        app.store().AddUser("u1", "Sam", "sam@example.org", "", "", 1, 0, "000000000000");
+        EXPECT_EQ(app.store().GetNumberUsers(), 1) << c.what;
+        std::remove(app.databasePath().c_str());
+    }
+}
+
+TEST_F(DatabaseFile, NoPreparedDatabaseLeavesTheStoreClosedWithALogLine)
+{
+    app.settings().preparedDatabase = app.dataFolder() + "/missing-prepared.db";
+    app.markOnboardingSeen();
+    app.start();
+
+    EXPECT_FALSE(app.store().dynamicDB.has_value());
+    EXPECT_TRUE(app.log().contains("cannot open the local database"));
+    // Every user operation falls back as for an empty table.
+    EXPECT_EQ(app.store().GetNumberUsers(), 0);
+    EXPECT_EQ(app.store().GetUserEmail(), "UNKNOWN");
+    app.store().AddUser("u1", "Sam", "sam@example.org", "", "", 1, 1, "x");
+    app.store().UpdateVerifiedEmail();
+    EXPECT_EQ(app.historyIds(), std::vector<int>{1});
+}
+
+TEST_F(DatabaseFile, DamagedPreferencesAreSetAsideAndTheStoreStartsEmpty)
+{
+    write(app.preferencesPath(), "{\"brazzly-preferences\": 1, \"values\": {\"viewedonboarding\": ");
+    app.start();
+    app.step(2);
+
+    EXPECT_TRUE(platform::fileExists(app.preferencesPath() + ".damaged"));
+    EXPECT_TRUE(app.log().contains(".damaged"));
+    // With the key gone the onboarding shows again.
+    EXPECT_TRUE(app.manager()._onboard);
+}
+
+} // namespace
+} // namespace brazzly
