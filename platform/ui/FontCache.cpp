@@ -1,5 +1,7 @@
 #include "platform/ui/FontCache.h"
 
+#include "platform/ui/FontLocator.h"
+
 #include <SDL2/SDL_ttf.h>
 
 #ifndef BRAZZLY_FONT_DIR
@@ -11,7 +13,12 @@ namespace platform::ui {
 std::string FontCache::defaultFontFolder() { return BRAZZLY_FONT_DIR; }
 
 FontCache::FontCache()
-    : FontCache(defaultFontFolder() + "/DejaVuSans.ttf", defaultFontFolder() + "/DejaVuSans-Bold.ttf")
+    : FontCache(FontLocator::locate(defaultFontFolder()))
+{
+}
+
+FontCache::FontCache(const FontFiles& files)
+    : FontCache(files.regular, files.bold)
 {
 }
 

@@ -17,11 +17,15 @@ typedef struct _TTF_Font TTF_Font;
 
 namespace platform::ui {
 
+struct FontFiles;
+
 class FontCache {
 public:
-    // The DejaVu files in the folder the build found them in.
+    // The DejaVu faces in the folder the build found them in; a missing or
+    // damaged face is replaced by another DejaVu face, with a log line.
     FontCache();
     FontCache(std::string regularFile, std::string boldFile);
+    explicit FontCache(const FontFiles& files);
     ~FontCache();
     FontCache(const FontCache&) = delete;
     FontCache& operator=(const FontCache&) = delete;

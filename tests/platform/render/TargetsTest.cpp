@@ -1,6 +1,5 @@
 #include "platform/files/Files.h"
 #include "platform/image/PictureCodec.h"
-#include "platform/render/FontLocator.h"
 #include "platform/render/Painter.h"
 #include "platform/render/SurfaceTarget.h"
 #include "platform/render/WindowTarget.h"
@@ -124,40 +123,6 @@ INSTANTIATE_TEST_SUITE_P(Desktops, WindowFit,
                                            FitCase{1080, 2400, 3840, 4000, 1080, 2400}, // room to spare: 1:1
                                            FitCase{1080, 2400, 500, 4000, 450, 1000},  // a narrow desktop
                                            FitCase{1080, 2400, 0, 0, 1080, 2400}));    // desktop unknown
-
-TEST(FontLocator, FindsTheDejaVuFacesInTheirFolder)
-{
-    DebugLogCapture log;
-    FontFiles files = FontLocator::locate(BRAZZLY_FONT_DIR);
-    EXPECT_EQ(files.regular, std::string(BRAZZLY_FONT_DIR) + "/DejaVuSans.ttf");
-    EXPECT_EQ(files.bold, std::string(BRAZZLY_FONT_DIR) + "/DejaVuSans-Bold.ttf");
-    EXPECT_TRUE(files.fallbacks.empty());
-    EXPECT_TRUE(log.lines().empty());
-}
-
-TEST(FontLocator, FallsBackToAnotherDejaVuFaceWithALogLine)
-{
-    // A folder whose regular face is damaged and whose bold face is missing.
-    Folder folder;
-    ASSERT_TRUE(writeFileAtomically(folder / "DejaVuSans.ttf", std::string_view("not a font")).ok());
-    DebugLogCapture log;
-    FontFiles files = FontLocator::locate(folder.path());
-    EXPECT_TRUE(FontLocator::opens(files.regular)) << files.regular;
-    EXPECT_TRUE(FontLocator::opens(files.bold)) << files.bold;
-    EXPECT_NE(files.regular, folder / "DejaVuSans.ttf");
-    EXPECT_EQ(files.fallbacks.size(), 2u);
-    EXPECT_TRUE(log.contains("DejaVuSans.ttf is missing or damaged"));
-    EXPECT_TRUE(log.contains("DejaVuSans-Bold.ttf is missing or damaged"));
-}
-
-TEST(FontLocator, OpensOnlyRealFonts)
-{
-    Folder folder;
-    ASSERT_TRUE(writeFileAtomically(folder / "fake.ttf", std::string_view("\x00\x01\x00\x00garbage", 11)).ok());
-    EXPECT_FALSE(FontLocator::opens(folder / "fake.ttf"));
-    EXPECT_FALSE(FontLocator::opens(folder / "absent.ttf"));
-    EXPECT_TRUE(FontLocator::opens(std::string(BRAZZLY_FONT_DIR) + "/DejaVuSans.ttf"));
-}
 
 } // namespace
 } // namespace platform::render

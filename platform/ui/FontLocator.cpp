@@ -1,16 +1,17 @@
-#include "platform/render/FontLocator.h"
+#include "platform/ui/FontLocator.h"
 
 #include "platform/files/Files.h"
-#include "platform/render/Look.h"
 #include "platform/runtime/DebugLog.h"
 
 #include <SDL2/SDL_ttf.h>
 
-namespace platform::render {
+namespace platform::ui {
 
 namespace {
 
 const char* const systemFolder = "/usr/share/fonts/truetype/dejavu";
+const char* const regularFace = "DejaVuSans.ttf";
+const char* const boldFace = "DejaVuSans-Bold.ttf";
 
 // Faces to try, best first, when the one asked for is not usable.
 const char* const regularFallbacks[] = {"DejaVuSansCondensed.ttf", "DejaVuSans-ExtraLight.ttf",
@@ -66,30 +67,30 @@ FontFiles FontLocator::locate(const std::string& folder)
 {
     FontFiles files;
     auto folders = foldersToSearch(folder);
-    std::string wantedRegular = joinPath(folder, Look::regularFace);
-    std::string wantedBold = joinPath(folder, Look::boldFace);
+    std::string wantedRegular = joinPath(folder, regularFace);
+    std::string wantedBold = joinPath(folder, boldFace);
 
-    files.regular = firstThatOpens(folders, Look::regularFace, regularFallbacks);
+    files.regular = firstThatOpens(folders, regularFace, regularFallbacks);
     if (files.regular.empty()) {
-        debugLog("render: no DejaVu face opens in " + folder + " or " + systemFolder + "; text will not draw");
+        debugLog("fonts: no DejaVu face opens in " + folder + " or " + systemFolder + "; text will not draw");
         files.regular = wantedRegular;
         files.bold = wantedBold;
         files.fallbacks.push_back(files.regular);
         return files;
     }
     if (files.regular != wantedRegular) {
-        debugLog("render: font " + wantedRegular + " is missing or damaged; drawing with " + files.regular);
+        debugLog("fonts: font " + wantedRegular + " is missing or damaged; drawing with " + files.regular);
         files.fallbacks.push_back(files.regular);
     }
 
-    files.bold = firstThatOpens(folders, Look::boldFace, boldFallbacks);
+    files.bold = firstThatOpens(folders, boldFace, boldFallbacks);
     if (files.bold.empty())
         files.bold = files.regular;
     if (files.bold != wantedBold) {
-        debugLog("render: font " + wantedBold + " is missing or damaged; drawing bold text with " + files.bold);
+        debugLog("fonts: font " + wantedBold + " is missing or damaged; drawing bold text with " + files.bold);
         files.fallbacks.push_back(files.bold);
     }
     return files;
 }
 
-} // namespace platform::render
+} // namespace platform::ui

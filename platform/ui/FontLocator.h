@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace platform::render {
+namespace platform::ui {
 
 struct FontFiles {
     std::string regular;
@@ -27,4 +27,4 @@ public:
     static bool opens(const std::string& path);
 };
 
-} // namespace platform::render
+} // namespace platform::ui

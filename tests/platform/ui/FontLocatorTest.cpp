@@ -1,0 +1,68 @@
+#include "platform/files/Files.h"
+#include "platform/runtime/DebugLogCapture.h"
+#include "platform/ui/FontLocator.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace platform::ui {
+namespace {
+
+class Folder {
+public:
+    Folder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "brazzly-fonts-XXXXXX").string();
+        EXPECT_NE(::mkdtemp(pattern.data()), nullptr);
+        m_path = pattern;
+    }
+    ~Folder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
+    const std::string& path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+TEST(FontLocator, FindsTheDejaVuFacesInTheirFolder)
+{
+    DebugLogCapture log;
+    FontFiles files = FontLocator::locate(BRAZZLY_FONT_DIR);
+    EXPECT_EQ(files.regular, std::string(BRAZZLY_FONT_DIR) + "/DejaVuSans.ttf");
+    EXPECT_EQ(files.bold, std::string(BRAZZLY_FONT_DIR) + "/DejaVuSans-Bold.ttf");
+    EXPECT_TRUE(files.fallbacks.empty());
+    EXPECT_TRUE(log.lines().empty());
+}
+
+TEST(FontLocator, FallsBackToAnotherDejaVuFaceWithALogLine)
+{
+    // A folder whose regular face is damaged and whose bold face is missing.
+    Folder folder;
+    ASSERT_TRUE(writeFileAtomically(folder / "DejaVuSans.ttf", std::string_view("not a font")).ok());
+    DebugLogCapture log;
+    FontFiles files = FontLocator::locate(folder.path());
+    EXPECT_TRUE(FontLocator::opens(files.regular)) << files.regular;
+    EXPECT_TRUE(FontLocator::opens(files.bold)) << files.bold;
+    EXPECT_NE(files.regular, folder / "DejaVuSans.ttf");
+    EXPECT_EQ(files.fallbacks.size(), 2u);
+    EXPECT_TRUE(log.contains("DejaVuSans.ttf is missing or damaged"));
+    EXPECT_TRUE(log.contains("DejaVuSans-Bold.ttf is missing or damaged"));
+}
+
+TEST(FontLocator, OpensOnlyRealFonts)
+{
+    Folder folder;
+    ASSERT_TRUE(writeFileAtomically(folder / "fake.ttf", std::string_view("\x00\x01\x00\x00garbage", 11)).ok());
+    EXPECT_FALSE(FontLocator::opens(folder / "fake.ttf"));
+    EXPECT_FALSE(FontLocator::opens(folder / "absent.ttf"));
+    EXPECT_TRUE(FontLocator::opens(std::string(BRAZZLY_FONT_DIR) + "/DejaVuSans.ttf"));
+}
+
+} // namespace
+} // namespace platform::ui
