@@ -41,6 +41,14 @@
 //                              outer one goes on when the inner one ends
 //   co_await WaitFor<T>(...)   the building block for waits that give a
 //                              value (below)
+//
+// Compiler note (g++ 12): a lambda written inside a co_await expression has
+// its captures destroyed twice when they are not trivially destructible, so
+// `co_await until([shared] { ... })` with a shared_ptr or string capture is a
+// use-after-free. Capture only pointers, references and plain values there,
+// or name the wait first: `auto wait = until([shared] { ... }); co_await wait;`.
+// Likewise build a request with a braced field list in a local variable
+// before awaiting it.
 
 #include <coroutine>
 #include <exception>

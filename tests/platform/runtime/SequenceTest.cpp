@@ -457,6 +457,27 @@ TEST_F(SequenceTest, UntilResumesInTheFrameItsConditionHolds)
     EXPECT_THAT(events.all(), ElementsAre("waiting", "update", "update", "update", "condition held", "update"));
 }
 
+// A named wait keeps a shared capture alive exactly once: the form the
+// header recommends around the compiler's double destruction of captures.
+Sequence waitOnSharedFlag(Events& events, std::shared_ptr<bool> flag)
+{
+    auto wait = until([flag] { return *flag; });
+    co_await wait;
+    events.add("shared condition held");
+}
+
+TEST_F(SequenceTest, NamedUntilWaitReleasesItsSharedCaptureOnce)
+{
+    auto flag = std::make_shared<bool>(false);
+    Probe owner;
+    owner.startSequence(waitOnSharedFlag(events, flag));
+    frames(1);
+    *flag = true;
+    frames(2);
+    EXPECT_THAT(events.all(), ElementsAre("shared condition held"));
+    EXPECT_EQ(flag.use_count(), 1);
+}
+
 TEST_F(SequenceTest, UntilWithAConditionThatAlreadyHoldsDoesNotWait)
 {
     bool flag = true;
