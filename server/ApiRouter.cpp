@@ -31,14 +31,6 @@ void ApiRouter::addFolder(std::string prefix, PrefixHandler handler)
     m_folders.push_back(Folder{std::move(prefix), std::move(handler)});
 }
 
-std::vector<std::string> ApiRouter::paths() const
-{
-    std::vector<std::string> paths;
-    for (const auto& [path, route] : m_routes)
-        paths.push_back(path);
-    return paths;
-}
-
 bool ApiRouter::methodAllowed(HttpMethod allowed, std::string_view method)
 {
     if (allowed == HttpMethod::get)

@@ -50,9 +50,6 @@ public:
 
     HttpReply handle(const Incoming& request) const;
 
-    // The paths of the exact routes, for listings and tests.
-    std::vector<std::string> paths() const;
-
 private:
     struct Route {
         HttpMethod method;

@@ -283,18 +283,24 @@ std::vector<Catalogue::ContentRow> readContent(const json& list)
     return rows;
 }
 
-void checkRecipes(const Catalogue& catalogue)
+// Checks across recipes; `sources` names the file of each recipe, so the
+// message points at the file to fix.
+void checkRecipes(const Catalogue& catalogue, const std::vector<std::string>& sources)
 {
     std::set<int> ids;
     std::set<std::string> names;
-    for (const auto& recipe : catalogue.recipes) {
+    for (std::size_t i = 0; i < catalogue.recipes.size(); ++i) {
+        const auto& recipe = catalogue.recipes[i];
         require(recipe.id > 0 && ids.insert(recipe.id).second,
-                "recipe id " + std::to_string(recipe.id) + " is not unique or not above 0");
-        require(names.insert(recipe.name).second, "recipe name \"" + recipe.name + "\" is used twice");
+                sources[i] + ": recipe id " + std::to_string(recipe.id) + " is not unique or not above 0");
+        require(names.insert(recipe.name).second, sources[i] + ": recipe name \"" + recipe.name + "\" is used twice");
     }
-    for (const auto& recipe : catalogue.recipes) {
-        for (const auto& name : recipe.related)
-            require(names.count(name) == 1, "recipe \"" + recipe.name + "\" links to unknown \"" + name + "\"");
+    for (std::size_t i = 0; i < catalogue.recipes.size(); ++i) {
+        const auto& recipe = catalogue.recipes[i];
+        for (const auto& name : recipe.related) {
+            require(names.count(name) == 1,
+                    sources[i] + ": recipe \"" + recipe.name + "\" links to unknown \"" + name + "\"");
+        }
     }
 }
 
@@ -328,6 +334,7 @@ platform::Result<Catalogue> CatalogueLoader::load(const std::string& folder)
         std::string recipeFolder = platform::joinPath(folder, "recipes");
         auto recipeFiles = platform::listFolder(recipeFolder);
         require(recipeFiles.ok(), recipeFiles ? "" : "recipes: " + recipeFiles.errorText());
+        std::vector<std::string> sources;
         for (const std::string& file : *recipeFiles) {
             if (file.size() < 5 || file.substr(file.size() - 5) != ".json")
                 continue;
@@ -335,6 +342,7 @@ platform::Result<Catalogue> CatalogueLoader::load(const std::string& folder)
                 for (std::size_t i = 0; i < list.size(); ++i) {
                     try {
                         catalogue.recipes.push_back(readRecipe(list[i], ingredientIds));
+                        sources.push_back("recipes/" + file);
                     } catch (const Problem& problem) {
                         throw Problem("recipe " + std::to_string(i + 1) + ": " + problem.what());
                     }
@@ -342,7 +350,7 @@ platform::Result<Catalogue> CatalogueLoader::load(const std::string& folder)
             });
         }
         require(!catalogue.recipes.empty(), "recipes: no recipes found");
-        checkRecipes(catalogue);
+        checkRecipes(catalogue, sources);
 
         std::set<int> recipeIds;
         for (const auto& recipe : catalogue.recipes)

@@ -5,6 +5,7 @@
 #include "server/CatalogueLoader.h"
 #include "server/PictureMaker.h"
 #include "server/ServerSchema.h"
+#include "server/accounts/AccountService.h"
 
 #include <httplib.h>
 
@@ -52,6 +53,45 @@ const char* statusText(int status)
     }
 }
 
+// The body of the POST being served on this thread. We read POST bodies
+// ourselves (see readBody) so the library leaves Request::body empty; the
+// log line takes the field names from here. Cleared as each request starts.
+thread_local std::string postedBody;
+
+void answerFailure(httplib::Response& response, int status)
+{
+    response.status = status;
+    response.set_content(std::string(statusText(status)) + "\n", "text/plain; charset=utf-8");
+}
+
+// The library refuses form bodies over 8 KiB on its own, which would cut
+// off a long survey comment, so POST bodies come through a content reader
+// and the 1 MiB limit is ours. Answers false, with the response filled in,
+// when the body cannot be had.
+bool readBody(const httplib::Request& request, httplib::Response& response, const httplib::ContentReader& reader)
+{
+    if (request.is_multipart_form_data()) {
+        // Not a form we read. Drain it so the connection stays in step.
+        reader([](const httplib::MultipartFormData&) { return true; }, [](const char*, std::size_t) { return true; });
+        answerFailure(response, 400);
+        return false;
+    }
+    bool tooLarge = false;
+    bool complete = reader([&](const char* data, std::size_t length) {
+        if (postedBody.size() + length > RecipeServer::largestBody) {
+            tooLarge = true;
+            return false;
+        }
+        postedBody.append(data, length);
+        return true;
+    });
+    if (complete)
+        return true;
+    // A declared length over the limit has already been answered 413.
+    answerFailure(response, tooLarge || response.status == 413 ? 413 : 400);
+    return false;
+}
+
 std::vector<SearchIndex::Recipe> searchRecipesFrom(std::vector<CatalogueStore::Searchable> searchables)
 {
     std::vector<SearchIndex::Recipe> recipes;
@@ -81,6 +121,9 @@ platform::Result<std::unique_ptr<RecipeServer>> RecipeServer::start(Settings set
     if (auto listening = server->listen(settings); !listening)
         return listening.error();
     server->mountRoutes(std::move(*key));
+    if (auto mounted = server->mountAccounts(settings); !mounted)
+        return mounted.error();
+    server->routeEverythingElse();
     server->m_thread = std::thread([raw = server.get()] {
         raw->m_http->listen_after_bind();
         raw->m_listenEnded = true;
@@ -133,28 +176,28 @@ platform::Status RecipeServer::listen(const Settings& settings)
     // The library's default also sets SO_REUSEPORT, which lets a second
     // server bind a port that one is already listening on and quietly take
     // half its requests. Reusing an address in TIME_WAIT is all we want.
-    m_http->set_socket_options([](httplib::socket_t socket) {
+    m_http->set_socket_options([](socket_t socket) {
         int yes = 1;
         setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     });
+    // Headers and body go out in separate writes; without this the body
+    // of every answer on a kept-alive connection waits for the client's
+    // delayed ACK, some 40 ms.
+    m_http->set_tcp_nodelay(true);
     m_http->set_keep_alive_max_count(1000);
     m_http->set_keep_alive_timeout(2);
-    m_http->set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
+    m_http->set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
         RequestLog::markStart();
+        postedBody.clear();
+        // The library would wait for a POST without a length to close its
+        // connection before reading on; such a request has no body.
+        if (request.method != "GET" && request.method != "HEAD" && !request.has_header("Content-Length") &&
+            !request.has_header("Transfer-Encoding")) {
+            dispatch(request, response);
+            return httplib::Server::HandlerResponse::Handled;
+        }
         return httplib::Server::HandlerResponse::Unhandled;
     });
-    auto dispatch = [this](const httplib::Request& request, httplib::Response& response) {
-        HttpReply reply = m_router->handle(
-            {request.method, request.path, request.get_header_value("Content-Type"), request.body});
-        response.status = reply.status;
-        response.set_content(std::move(reply.body), reply.contentType.c_str());
-    };
-    m_http->Get(".*", dispatch);
-    m_http->Post(".*", dispatch);
-    m_http->Put(".*", dispatch);
-    m_http->Patch(".*", dispatch);
-    m_http->Delete(".*", dispatch);
-    m_http->Options(".*", dispatch);
     // Answers the library makes itself (413, 400 for a broken request)
     // come without a body; give them a short text like ours.
     m_http->set_error_handler(httplib::Server::HandlerWithResponse(
@@ -169,8 +212,8 @@ platform::Status RecipeServer::listen(const Settings& settings)
         response.set_content("Internal Server Error\n", "text/plain; charset=utf-8");
     });
     m_http->set_logger([this](const httplib::Request& request, const httplib::Response& response) {
-        m_log->record({request.method, request.path, response.status, request.get_header_value("Content-Type"),
-                       request.body});
+        std::string_view body = request.body.empty() ? std::string_view(postedBody) : std::string_view(request.body);
+        m_log->record({request.method, request.path, response.status, request.get_header_value("Content-Type"), body});
     });
 
     if (options.port == 0) {
@@ -191,8 +234,54 @@ void RecipeServer::mountRoutes(ApiKey key)
     m_api->mount(*m_router, ServerOptions::apiPrefix);
     m_router->addFolder(ServerOptions::mediaPrefix,
                         [media = m_media.get()](std::string_view rest) { return media->serve(rest); });
-    // Further route groups (the account service, the push service) mount
-    // here, each under its own prefix.
+    // Further route groups (the push service) mount here, each under its
+    // own prefix.
+}
+
+platform::Status RecipeServer::mountAccounts(const Settings& settings)
+{
+    accounts::AccountService::Settings accountSettings;
+    accountSettings.dataFolder = settings.options.dataFolder;
+    accountSettings.publicUrl = m_publicUrl;
+    accountSettings.listenHost = settings.options.host;
+    auto service = accounts::AccountService::open(std::move(accountSettings));
+    if (!service)
+        return failure("cannot open the account service", service.error());
+    m_accounts = std::move(*service);
+    m_accounts->mount(*m_http);
+    return {};
+}
+
+void RecipeServer::dispatch(const httplib::Request& request, httplib::Response& response) const
+{
+    std::string_view body = request.body.empty() ? std::string_view(postedBody) : std::string_view(request.body);
+    HttpReply reply = m_router->handle({request.method, request.path, request.get_header_value("Content-Type"), body});
+    response.status = reply.status;
+    response.set_content(std::move(reply.body), reply.contentType.c_str());
+}
+
+// The library takes the first route that matches, so these catch-alls go
+// in after every route group that mounts on the HTTP server itself.
+void RecipeServer::routeEverythingElse()
+{
+    const std::string accountPrefix = accounts::AccountService::Settings{}.prefix;
+    auto dispatch = [this](const httplib::Request& request, httplib::Response& response) {
+        this->dispatch(request, response);
+    };
+    m_http->Get(".*", dispatch);
+    // The library tries POST routes that read their own body before any
+    // other POST route, whatever the order they were added in, so this one
+    // must leave the account service's paths alone.
+    const std::string everythingButAccounts = "(?!" + accountPrefix + "/).*";
+    m_http->Post(everythingButAccounts, [dispatch](const httplib::Request& request, httplib::Response& response,
+                                  const httplib::ContentReader& reader) {
+        if (readBody(request, response, reader))
+            dispatch(request, response);
+    });
+    m_http->Put(".*", dispatch);
+    m_http->Patch(".*", dispatch);
+    m_http->Delete(".*", dispatch);
+    m_http->Options(".*", dispatch);
 }
 
 void RecipeServer::waitUntilServing() const

@@ -28,6 +28,12 @@
 
 namespace httplib {
 class Server;
+struct Request;
+struct Response;
+}
+
+namespace server::accounts {
+class AccountService;
 }
 
 namespace server {
@@ -74,6 +80,9 @@ private:
     platform::Status prepareStorage(const Settings& settings);
     void mountRoutes(ApiKey key);
     platform::Status listen(const Settings& settings);
+    platform::Status mountAccounts(const Settings& settings);
+    void routeEverythingElse();
+    void dispatch(const httplib::Request& request, httplib::Response& response) const;
     void waitUntilServing() const;
 
     std::unique_ptr<ConnectionPool> m_pool;
@@ -83,6 +92,7 @@ private:
     std::unique_ptr<MediaLibrary> m_media;
     std::unique_ptr<RecipeApi> m_api;
     std::unique_ptr<ApiRouter> m_router;
+    std::unique_ptr<accounts::AccountService> m_accounts;
     std::unique_ptr<RequestLog> m_log;
     std::unique_ptr<httplib::Server> m_http;
     std::thread m_thread;

@@ -10,7 +10,11 @@ namespace server::accounts {
 
 namespace {
 
+// WAL with NORMAL syncing: a commit costs no fsync of its own, and a crash
+// can lose at most the last sessions handed out, never corrupt the file.
 constexpr const char* schema = R"sql(
+PRAGMA journal_mode = WAL;
+PRAGMA synchronous = NORMAL;
 PRAGMA foreign_keys = ON;
 CREATE TABLE IF NOT EXISTS accounts (
     id INTEGER PRIMARY KEY,

@@ -33,21 +33,31 @@ INSTANTIATE_TEST_SUITE_P(Names, Initials,
                                          InitialsCase{"Beef", "BE"}, InitialsCase{"Smoked Mackerel P\xC3\xA2t\xC3\xA9", "SMP"},
                                          InitialsCase{"", ""}, InitialsCase{"  ", ""}));
 
-TEST(PictureMaker, DrawsThePictureAtItsSizeWithTheCaptionInLightPixels)
+// Pixels light enough to be the caption's letters; the warm background
+// never gets near white.
+int lightPixelsInRow(const platform::Image& image, int y)
 {
-    platform::Image plain = PictureMaker::draw(400, 300, "");
+    int light = 0;
+    for (int x = 0; x < image.width; ++x) {
+        const std::uint8_t* pixel = &image.rgba[(static_cast<std::size_t>(y) * image.width + x) * 4];
+        light += pixel[0] > 240 && pixel[1] > 240 && pixel[2] > 240;
+    }
+    return light;
+}
+
+TEST(PictureMaker, DrawsThePictureAtItsSizeWithTheCaptionInTheMiddle)
+{
     platform::Image captioned = PictureMaker::draw(400, 300, "SBB");
     ASSERT_EQ(captioned.width, 400);
     ASSERT_EQ(captioned.height, 300);
     ASSERT_EQ(captioned.rgba.size(), 400u * 300u * 4u);
-    // The letters sit in the middle: the centre row differs from the
-    // background, the top row does not.
-    auto row = [](const platform::Image& image, int y) {
-        auto begin = image.rgba.begin() + static_cast<std::ptrdiff_t>(y) * image.width * 4;
-        return std::vector<std::uint8_t>(begin, begin + image.width * 4);
-    };
-    EXPECT_EQ(row(captioned, 0), row(plain, 0));
-    EXPECT_NE(row(captioned, 150), row(plain, 150));
+    EXPECT_GT(lightPixelsInRow(captioned, 150), 20);
+    EXPECT_EQ(lightPixelsInRow(captioned, 5), 0);
+    EXPECT_EQ(lightPixelsInRow(captioned, 295), 0);
+    EXPECT_EQ(lightPixelsInRow(PictureMaker::draw(400, 300, ""), 150), 0);
+    // Every pixel is opaque, so JPEG and PNG copies look the same.
+    for (std::size_t i = 3; i < captioned.rgba.size(); i += 4)
+        ASSERT_EQ(captioned.rgba[i], 255);
 }
 
 TEST(PictureMaker, TinyPicturesStillGetDrawn)

@@ -9,7 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -183,9 +189,83 @@ TEST_F(RequestChecks, BodiesOverOneMebibyteAnswer413)
     EXPECT_EQ(refused->status, 413);
     EXPECT_EQ(refused->body, "Payload Too Large\n");
 
+    // A body sent in chunks, with no length up front, is held to the same
+    // limit while it arrives.
+    httplib::Client client("127.0.0.1", server().server().port());
+    std::size_t sent = 0;
+    auto chunked = client.Post(
+        api("/searchNameIngredient.php").c_str(),
+        [&](std::size_t, httplib::DataSink& sink) {
+            std::string piece = sent == 0 ? "ingredients=" : std::string(64 * 1024, 'b');
+            sent += piece.size();
+            sink.write(piece.data(), piece.size());
+            if (sent > limit + 64 * 1024)
+                sink.done();
+            return true;
+        },
+        "application/x-www-form-urlencoded");
+    ASSERT_TRUE(chunked);
+    EXPECT_EQ(chunked->status, 413);
+
     auto after = server().post(api("/getRecipeName.php"), {{"id", "1"}});
     ASSERT_TRUE(after);
     EXPECT_EQ(after->status, 200);
+}
+
+enum class AfterSending {
+    keepSending, // leave our side open, as a slow client would
+    hangUp,      // close our side, so the server sees the end at once
+};
+
+// Sends raw bytes and reads until the server closes, for requests an HTTP
+// client library would not make.
+std::string rawExchange(int port, const std::string& request, AfterSending after = AfterSending::keepSending)
+{
+    int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    timeval wait{3, 0};
+    setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    std::string answer;
+    if (connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        send(socket, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+        if (after == AfterSending::hangUp)
+            shutdown(socket, SHUT_WR);
+        char buffer[4096];
+        ssize_t got;
+        while ((got = recv(socket, buffer, sizeof buffer, 0)) > 0)
+            answer.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(socket);
+    return answer;
+}
+
+TEST_F(RequestChecks, APostWithoutALengthHasNoBodyAndIsAnsweredAtOnce)
+{
+    auto started = std::chrono::steady_clock::now();
+    std::string answer = rawExchange(server().server().port(), "POST /api/getRecipeName.php HTTP/1.1\r\n"
+                                                               "Host: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    EXPECT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << answer;
+    // A key route without a body has no key.
+    answer = rawExchange(server().server().port(), "POST /api/getUser.php HTTP/1.1\r\n"
+                                                   "Host: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(answer.rfind("HTTP/1.1 403", 0), 0u) << answer;
+}
+
+TEST_F(RequestChecks, BrokenRequestsDoNotStopTheServer)
+{
+    for (const char* request : {"GARBAGE\r\n\r\n", "POST /api/getRecipeName.php HTTP/1.1\r\nContent-Length: x\r\n\r\n",
+                                "POST /api/getRecipeName.php HTTP/1.1\r\nContent-Length: 10\r\n\r\nid=",
+                                "POST /api/getRecipeName.php HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n",
+                                "GET /media/%ZZ HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", "\r\n\r\n"}) {
+        rawExchange(server().server().port(), request, AfterSending::hangUp);
+        auto alive = server().post(api("/getRecipeName.php"), {{"id", "1"}});
+        ASSERT_TRUE(alive) << request;
+        EXPECT_EQ(alive->body, "Smoked Beef Brisket") << request;
+    }
 }
 
 TEST_F(RequestChecks, UnknownPathsAnswer404)
@@ -253,11 +333,11 @@ TEST_F(RequestChecks, MissingFieldsGiveEmptyListsOrDefaultRecords)
     }
 }
 
-TEST_F(RequestChecks, EveryRequestLeavesOneLogLineWithoutAnyValues)
+TEST(RequestLogLines, EveryRequestLeavesOneLineWithoutAnyValues)
 {
-    std::string key = server().apiKey();
-    std::size_t before = server().logLines().size();
-    ASSERT_EQ(server().postText(api("/addUser.php"), {{"key", key},
+    RunningServer running;
+    std::string key = running.apiKey();
+    ASSERT_EQ(running.postText(api("/addUser.php"), {{"key", key},
                                                       {"userid", "log-user-77"},
                                                       {"username", "Quentin Quill"},
                                                       {"email", "quentin@mail.example"},
@@ -265,13 +345,12 @@ TEST_F(RequestChecks, EveryRequestLeavesOneLogLineWithoutAnyValues)
                                                       {"phonenumber", "07700 900777"},
                                                       {"measuring", "1"}}),
               "success");
-    ASSERT_EQ(server().post(api("/getUser.php"), {{"key", "not-the-key"}, {"userid", "log-user-77"}})->status, 403);
-    ASSERT_EQ(server().get("/media/recipes/1/smoked-beef-brisket.jpg")->status, 200);
-    ASSERT_EQ(server().postRaw(api("/getUser.php"), "key=%zz")->status, 400);
+    ASSERT_EQ(running.post(api("/getUser.php"), {{"key", "not-the-key"}, {"userid", "log-user-77"}})->status, 403);
+    ASSERT_EQ(running.get("/media/recipes/1/smoked-beef-brisket.jpg")->status, 200);
+    ASSERT_EQ(running.postRaw(api("/getUser.php"), "key=%zz")->status, 400);
 
-    std::vector<std::string> lines = server().logLines();
-    ASSERT_EQ(lines.size(), before + 4);
-    std::vector<std::string> mine(lines.begin() + static_cast<std::ptrdiff_t>(before), lines.end());
+    std::vector<std::string> mine = running.logLinesOnce(4);
+    ASSERT_EQ(mine.size(), 4u);
     EXPECT_EQ(mine[0].rfind("POST /api/addUser.php 200 ", 0), 0u) << mine[0];
     EXPECT_NE(mine[0].find(" ms fields: key, userid, username, email, postcode, phonenumber, measuring"),
               std::string::npos)
@@ -279,7 +358,7 @@ TEST_F(RequestChecks, EveryRequestLeavesOneLogLineWithoutAnyValues)
     EXPECT_EQ(mine[1].rfind("POST /api/getUser.php 403 ", 0), 0u) << mine[1];
     EXPECT_EQ(mine[2].rfind("GET /media/recipes/1/smoked-beef-brisket.jpg 200 ", 0), 0u) << mine[2];
     EXPECT_EQ(mine[3].rfind("POST /api/getUser.php 400 ", 0), 0u) << mine[3];
-    for (const std::string& line : lines) {
+    for (const std::string& line : mine) {
         for (const std::string& secret : {key, std::string("not-the-key"), std::string("log-user-77"),
                                           std::string("Quentin"), std::string("quentin@"), std::string("QQ9"),
                                           std::string("07700")})

@@ -1,9 +1,10 @@
 #include "ServerTestSupport.h"
 
-#include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 namespace server_test {
 
@@ -73,9 +74,7 @@ const std::string& preparedDataFolder()
 
 RunningServer::RunningServer(Options options) : m_options(std::move(options))
 {
-    if (!m_options.freshData) {
-        std::filesystem::copy(preparedDataFolder(), m_data.path(), std::filesystem::copy_options::recursive);
-    }
+    std::filesystem::copy(preparedDataFolder(), m_data.path(), std::filesystem::copy_options::recursive);
     startServer();
 }
 
@@ -161,6 +160,14 @@ std::vector<std::string> RunningServer::logLines() const
 {
     std::lock_guard lock(m_logMutex);
     return *m_log;
+}
+
+std::vector<std::string> RunningServer::logLinesOnce(std::size_t count) const
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (logLines().size() < count && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return logLines();
 }
 
 } // namespace server_test

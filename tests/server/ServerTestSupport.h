@@ -46,7 +46,6 @@ const std::string& preparedDataFolder();
 class RunningServer {
 public:
     struct Options {
-        bool freshData = false; // start from an empty data folder instead
         std::optional<std::string> publicUrl;
         std::optional<std::string> apiKeyFile;
         std::string clockText = "202403151230";
@@ -74,6 +73,10 @@ public:
     std::string postText(const std::string& endpoint, const Fields& fields);
 
     std::vector<std::string> logLines() const;
+    // The log, once it holds at least `count` lines: a request's line is
+    // written just after its answer has gone out, so the client can be
+    // a moment ahead of it. Gives up after two seconds.
+    std::vector<std::string> logLinesOnce(std::size_t count) const;
 
     // Where the app's endpoints live, e.g. "/api".
     static std::string api(const std::string& endpoint) { return std::string("/api") + endpoint; }

@@ -186,6 +186,15 @@ TEST_F(UserApi, ASurveyIsSavedWholeAndReadBack)
     EXPECT_EQ(noUser.find("success"), std::string::npos);
 }
 
+TEST_F(UserApi, ALongCommentIsKeptWhole)
+{
+    std::string comment;
+    while (comment.size() < 50000)
+        comment += "The brisket was superb, the ribs even better. ";
+    ASSERT_EQ(editSurvey("uid-8", comment, {"5", "5", "5", "5", "5"}), "success");
+    EXPECT_EQ(getSurvey("uid-8").comment, comment);
+}
+
 TEST_F(UserApi, UsageReportsCountEachIngredientAndEachStoreVisit)
 {
     server::UserStore& users = server.server().users();

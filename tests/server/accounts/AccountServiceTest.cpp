@@ -501,12 +501,19 @@ TEST_F(AccountServiceTest, TheDatabaseHoldsNoPasswordOrTokenInTheClear)
     ASSERT_EQ(server.call("sendPasswordReset", {{"email", "cook@example.org"}}).status, 200);
     const std::string link = server.newestLink("reset");
 
-    auto bytes = platform::readFileText(server.service().databasePath());
-    ASSERT_TRUE(bytes.ok());
+    // Fresh rows may still be in the write-ahead log rather than the file.
+    std::string bytes;
+    for (const std::string& path : {server.service().databasePath(), server.service().databasePath() + "-wal"}) {
+        auto text = platform::readFileText(path);
+        if (text)
+            bytes += *text;
+    }
+    ASSERT_FALSE(bytes.empty());
     for (const std::string& secret :
          {std::string(password), session.idToken, session.refreshToken, link.substr(link.find("code=") + 5)})
-        EXPECT_EQ(bytes->find(secret), std::string::npos) << secret;
-    EXPECT_NE(bytes->find("$argon2id$"), std::string::npos) << "the password is stored as an argon2id hash";
+        EXPECT_EQ(bytes.find(secret), std::string::npos) << secret;
+    EXPECT_NE(bytes.find("$argon2id$"), std::string::npos) << "the password is stored as an argon2id hash";
+    EXPECT_NE(bytes.find("cook@example.org"), std::string::npos) << "the search looked at the rows themselves";
 }
 
 // --- The outbox page ---------------------------------------------------------------------
