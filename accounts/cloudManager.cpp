@@ -1,6 +1,17 @@
 #include "accounts/cloudManager.h"
 
+#include "accounts/login.h"
+#include "api/dvDatabseManager.h"
+#include "app/AppContext.h"
+#include "app/dinevoManager.h"
+#include "platform/auth/AnalyticsSwitch.h"
+#include "platform/auth/DependencyStatus.h"
+#include "platform/dialogs/DialogService.h"
+#include "platform/prefs/PreferencesStore.h"
 #include "platform/runtime/LogPrefix.h"
+#include "platform/secure/SecureCredentialStore.h"
+#include "platform/ui/Button.h"
+#include "store/dvLocalDatabase.h"
 
 namespace brazzly {
 
@@ -8,7 +19,42 @@ cloudManager* cloudManager::instance = nullptr;
 
 namespace {
 
-const platform::LogPrefix logPrefix("cloudManager", 29, 30);
+const platform::LogPrefix logPrefix =
+    platform::LogPrefix::fromText("BZYAPP CLOUDMANAGER" + std::string(44, '-'), std::string(44, '-'));
+
+const char* const signInErrorTitle = "SIGN IN ERROR";
+
+// What a failed account request tells the user, by the service's code.
+std::string signInErrorMessage(const platform::AuthError& error)
+{
+    static const std::map<std::string, std::string> messages = {
+        {"EmailAlreadyInUse", "This email address is already in use."},
+        {"UserNotFound", "User not found."},
+        {"InvalidEmail", "The email address is badly formatted."},
+        {"WrongPassword", "The password is invalid."},
+        {"MissingEmail", "An empty email is not allowed."},
+    };
+    auto found = messages.find(error.code);
+    return found != messages.end() ? found->second : "We are having trouble connecting at the moment.";
+}
+
+// The request that could not be sent because the service was never
+// initialised: it fails like one that found no service.
+platform::AuthResult noService()
+{
+    return platform::AuthResult::failed({{"", "the account service is not available"}});
+}
+
+void showAlert(std::string title, std::string message)
+{
+    AppContext::current().dialogs().showAlert(std::move(title), std::move(message), "Ok");
+}
+
+void setInteractable(const std::vector<platform::ui::Button*>& buttons, std::size_t index)
+{
+    if (index < buttons.size() && buttons[index])
+        buttons[index]->setInteractable(true);
+}
 
 } // namespace
 
@@ -16,6 +62,10 @@ cloudManager::~cloudManager()
 {
     if (instance == this)
         instance = nullptr;
+    if (auth) {
+        auth->removeAuthStateListener(m_stateListener);
+        auth->removeIdTokenListener(m_tokenListener);
+    }
 }
 
 void cloudManager::awake()
@@ -23,21 +73,403 @@ void cloudManager::awake()
     instance = this;
 }
 
+void cloudManager::start()
+{
+    platform::AuthClient* client = AppContext::current().authIfAny();
+    if (!client) {
+        log("no account service is set; accounts are not used");
+        return;
+    }
+    client->checkDependencies().continueWith(*this, [this](const platform::AuthResult& result) {
+        dependencyStatus = result.dependencyStatus;
+        if (dependencyStatus == platform::DependencyStatus::available)
+            InitializeCloud();
+        else
+            log("the account service is not available (status " + std::to_string(dependencyStatus) + ")");
+    });
+}
+
+void cloudManager::update(double)
+{
+    if (_action != "createuser")
+        return;
+    _action.clear();
+    if (dvDatabseManager::instance) {
+        std::vector<platform::ui::Button*> buttons;
+        if (_login)
+            buttons = _login->_signUpBTNs;
+        startSequence(
+            dvDatabseManager::instance->RegisterUser(userid, username, email, postcode, phonenumber, measuring, buttons));
+    }
+    UpdateUserProfileAsync(username);
+}
+
 void cloudManager::onDestroy()
 {
     if (instance == this)
         instance = nullptr;
+    if (auth) {
+        auth->removeAuthStateListener(m_stateListener);
+        auth->removeIdTokenListener(m_tokenListener);
+        auth = nullptr;
+    }
+}
+
+void cloudManager::log(const std::string& message) const
+{
+    logPrefix.write(message);
+}
+
+// --- Start-up and listeners ----------------------------------------------------
+
+void cloudManager::InitializeCloud()
+{
+    AppContext& context = AppContext::current();
+    context.analytics().setCollectionEnabled(true);
+    auth = &context.auth();
+    m_stateListener = auth->addAuthStateListener([this](platform::AuthClient& sender) { AuthStateChanged(sender); });
+    m_tokenListener = auth->addIdTokenListener([this](platform::AuthClient& sender) { IdTokenChanged(sender); });
+    cloudInitialized = true;
+    // The client is made with the app, so a user may already be signed in
+    // when the screen was rebuilt.
+    AuthStateChanged(*auth);
+}
+
+void cloudManager::AuthStateChanged(platform::AuthClient& sender)
+{
+    if (&sender != auth)
+        return;
+    std::optional<platform::AuthUser>& lastSeen = userByAuth[sender.serviceUrl()];
+    const std::optional<platform::AuthUser>& current = sender.currentUser();
+    const bool sameUser = current.has_value() == lastSeen.has_value() && (!current || current->userId == lastSeen->userId);
+    if (sameUser)
+        return;
+    lastSeen = current;
+    if (!current)
+        return;
+    displayName = current->displayName;
+    if (!current->emailVerified)
+        return;
+    if (dvLocalDatabase::instance)
+        dvLocalDatabase::instance->UpdateVerifiedEmail();
+    if (_login && _login->_verifyactive)
+        _login->BackVerify();
+}
+
+void cloudManager::IdTokenChanged(platform::AuthClient& sender)
+{
+    if (&sender != auth || !sender.currentUser())
+        return;
+    // Asked for so the token stays fresh; it is kept nowhere here.
+    sender.getIdToken(false);
+}
+
+const platform::AuthUser* cloudManager::currentUser() const
+{
+    if (!auth || !auth->currentUser())
+        return nullptr;
+    return &*auth->currentUser();
+}
+
+void cloudManager::rememberCredentials(const std::string& e, const std::string& p)
+{
+    AppContext& context = AppContext::current();
+    platform::PreferencesStore& preferences = context.preferences();
+    preferences.setString(emailKey, e);
+    auto stored = context.secureStore().set(secretName, p);
+    if (!stored)
+        log("storing the password in the secure store failed");
+    auto saved = preferences.save();
+    if (!saved)
+        log("saving the preferences failed: " + saved.errorText());
+}
+
+// --- Sign-up ---------------------------------------------------------------------
+
+void cloudManager::SignUp(std::string e, std::string p, std::string un, std::string pc, std::string pn, int m)
+{
+    username = std::move(un);
+    password = std::move(p);
+    measuring = m;
+    email = std::move(e);
+    postcode = std::move(pc);
+    phonenumber = std::move(pn);
+    rememberCredentials(email, password);
+    CreateUserWithEmailAsync();
+}
+
+void cloudManager::CreateUserWithEmailAsync()
+{
+    if (!auth) {
+        LogTaskCompletion(noService(), "User Creation");
+        return;
+    }
+    auth->createUser(email, password).continueWith(*this, [this](const platform::AuthResult& request) {
+        if (!LogTaskCompletion(request, "User Creation"))
+            return;
+        platform::PreferencesStore& preferences = AppContext::current().preferences();
+        if (!preferences.hasKey(justSignedUpKey)) {
+            justsignedup = true;
+            preferences.setInt(justSignedUpKey, 0);
+            auto saved = preferences.save();
+            if (!saved)
+                log("saving the preferences failed: " + saved.errorText());
+        }
+        CreatedUser();
+    });
+}
+
+void cloudManager::CreatedUser()
+{
+    // The server registration starts in the next frame's update.
+    _action = "createuser";
+}
+
+void cloudManager::UpdateUserProfileAsync(std::string newDisplayName)
+{
+    if (!currentUser())
+        return;
+    if (!newDisplayName.empty())
+        displayName = std::move(newDisplayName);
+    auth->updateDisplayName(displayName);
+}
+
+void cloudManager::SendEmailVerification()
+{
+    if (!auth) {
+        UpdateErrorMessage("SendEmailVerificationAsync Success");
+        return;
+    }
+    // The welcome alert shows whatever the outcome.
+    auth->sendEmailVerification().continueWith(
+        *this, [this](const platform::AuthResult&) { UpdateErrorMessage("SendEmailVerificationAsync Success"); });
+}
+
+void cloudManager::UpdateErrorMessage(std::string v)
+{
+    if (email.empty() && currentUser())
+        email = currentUser()->email;
+    if (v.find("Success") == std::string::npos)
+        return;
+    showAlert("Hey! Welcome.", "An email has been sent to\n" + email +
+                                   ".\nPlease check your emails to verify this address and continue your access to "
+                                   "Brazzly.\n(Check your SPAM folder in case the email was redirected.");
+}
+
+// --- Sign-in -----------------------------------------------------------------------
+
+void cloudManager::SignIn(std::string e, std::string p)
+{
+    email = std::move(e);
+    password = std::move(p);
+    rememberCredentials(email, password);
+    SigninAsync();
+}
+
+void cloudManager::SigninAsync()
+{
+    if (!auth) {
+        HandleSignInWithAuthResult(noService());
+        return;
+    }
+    auth->signIn(email, password).continueWith(
+        *this, [this](const platform::AuthResult& request) { HandleSignInWithAuthResult(request); });
+}
+
+void cloudManager::HandleSignInWithAuthResult(const platform::AuthResult& request)
+{
+    if (!LogTaskCompletion(request, "Sign-in"))
+        return;
+    if (!dvDatabseManager::instance)
+        return;
+    std::vector<platform::ui::Button*> buttons;
+    if (_login)
+        buttons = _login->_signInBTNs;
+    const platform::AuthUser* user = currentUser();
+    startSequence(dvDatabseManager::instance->GetUser(user ? user->userId : userid, email, buttons));
+}
+
+bool cloudManager::LogTaskCompletion(const platform::AuthResult& request, std::string operation)
+{
+    if (request.isCancelled()) {
+        log(operation + " was cancelled");
+        return false;
+    }
+    if (request.isFailed()) {
+        log(operation + " failed");
+        std::vector<platform::AuthError> errors = request.errors;
+        // A failure always says something, even one that came without errors.
+        if (errors.empty())
+            errors.push_back({});
+        for (const platform::AuthError& error : errors)
+            showAlert(signInErrorTitle, signInErrorMessage(error));
+        enableAccountButtons();
+        return false;
+    }
+    if (operation != "Delete user" && currentUser())
+        userid = currentUser()->userId;
+    if (operation == "Reload")
+        CheckVerifiedEmail();
+    if (operation == "Delete user") {
+        if (dvLocalDatabase::instance)
+            dvLocalDatabase::instance->DeleteUser();
+        if (dvDatabseManager::instance)
+            startSequence(dvDatabseManager::instance->DeleteUser(currentid, true));
+    }
+    return true;
+}
+
+void cloudManager::enableAccountButtons()
+{
+    if (!_login)
+        return;
+    setInteractable(_login->_signInBTNs, 0);
+    setInteractable(_login->_signUpBTNs, 0);
+    setInteractable(_login->_signInBTNs, 1);
+}
+
+// --- Verification ----------------------------------------------------------------------
+
+std::string cloudManager::localEmail() const
+{
+    return dvLocalDatabase::instance ? dvLocalDatabase::instance->GetUserEmail() : std::string("UNKNOWN");
+}
+
+void cloudManager::showExpiryAlert(const std::string& address)
+{
+    showAlert("Session Expired", "Please Sign in again using your email\n" + address);
+}
+
+void cloudManager::sessionExpired(const std::string& address)
+{
+    showExpiryAlert(address);
+    if (dinevoManager::instance)
+        dinevoManager::instance->addSignIn();
+}
+
+void cloudManager::CheckVerifiedEmail()
+{
+    dvLocalDatabase* store = dvLocalDatabase::instance;
+    if (store && store->CheckVerfiedEmail())
+        return;
+    const platform::AuthUser* user = currentUser();
+    if (!user) {
+        sessionExpired(localEmail());
+        return;
+    }
+    if (user->emailVerified) {
+        if (dvDatabseManager::instance)
+            dvDatabseManager::instance->CheckConnection();
+        if (store)
+            store->UpdateVerifiedEmail();
+        if (_login && _login->_verifyactive)
+            _login->BackVerify();
+        return;
+    }
+    if (justsignedup)
+        return;
+    if (_login)
+        _login->ShowVerify(user->email);
 }
 
 bool cloudManager::IsEmailVerified() const
 {
-    // No account service is connected yet, so no current user.
-    return false;
+    const platform::AuthUser* user = currentUser();
+    return user && user->emailVerified;
 }
 
 void cloudManager::ReauthenticateAsync(bool deleteAccount)
 {
-    logPrefix.write(std::string("ReauthenticateAsync is not built yet") + (deleteAccount ? " (delete)" : ""));
+    AppContext& context = AppContext::current();
+    const std::string storedEmail = context.preferences().getString(emailKey);
+    auto storedSecret = context.secureStore().get(secretName);
+    std::string secret = storedSecret && storedSecret->has_value() ? **storedSecret : std::string();
+    if (!storedSecret)
+        log("reading the password from the secure store failed");
+
+    if (!currentUser()) {
+        sessionExpired(storedEmail);
+        if (_login)
+            _login->BackVerify();
+        return;
+    }
+    auth->reauthenticate(storedEmail, secret)
+        .continueWith(*this, [this, deleteAccount, storedEmail](const platform::AuthResult& request) {
+            if (request.isCancelled())
+                return;
+            if (request.isFailed()) {
+                log("re-authentication failed");
+                sessionExpired(storedEmail);
+                // Otherwise the pending poll would ask again with the same
+                // credentials and show the same alert a second time.
+                if (_login && _login->_verifyactive)
+                    _login->BackVerify();
+                return;
+            }
+            if (deleteAccount)
+                DeleteUserAsync();
+            else
+                ReloadUser();
+        });
+}
+
+void cloudManager::ReloadUser()
+{
+    if (!currentUser()) {
+        sessionExpired(localEmail());
+        return;
+    }
+    auth->reloadUser().continueWith(*this, [this](const platform::AuthResult& request) {
+        if (LogTaskCompletion(request, "Reload") && !appOpened && dinevoManager::instance)
+            dinevoManager::instance->CheckLoginAfterStart();
+    });
+}
+
+// --- Deletion and password reset -----------------------------------------------------------
+
+void cloudManager::DeleteUser()
+{
+    DeleteUserAsync();
+}
+
+void cloudManager::DeleteUserAsync()
+{
+    const platform::AuthUser* user = currentUser();
+    if (!user) {
+        sessionExpired(localEmail());
+        return;
+    }
+    currentid = user->userId;
+    auth->deleteUser().continueWith(*this,
+                                    [this](const platform::AuthResult& request) { HandleDeleteResult(request); });
+}
+
+void cloudManager::HandleDeleteResult(const platform::AuthResult& request)
+{
+    LogTaskCompletion(request, "Delete user");
+}
+
+void cloudManager::ForgotPassword(std::string emailAddress, platform::ui::Button* btn)
+{
+    platform::WeakRef<platform::ui::Button> button;
+    if (btn)
+        button = platform::WeakRef<platform::ui::Button>(*btn);
+    if (!auth) {
+        if (btn)
+            btn->setInteractable(true);
+        showAlert("Password Reset", "Opps something went wrong. Please try again.");
+        return;
+    }
+    auth->sendPasswordReset(emailAddress).continueWith(*this, [button](const platform::AuthResult& request) {
+        if (platform::ui::Button* live = button.get())
+            live->setInteractable(true);
+        if (request.isCancelled())
+            showAlert("Password Reset", "Password Reset was cancelled.");
+        else if (request.isFailed())
+            showAlert("Password Reset", "Password Reset encountered an error.");
+        else
+            showAlert("Password Reset", "Password reset email sent successfully.");
+    });
 }
 
 } // namespace brazzly

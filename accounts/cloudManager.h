@@ -1,13 +1,28 @@
 #pragma once
-// The hosted account, push-messaging and recipe-link services.
+// The app's manager of the hosted account service (and, later, push
+// messaging and recipe links): start-up and the dependency check, the
+// sign-in state and ID-token listeners, and every account flow: sign-up,
+// sign-in, e-mail verification, re-authentication, reload, deletion and
+// password reset, with the alerts shown at each outcome.
 //
-// FIXME: the account flows are not built yet; only the members the
-// start-up check, the navigation and the link handling read exist, and the
-// service calls write a debug line.
+// Requests to the service go through the app's AuthClient; their
+// completions run on the main thread, tied to this component, so none runs
+// after the main screen is gone. The password typed last lives in the
+// secure credential store under "_brazz_secret" and nowhere else on disk;
+// it and the ID token are never logged.
 
+#include "platform/auth/AuthClient.h"
+#include "platform/auth/AuthResult.h"
+#include "platform/auth/AuthUser.h"
 #include "platform/ui/SceneComponent.h"
 
+#include <map>
+#include <optional>
 #include <string>
+
+namespace platform::ui {
+class Button;
+}
 
 namespace brazzly {
 
@@ -16,23 +31,105 @@ class login;
 class cloudManager : public platform::ui::SceneComponent {
 public:
     static cloudManager* instance;
+
+    // The account service's client, once initialised; null until then.
+    platform::AuthClient* auth = nullptr;
+    // The last user the sign-in state listener saw, by service instance.
+    std::map<std::string, std::optional<platform::AuthUser>> userByAuth;
+    // The current user's id, refreshed after each successful request but a
+    // deletion.
+    std::string userid;
+    // What the sign-up or sign-in screen passed last.
+    std::string email;
+    std::string password;
+    std::string username;
+    std::string postcode;
+    std::string phonenumber;
+    int measuring = 1;
+    std::string displayName;
+    // The service's dependency check; "not available" until it answers.
+    int dependencyStatus = -1;
+    bool cloudInitialized = false;
+    // The id of the user being deleted, for the server request afterwards.
+    std::string currentid;
     // The recipe id of a link that arrived and was not opened yet.
     std::string dynamicLinkRecipeName;
     // Set once the start-up login check has run.
     bool appOpened = false;
+    // A job for the next frame: "createuser" or empty.
+    std::string _action;
     // The sign-in, sign-up and verification screens (layout data).
     login* _login = nullptr;
-    // An account was just created on this installation.
+    // An account was just created on this installation; cleared when the
+    // app comes back to the foreground.
     bool justsignedup = false;
 
     ~cloudManager() override;
     void awake() override;
+    // Asks for the service's dependency check.
+    void start() override;
+    // Picks up the sign-up job one frame after the account was created.
+    void update(double deltaTime) override;
     void onDestroy() override;
 
+    // --- Start-up and listeners ----------------------------------------------
+    void InitializeCloud();
+    void AuthStateChanged(platform::AuthClient& sender);
+    void IdTokenChanged(platform::AuthClient& sender);
+
+    // --- Sign-up ------------------------------------------------------------------
+    void SignUp(std::string e, std::string p, std::string un, std::string pc, std::string pn, int m);
+    void CreateUserWithEmailAsync();
+    void CreatedUser();
+    void UpdateUserProfileAsync(std::string newDisplayName);
+    void SendEmailVerification();
+    void UpdateErrorMessage(std::string v);
+
+    // --- Sign-in --------------------------------------------------------------------
+    void SignIn(std::string e, std::string p);
+    void SigninAsync();
+    void HandleSignInWithAuthResult(const platform::AuthResult& request);
+
+    // Whether the request succeeded; shows one "SIGN IN ERROR" alert per
+    // error of a failed one and makes the account buttons usable again.
+    bool LogTaskCompletion(const platform::AuthResult& request, std::string operation);
+
+    // --- Verification -----------------------------------------------------------------
+    void CheckVerifiedEmail();
     // A service instance with a current user whose address is verified.
     bool IsEmailVerified() const;
-    // Signs in again with the stored credentials, then checks verification.
+    // Checks the stored credentials again, then deletes the account
+    // (deleteAccount) or reloads the user.
     void ReauthenticateAsync(bool deleteAccount);
+    void ReloadUser();
+
+    // --- Deletion and password reset --------------------------------------------------------
+    void DeleteUser();
+    void DeleteUserAsync();
+    void HandleDeleteResult(const platform::AuthResult& request);
+    void ForgotPassword(std::string emailAddress, platform::ui::Button* btn);
+
+    std::unique_ptr<platform::ui::SceneComponent> clone() const override { return nullptr; }
+
+    // Names of the stored credentials.
+    static constexpr const char* emailKey = "_brazz_email";
+    static constexpr const char* secretName = "_brazz_secret";
+    static constexpr const char* justSignedUpKey = "justsignedup";
+
+private:
+    const platform::AuthUser* currentUser() const;
+    // Stores the typed address in the preferences and the password in the
+    // secure store.
+    void rememberCredentials(const std::string& e, const std::string& p);
+    void showExpiryAlert(const std::string& address);
+    // The expiry alert with `address` and the sign-in panel.
+    void sessionExpired(const std::string& address);
+    std::string localEmail() const;
+    void enableAccountButtons();
+    void log(const std::string& message) const;
+
+    platform::AuthClient::ListenerId m_stateListener = 0;
+    platform::AuthClient::ListenerId m_tokenListener = 0;
 };
 
 } // namespace brazzly

@@ -1,20 +1,29 @@
 #include "api/dvDatabseManager.h"
 
 #include "accounts/cloudManager.h"
+#include "api/appUser.h"
 #include "api/cookingTimeRows.h"
+#include "api/recipeDetailsRows.h"
 #include "app/AppContext.h"
+#include "app/BrazzlyApp.h"
+#include "app/CacheFileName.h"
 #include "app/dinevoManager.h"
 #include "browse/dvPanelCategories.h"
 #include "browse/dvPanelCookingTimes.h"
 #include "browse/dvPanelRecipeDetails.h"
 #include "browse/dvPanelRecipes.h"
+#include "browse/recipeCell.h"
 #include "platform/dialogs/DialogService.h"
+#include "platform/files/Files.h"
 #include "platform/json/JsonRecord.h"
 #include "platform/net/HttpClient.h"
 #include "platform/prefs/PreferencesStore.h"
 #include "platform/runtime/LogPrefix.h"
 #include "platform/runtime/Runtime.h"
+#include "platform/runtime/WeakRef.h"
+#include "platform/ui/AspectRatioFitter.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/PictureView.h"
 #include "platform/ui/SceneObject.h"
 #include "platform/ui/Text.h"
 #include "store/dvLocalDatabase.h"
@@ -71,6 +80,56 @@ std::optional<int> wholeNumber(const std::string& piece)
     if (error != std::errc() || end != digits.data() + digits.size())
         return std::nullopt;
     return value;
+}
+
+std::string replacedAll(std::string text, const std::string& from, const std::string& to)
+{
+    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// Opens the details panel and hands it the recipe, one list per ingredient
+// field, position k of each belonging to ingredient line k.
+void openRecipeDetails(const recipeDetailsRows& recipe, bool loadPage)
+{
+    if (dinevoManager::instance)
+        dinevoManager::instance->addRecipeDetails();
+    dvPanelRecipeDetails* details = dvPanelRecipeDetails::instance;
+    if (!details)
+        return;
+
+    std::vector<std::string> linked;
+    if (recipe.recipelinks) {
+        for (const recipelinkMap& link : *recipe.recipelinks)
+            linked.push_back(link.recipename);
+    }
+
+    std::vector<std::string> headings, valueDisplays, types, optionals, shownames, names, plurals, showplurals,
+        ignores;
+    std::vector<int> items, orders;
+    std::vector<float> values;
+    for (const itemsMap& line : *recipe.items) {
+        headings.push_back(line.heading);
+        items.push_back(line.item);
+        values.push_back(line.value);
+        valueDisplays.push_back(line.valueDisplay);
+        types.push_back(line.type);
+        optionals.push_back(line.optional);
+        shownames.push_back(line.showname);
+        names.push_back(line.name);
+        plurals.push_back(line.plural);
+        showplurals.push_back(line.showplural);
+        ignores.push_back(line.ignore);
+        orders.push_back(line.ingorder);
+    }
+
+    std::string method = replacedAll(recipe.desc, "<br>", "\n\n");
+    details->Setup_dvPanelRecipeDetails(recipe.synopsis, recipe.id, recipe.name, recipe.image, recipe.prep_time,
+                                        recipe.cook_time, recipe.total_time, shownames, method, items, types,
+                                        optionals, values, names, ignores, recipe.serves, loadPage, recipe.video,
+                                        orders, headings, linked, plurals, showplurals, recipe.thumbnail,
+                                        recipe.blogurl, valueDisplays);
 }
 
 std::vector<std::string> splitAtSpaces(const std::string& text)
@@ -361,10 +420,41 @@ platform::Sequence dvDatabseManager::getCookingTimes()
 
 // --- Recipe details and lookups ----------------------------------------------------------------
 
-platform::Sequence dvDatabseManager::getRecipeDetails(std::string n, bool, std::string)
+platform::Sequence dvDatabseManager::getRecipeDetails(std::string n, bool loadPage, std::string addtolinked)
 {
-    log("getRecipeDetails is not built yet (\"" + n + "\")");
-    co_return;
+    co_await platform::endOfFrame();
+    platform::HttpRequest request = makeRequest(endpoints::getRecipeDetails, {{"name", n}});
+    platform::HttpResult result = co_await send(std::move(request));
+
+    if (!result.ok()) {
+        log("getRecipeDetails failed: " + result.errorText);
+    } else if (result.text.empty()) {
+        DatabaseError("Recipe Details");
+    } else {
+        auto rows = platform::readRecord<recipeDetailsRows>(result.text);
+        if (!rows) {
+            log("getRecipeDetails answer unreadable: " + rows.errorText());
+            co_return;
+        }
+        const recipeDetailsRows& recipe = rows.value();
+        if (!recipe.items) {
+            // Links write "&" as "and"; one more try with the sign, which
+            // reports the not-found itself if it fails too.
+            if (hasand) {
+                hasand = false;
+                startSequence(getRecipeDetails(replacedAll(n, " and ", " & "), loadPage, ""));
+            } else {
+                AppContext::current().dialogs().showAlert("Error", "Recipe " + n + "\nnot found.", "OK");
+            }
+        } else if (!recipe.items->empty()) {
+            openRecipeDetails(recipe, loadPage);
+            if (!addtolinked.empty() && dvPanelRecipeDetails::instance)
+                dvPanelRecipeDetails::instance->_linkedRecipes.push_back(addtolinked);
+        }
+    }
+
+    if (dvPanelRecipeDetails::instance)
+        startSequence(dvPanelRecipeDetails::instance->SetPaneScrollPos());
 }
 
 platform::Sequence dvDatabseManager::GetRecipeNameFromID(std::string _id)
@@ -378,7 +468,7 @@ platform::Sequence dvDatabseManager::GetRecipeNameFromID(std::string _id)
     // The name is used exactly as received, line breaks included.
     if (dinevoManager::instance)
         dinevoManager::instance->loadingrecipe = result.text;
-    co_await getRecipeDetails(result.text, true, "");
+    startSequence(getRecipeDetails(result.text, true, ""));
 }
 
 void dvDatabseManager::LoadDynamicLinkRecipe()
@@ -391,6 +481,59 @@ void dvDatabseManager::LoadDynamicLinkRecipe()
         hasand = true;
     startSequence(GetRecipeNameFromID(recipe));
     cloud->dynamicLinkRecipeName.clear();
+}
+
+platform::Sequence dvDatabseManager::GetImageThumbFromRecipeName(recipeCell* rc)
+{
+    if (!rc)
+        co_return;
+    // The cell may be emptied and reused for another recipe before the
+    // answer comes; its picture is then no longer this one's to set.
+    platform::WeakRef<recipeCell> cell(*rc);
+    std::string recipe = rc->categoryname;
+    platform::HttpRequest request =
+        makeRequest(endpoints::getImageThumbFromName, {{"REQUEST_METHOD", "POST"}, {"recipe", recipe}});
+    platform::HttpResult result = co_await send(std::move(request));
+    if (!result.ok()) {
+        DatabaseError("Recipe Image");
+        co_return;
+    }
+
+    recipeCell* target = cell.get();
+    dinevoManager* manager = dinevoManager::instance;
+    if (!target || !manager || target->categoryname != recipe)
+        co_return;
+
+    std::string answer = trimmed(result.text);
+    auto tilde = answer.find('~');
+    if (tilde == std::string::npos) {
+        if (target->_rawImage)
+            target->_rawImage->setPicture(manager->_waitingForRealImage);
+        if (target->_arf)
+            target->_arf->setAspectRatio(1);
+        co_return;
+    }
+
+    std::string folderName = answer.substr(0, tilde);
+    std::string address = answer.substr(tilde + 1);
+    address = address.substr(0, address.find('~'));
+    std::string fileName = CacheFileName::fileNameOf(address);
+    std::optional<std::string> folder = CacheFileName::folderIn(manager->thumbpath, folderName);
+    std::optional<std::string> file;
+    if (folder)
+        file = CacheFileName::fileIn(*folder, fileName, manager->imagepath, manager->thumbpath);
+
+    if (file && platform::fileExists(*file)) {
+        startSequence(manager->GetImageFromLocal(-1, -1, *file, target->_rawImage, target->_arf, nullptr, 512));
+    } else if (file) {
+        startSequence(manager->GetImageFromServer(-1, -1, fileName, address, target->_rawImage, nullptr,
+                                                  target->_arf, *folder, 512));
+    } else {
+        // A name that would leave the thumbnail folder: shown, not stored.
+        log("thumbnail not cached, unsafe name: " + folderName + "~" + fileName);
+        startSequence(manager->GetImageFromServer(-1, -1, "", address, target->_rawImage, nullptr, target->_arf,
+                                                  "", 512));
+    }
 }
 
 // --- Search ------------------------------------------------------------------------------------------
@@ -410,6 +553,95 @@ platform::Sequence dvDatabseManager::GetServerShoppingList()
 }
 
 // --- User record ------------------------------------------------------------------------------------------
+
+namespace {
+
+// The buttons of a user-record request, held weakly: the screen may go
+// while the request runs.
+class RequestButtons {
+public:
+    explicit RequestButtons(const std::vector<platform::ui::Button*>& buttons)
+    {
+        for (platform::ui::Button* button : buttons)
+            if (button)
+                m_buttons.emplace_back(*button);
+    }
+
+    void setInteractable(bool interactable) const
+    {
+        for (const auto& button : m_buttons)
+            if (platform::ui::Button* live = button.get())
+                live->setInteractable(interactable);
+    }
+
+private:
+    std::vector<platform::WeakRef<platform::ui::Button>> m_buttons;
+};
+
+void removeServiceAccount()
+{
+    // No service account may stay behind without a server record.
+    if (cloudManager::instance)
+        cloudManager::instance->DeleteUserAsync();
+}
+
+} // namespace
+
+platform::Sequence dvDatabseManager::RegisterUser(std::string userid, std::string un, std::string em, std::string pc,
+                                                  std::string pn, int m, std::vector<platform::ui::Button*> btn)
+{
+    RequestButtons buttons(btn);
+    buttons.setInteractable(false);
+    std::vector<platform::FormField> fields = {{"userid", userid},    {"username", un},   {"email", em},
+                                               {"postcode", pc},      {"phonenumber", pn}, {"measuring", std::to_string(m)}};
+    platform::HttpRequest request = makeRequest(endpoints::addUser, std::move(fields));
+    platform::HttpResult result = co_await send(std::move(request));
+    if (!result.ok()) {
+        log("RegisterUser failed: " + result.errorText);
+        DatabaseError("Creating User");
+        removeServiceAccount();
+    } else if (result.text.find("success") != std::string::npos) {
+        if (dvLocalDatabase::instance)
+            dvLocalDatabase::instance->AddUser(userid, un, em, pc, pn, m, 0, "000000000000");
+        if (cloudManager::instance)
+            cloudManager::instance->SendEmailVerification();
+    } else {
+        DatabaseError("Failed to Register User");
+        removeServiceAccount();
+    }
+    buttons.setInteractable(true);
+}
+
+platform::Sequence dvDatabseManager::GetUser(std::string userid, std::string em, std::vector<platform::ui::Button*> btn)
+{
+    RequestButtons buttons(btn);
+    buttons.setInteractable(false);
+    platform::HttpRequest request = makeRequest(endpoints::getUser, {{"userid", userid}});
+    platform::HttpResult result = co_await send(std::move(request));
+    std::string answer = result.ok() ? trimmed(result.text) : std::string();
+    if (answer.empty()) {
+        log("GetUser found no user record" + (result.ok() ? std::string() : ": " + result.errorText));
+        DatabaseError("Can't get user data");
+    } else if (auto user = platform::readRecord<appUser>(answer); !user) {
+        log("GetUser could not read the user record: " + user.errorText());
+        DatabaseError("Can't get user data");
+    } else if (dvLocalDatabase::instance) {
+        // The address typed at sign-in is kept, not the server's copy.
+        dvLocalDatabase::instance->AddUser(userid, user->username, em, user->postcode, user->phonenumber,
+                                           user->measuring, user->verified, user->verifieddate);
+    }
+    buttons.setInteractable(true);
+}
+
+platform::Sequence dvDatabseManager::DeleteUser(std::string userid, bool reload)
+{
+    platform::HttpRequest request = makeRequest(endpoints::deleteUser, {{"userid", userid}});
+    platform::HttpResult result = co_await send(std::move(request));
+    if (!result.ok())
+        log("DeleteUser failed: " + result.errorText);
+    if (reload)
+        AppContext::current().runtime().loadScreen(BrazzlyApp::startScreen);
+}
 
 platform::Sequence dvDatabseManager::UpdateUserVerfied(std::string userid, std::string php)
 {

@@ -25,6 +25,7 @@
 #include <vector>
 
 namespace platform::ui {
+class Button;
 class SceneObject;
 class Text;
 } // namespace platform::ui
@@ -32,6 +33,7 @@ class Text;
 namespace brazzly {
 
 class entersearchitem;
+class recipeCell;
 
 class dvDatabseManager : public platform::ui::SceneComponent {
 public:
@@ -75,6 +77,9 @@ public:
     platform::Sequence getRecipeDetails(std::string n, bool loadPage, std::string addtolinked);
     platform::Sequence GetRecipeNameFromID(std::string _id);
     void LoadDynamicLinkRecipe();
+    // Finds a thumbnail by the cell's recipe name and loads it into the cell,
+    // from the thumbnail cache or the server.
+    platform::Sequence GetImageThumbFromRecipeName(recipeCell* rc);
 
     // --- Search ---------------------------------------------------------------------
     platform::Sequence searchNameIngredient(std::string itemlist, entersearchitem* search);
@@ -83,6 +88,13 @@ public:
     platform::Sequence GetServerShoppingList();
 
     // --- User record ---------------------------------------------------------------------
+    // The buttons passed in are not interactable while the request runs.
+    platform::Sequence RegisterUser(std::string userid, std::string un, std::string em, std::string pc,
+                                    std::string pn, int m, std::vector<platform::ui::Button*> btn);
+    platform::Sequence GetUser(std::string userid, std::string em, std::vector<platform::ui::Button*> btn);
+    // With `reload`, the app starts over from its first screen afterwards,
+    // whatever the answer (also without one).
+    platform::Sequence DeleteUser(std::string userid, bool reload);
     platform::Sequence UpdateUserVerfied(std::string userid, std::string php);
 
     // The request for an endpoint: the base URL and the path, and for a POST

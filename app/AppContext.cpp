@@ -46,5 +46,7 @@ platform::DialogService& AppContext::dialogs() const { return required(m_service
 platform::SystemServices& AppContext::system() const { return required(m_services.system, "system"); }
 platform::DeepLinkService& AppContext::links() const { return required(m_services.links, "links"); }
 platform::AndroidProfile& AppContext::android() const { return required(m_services.android, "android"); }
+platform::AuthClient& AppContext::auth() const { return required(m_services.auth, "auth"); }
+platform::AnalyticsSwitch& AppContext::analytics() const { return required(m_services.analytics, "analytics"); }
 
 } // namespace brazzly

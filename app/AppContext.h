@@ -14,7 +14,9 @@
 #include <string>
 
 namespace platform {
+class AnalyticsSwitch;
 class AndroidProfile;
+class AuthClient;
 class DeepLinkService;
 class DialogService;
 class HttpClient;
@@ -39,6 +41,9 @@ struct AppServices {
     platform::SystemServices* system = nullptr;
     platform::DeepLinkService* links = nullptr;
     platform::AndroidProfile* android = nullptr;
+    // The account service's client; absent when no service address is set.
+    platform::AuthClient* auth = nullptr;
+    platform::AnalyticsSwitch* analytics = nullptr;
     // The app's persistent data folder.
     std::string dataFolder;
     Settings settings;
@@ -67,6 +72,10 @@ public:
     platform::AndroidProfile& android() const;
     // May be absent where no Android profile is simulated.
     platform::AndroidProfile* androidIfAny() const { return m_services.android; }
+    platform::AuthClient& auth() const;
+    // Absent when no account service address is set.
+    platform::AuthClient* authIfAny() const { return m_services.auth; }
+    platform::AnalyticsSwitch& analytics() const;
 
     const std::string& dataFolderPath() const { return m_services.dataFolder; }
     const Settings& settings() const { return m_services.settings; }

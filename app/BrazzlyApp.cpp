@@ -3,6 +3,8 @@
 #include "config/layout/MainScreenLayout.h"
 #include "config/layout/StartScreenLayout.h"
 #include "platform/android/AndroidProfile.h"
+#include "platform/auth/AnalyticsSwitch.h"
+#include "platform/auth/AuthClient.h"
 #include "platform/dialogs/DialogService.h"
 #include "platform/files/DataFolder.h"
 #include "platform/files/Files.h"
@@ -60,12 +62,18 @@ platform::Result<std::unique_ptr<BrazzlyApp>> BrazzlyApp::create(BrazzlyAppOptio
     app->m_system = std::make_unique<platform::SystemServices>(runtime, options.system);
     app->m_links = std::make_unique<platform::DeepLinkService>(runtime);
     app->m_android = std::make_unique<platform::AndroidProfile>(runtime);
+    // The account client lives as long as the app, across screen reloads.
+    if (!options.settings.accountServiceUrl.empty())
+        app->m_auth = std::make_unique<platform::AuthClient>(*app->m_http, options.settings.accountServiceUrl);
+    app->m_analytics = std::make_unique<platform::AnalyticsSwitch>();
     app->m_scene = std::make_unique<platform::ui::Scene>(runtime);
 
     for (const std::string& key : options.settings.unknownKeys)
         logPrefix.write("unknown setting \"" + key + "\" ignored");
     if (options.settings.baseUrl.empty())
         logPrefix.write("no server base URL is set; requests will fail");
+    if (options.settings.accountServiceUrl.empty())
+        logPrefix.write("no account service URL is set; nobody can sign up or sign in");
 
     AppServices services;
     services.runtime = &runtime;
@@ -77,6 +85,8 @@ platform::Result<std::unique_ptr<BrazzlyApp>> BrazzlyApp::create(BrazzlyAppOptio
     services.system = app->m_system.get();
     services.links = app->m_links.get();
     services.android = app->m_android.get();
+    services.auth = app->m_auth.get();
+    services.analytics = app->m_analytics.get();
     services.dataFolder = *folder;
     services.settings = std::move(options.settings);
     app->m_context = std::make_unique<AppContext>(std::move(services));
@@ -92,6 +102,8 @@ BrazzlyApp::~BrazzlyApp()
     m_main.reset();
     m_scene.reset();
     m_context.reset();
+    m_analytics.reset();
+    m_auth.reset();
     m_android.reset();
     m_links.reset();
     m_system.reset();

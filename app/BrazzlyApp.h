@@ -19,6 +19,8 @@
 #include <optional>
 
 namespace platform {
+class AnalyticsSwitch;
+class AuthClient;
 class HttpTransport;
 }
 
@@ -57,6 +59,9 @@ public:
     platform::SystemServices& system() { return *m_system; }
     platform::DeepLinkService& links() { return *m_links; }
     platform::AndroidProfile& android() { return *m_android; }
+    // The account service's client; null when no service address is set.
+    platform::AuthClient* auth() { return m_auth.get(); }
+    platform::AnalyticsSwitch& analytics() { return *m_analytics; }
     AppContext& context() { return *m_context; }
     const Settings& settings() const { return m_context->settings(); }
 
@@ -75,6 +80,8 @@ private:
     std::unique_ptr<platform::SystemServices> m_system;
     std::unique_ptr<platform::DeepLinkService> m_links;
     std::unique_ptr<platform::AndroidProfile> m_android;
+    std::unique_ptr<platform::AuthClient> m_auth;
+    std::unique_ptr<platform::AnalyticsSwitch> m_analytics;
     std::unique_ptr<platform::ui::Scene> m_scene;
     std::unique_ptr<AppContext> m_context;
     std::optional<MainScreen> m_main;

@@ -15,7 +15,12 @@
 #include "lists/dvPanelFavs.h"
 #include "lists/dvPanelShopping.h"
 #include "lists/dvPanelToCook.h"
+#include "platform/dialogs/DialogService.h"
+#include "app/CacheFileName.h"
 #include "platform/files/Files.h"
+#include "platform/image/PictureCodec.h"
+#include "platform/net/HttpClient.h"
+#include "platform/ui/AspectRatioFitter.h"
 #include "platform/prefs/PreferencesStore.h"
 #include "platform/runtime/Key.h"
 #include "platform/runtime/LogPrefix.h"
@@ -513,6 +518,133 @@ void dinevoManager::addContactUs()
         _dvPanelContactUs->Setup();
 }
 
+// --- Picture loaders of the cache -------------------------------------------------------------
+
+namespace {
+
+bool isTooSmall(const platform::Image& image)
+{
+    return image.width <= dinevoManager::smallestPicture || image.height <= dinevoManager::smallestPicture;
+}
+
+// Shorter side at maxdim, proportions kept; the longer side is truncated.
+void reduceTo(platform::Image& image, int maxdim)
+{
+    if (maxdim <= 0 || (image.width <= maxdim && image.height <= maxdim))
+        return;
+    double r = static_cast<double>(image.width) / image.height;
+    int width = maxdim;
+    int height = maxdim;
+    if (image.width > image.height)
+        width = static_cast<int>(r * maxdim);
+    else if (image.width < image.height)
+        height = static_cast<int>(maxdim / r);
+    (void)platform::PictureCodec::resize(image, width, height);
+}
+
+} // namespace
+
+platform::Sequence dinevoManager::GetImageFromServer(int _cellpos, int _whichcell, std::string imagename,
+                                                     std::string url, platform::ui::PictureView* ri,
+                                                     platform::ui::LayoutElement*,
+                                                     platform::ui::AspectRatioFitter* arf, std::string fileFolder,
+                                                     int maxdim)
+{
+    if (!ri || url.empty())
+        co_return;
+    // The widgets may go while the download runs.
+    platform::WeakRef<platform::ui::PictureView> view(*ri);
+    platform::WeakRef<platform::ui::AspectRatioFitter> fitter;
+    if (arf)
+        fitter = platform::WeakRef<platform::ui::AspectRatioFitter>(*arf);
+    auto show = [&](const platform::ui::Picture& picture, float ratio) {
+        if (platform::ui::PictureView* shown = view.get())
+            shown->setPicture(picture);
+        if (platform::ui::AspectRatioFitter* fitting = fitter.get())
+            fitting->setAspectRatio(ratio);
+    };
+
+    platform::HttpRequest request = platform::HttpRequest::download(url);
+    platform::HttpResult result = co_await AppContext::current().http().send(std::move(request));
+    if (!result.ok()) {
+        connectionerror = true;
+        show(_notAvailable, 1);
+        co_return;
+    }
+
+    // Bytes that do not decode count as a tiny picture (an error page).
+    auto decoded = platform::PictureCodec::decode(result.bytes);
+    if (!decoded || isTooSmall(*decoded)) {
+        connectionerror = false;
+        show(_notAvailable, 1);
+        co_return;
+    }
+
+    platform::Image image = std::move(decoded).value();
+    float r = static_cast<float>(image.width) / static_cast<float>(image.height);
+    reduceTo(image, maxdim);
+    platform::ui::Picture picture = AppContext::current().scene().pictures().add(std::move(image), url);
+    show(picture, r);
+    connectionerror = false;
+    if (!imagename.empty())
+        SaveServerToLocal(picture, std::move(fileFolder), std::move(imagename), _cellpos, _whichcell);
+}
+
+platform::Sequence dinevoManager::GetImageFromLocal(int, int, std::string path, platform::ui::PictureView* ri,
+                                                    platform::ui::AspectRatioFitter* arf,
+                                                    platform::ui::LayoutElement*, int)
+{
+    if (!ri)
+        co_return;
+    platform::WeakRef<platform::ui::PictureView> view(*ri);
+    platform::WeakRef<platform::ui::AspectRatioFitter> fitter;
+    if (arf)
+        fitter = platform::WeakRef<platform::ui::AspectRatioFitter>(*arf);
+    co_await platform::nextFrame();
+
+    platform::Result<platform::Image> decoded = platform::makeError("not a file of the picture cache");
+    if (CacheFileName::isCacheFile(path, imagepath, thumbpath)) {
+        auto bytes = platform::readFileBytes(path);
+        decoded = bytes ? platform::PictureCodec::decode(*bytes) : platform::Result<platform::Image>(bytes.error());
+    }
+    platform::ui::Picture picture = _notAvailable;
+    float ratio = 1;
+    if (decoded && !isTooSmall(*decoded)) {
+        ratio = static_cast<float>(decoded->width) / static_cast<float>(decoded->height);
+        picture = AppContext::current().scene().pictures().add(std::move(decoded).value(), path);
+    } else if (!decoded) {
+        log("cannot show the cached picture " + path + ": " + decoded.errorText());
+    }
+    if (platform::ui::PictureView* shown = view.get())
+        shown->setPicture(picture);
+    if (platform::ui::AspectRatioFitter* fitting = fitter.get())
+        fitting->setAspectRatio(ratio);
+}
+
+void dinevoManager::SaveServerToLocal(const platform::ui::Picture& texture, std::string fileFolder,
+                                      std::string imagename, int, int)
+{
+    if (!texture)
+        return;
+    auto path = CacheFileName::fileIn(fileFolder, imagename, imagepath, thumbpath);
+    if (!path) {
+        log("picture not stored, its name would leave the cache: " + imagename);
+        return;
+    }
+    if (auto made = platform::createFolders(fileFolder); !made) {
+        log("cannot make the cache folder: " + made.errorText());
+        return;
+    }
+    auto jpeg = platform::PictureCodec::encodeJpeg(texture.image(), cacheJpegQuality);
+    if (!jpeg) {
+        log("cannot encode the picture: " + jpeg.errorText());
+        return;
+    }
+    (void)platform::deleteFile(*path);
+    if (auto written = platform::writeFileAtomically(*path, *jpeg); !written)
+        log("cannot store the picture: " + written.errorText());
+}
+
 // --- Picture cache clean-up -------------------------------------------------------------------
 
 void dinevoManager::RemoveOldImages(bool _destroyCells)
@@ -531,7 +663,21 @@ void dinevoManager::BZY_GC()
 
 // --- Rating, contact and web pages ---------------------------------------------------------------
 
-void dinevoManager::RateApp() { notBuiltYet("RateApp"); }
+void dinevoManager::RateApp()
+{
+    AppContext& context = AppContext::current();
+    if (context.preferences().getInt("brazzly_ratedapp", 0) != 0)
+        return;
+    // The dialog answers with the pressed button's index: "0" Rate Now,
+    // "1" Later, "2" No Thanks.
+    context.dialogs().showRating("Rate Our App", "Please take a moment to rate Brazzly",
+                                 {"Rate Now", "Later", "No Thanks"}, context.settings().appStoreId,
+                                 [](int button) {
+                                     if (dinevoManager::instance)
+                                         dinevoManager::instance->RateAppAndroid(std::to_string(button));
+                                 });
+}
+
 void dinevoManager::RateAppAndroid(std::string) { notBuiltYet("RateAppAndroid"); }
 
 platform::Sequence dinevoManager::RateAndroid()

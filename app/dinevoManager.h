@@ -25,7 +25,9 @@
 #include <vector>
 
 namespace platform::ui {
+class AspectRatioFitter;
 class ClipMask;
+class LayoutElement;
 class PictureView;
 class SceneObject;
 } // namespace platform::ui
@@ -132,6 +134,25 @@ public:
     void addShopping();
     void addAboutUs();
     void addContactUs();
+
+    // --- Picture loaders of the cache -----------------------------------------------------
+    // Pictures this size or smaller on a side count as not available.
+    static constexpr int smallestPicture = 32;
+    // Quality of the JPEG copies stored by SaveServerToLocal.
+    static constexpr int cacheJpegQuality = 75;
+    // Downloads the picture at `url` into `ri`, reduced so its shorter side
+    // is at most `maxdim`, and stores it as fileFolder/imagename unless
+    // imagename is empty. Sets connectionerror when the download fails.
+    platform::Sequence GetImageFromServer(int _cellpos, int _whichcell, std::string imagename, std::string url,
+                                          platform::ui::PictureView* ri, platform::ui::LayoutElement* lo,
+                                          platform::ui::AspectRatioFitter* arf, std::string fileFolder, int maxdim);
+    // Shows the cached picture at `path` in `ri`, one frame later.
+    platform::Sequence GetImageFromLocal(int _cellpos, int _whichcell, std::string path, platform::ui::PictureView* ri,
+                                         platform::ui::AspectRatioFitter* arf, platform::ui::LayoutElement* lo,
+                                         int maxdim);
+    // Stores `texture` as JPEG in fileFolder/imagename, replacing any file.
+    void SaveServerToLocal(const platform::ui::Picture& texture, std::string fileFolder, std::string imagename,
+                           int _cellpos, int _whichcell);
 
     // --- Picture cache clean-up -----------------------------------------------------------
     // Stops every sequence running on the manager, empties the cell rows when

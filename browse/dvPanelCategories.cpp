@@ -1,11 +1,20 @@
 #include "browse/dvPanelCategories.h"
 
 #include "api/dvDatabseManager.h"
+#include "app/BZ_CellLayout.h"
 #include "browse/CellLayoutPool.h"
+#include "browse/recipeCell.h"
+#include "platform/runtime/LogPrefix.h"
 
 namespace brazzly {
 
 dvPanelCategories* dvPanelCategories::instance = nullptr;
+
+namespace {
+
+const platform::LogPrefix logPrefix("dvPanelCategories", 29, 30);
+
+} // namespace
 
 dvPanelCategories::~dvPanelCategories()
 {
@@ -50,14 +59,52 @@ void dvPanelCategories::setupCell(int _cellpos, int _whichCell, int id, std::str
         return;
     if (CellLayoutPool::holdsId(id))
         return;
-    CellLayoutPool::place({this, id, std::move(category), std::move(image), order, recorder, type});
+    if (!_scroll) {
+        log("layout error: panel " + std::to_string(_whichpanel) + " has no content area");
+        return;
+    }
+    CellLayoutPool::place(*_scroll, {id, std::move(category), std::move(image), order, recorder, type}, cellpos,
+                          whichCell);
 }
 
 void dvPanelCategories::setupCell(int _cellpos, int _whichCell, int id, std::string category, bool)
 {
     cellpos = _cellpos;
     whichCell = _whichCell;
-    CellLayoutPool::place({this, id, std::move(category), std::string(), 0, 0, 2});
+    if (!_scroll) {
+        log("layout error: panel " + std::to_string(_whichpanel) + " has no content area");
+        return;
+    }
+    CellLayoutPool::placeShort(*_scroll, id, category, 2, cellpos, whichCell);
+}
+
+void dvPanelCategories::deleteCell(recipeCell& rc)
+{
+    int id = rc.id;
+    bool found = false;
+    for (BZ_CellLayout* row : CellLayoutPool::rows()) {
+        for (recipeCell* cell : row->recipeCells) {
+            if (!cell || cell->id != id)
+                continue;
+            cell->ClearCell();
+            if (--row->numberloaded < 0)
+                row->ClearLayout();
+            found = true;
+            break;
+        }
+        if (found)
+            break;
+    }
+    if (!found)
+        return;
+    // FIXME: the local store has no deleteFavRecord / deleteToCookRecord yet.
+    log(std::string(type == 4 ? "deleteFavRecord" : "deleteToCookRecord") + " is not built yet (" +
+        std::to_string(id) + ")");
+}
+
+void dvPanelCategories::log(const std::string& message) const
+{
+    logPrefix.write(message);
 }
 
 } // namespace brazzly

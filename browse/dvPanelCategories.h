@@ -10,6 +10,8 @@
 
 namespace brazzly {
 
+class recipeCell;
+
 class dvPanelCategories : public dinevoPanel {
 public:
     // The categories panel; set when that panel is created.
@@ -34,11 +36,17 @@ public:
                    int hidden, int recorder, bool downloadImage);
     // Adds one cooking-time cell: no picture, no hidden or repeat test.
     void setupCell(int _cellpos, int _whichCell, int id, std::string category, bool downloadImage);
+    // Removes a favourite or meal-planner cell (the first with rc's id) and
+    // its stored record. The other cell of its row stays in its slot.
+    void deleteCell(recipeCell& rc);
 
 protected:
     // Each list panel class keeps its own instance.
     virtual void registerInstance();
     virtual void forgetInstance();
+
+private:
+    void log(const std::string& message) const;
 };
 
 } // namespace brazzly

@@ -1,6 +1,30 @@
 #include "browse/dvPanelRecipeDetails.h"
 
+#include "api/dvDatabseManager.h"
+#include "app/AppContext.h"
+#include "app/CacheFileName.h"
+#include "app/dinevoManager.h"
+#include "browse/CellLayoutPool.h"
+#include "browse/linkCell.h"
+#include "browse/recipeingredientDisplay.h"
+#include "messaging/PushNotificator.h"
+#include "platform/files/Files.h"
+#include "platform/image/PictureCodec.h"
+#include "platform/net/HttpClient.h"
+#include "platform/prefs/PreferencesStore.h"
 #include "platform/runtime/LogPrefix.h"
+#include "platform/ui/AspectRatioFitter.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/LayoutElement.h"
+#include "platform/ui/PictureView.h"
+#include "platform/ui/Scene.h"
+#include "platform/ui/SceneObject.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/TextInput.h"
+
+#include <algorithm>
+#include <cctype>
 
 namespace brazzly {
 
@@ -9,6 +33,71 @@ dvPanelRecipeDetails* dvPanelRecipeDetails::instance = nullptr;
 namespace {
 
 const platform::LogPrefix logPrefix("dvPanelRecipeDetails", 25, 30);
+
+// The stored count of recipe pictures since the notification question was
+// last asked; 0 once push messaging is on.
+const char* const loadedRecipeKey = "dv_loadedrecipe";
+constexpr int askAtRecipe = 7;
+// The recipe at which the rating prompt is offered, once per run.
+constexpr int rateAtRecipe = 3;
+
+// The details picture loads once the panel is about this near the screen.
+constexpr float lowestScreenY = -550;
+constexpr float highestScreenY = 3000;
+
+// Ingredient lines taller than one line get room for two.
+constexpr float oneLineHeight = 64;
+constexpr float twoLineHeight = 128;
+
+std::string upperCase(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return text;
+}
+
+std::string trimmed(const std::string& text)
+{
+    auto begin = text.find_first_not_of(" \t\r\n\f\v");
+    if (begin == std::string::npos)
+        return {};
+    auto end = text.find_last_not_of(" \t\r\n\f\v");
+    return text.substr(begin, end - begin + 1);
+}
+
+// Split at every single space, as the title rule counts pieces.
+std::vector<std::string> splitAtSpaces(const std::string& text)
+{
+    std::vector<std::string> pieces;
+    std::size_t start = 0;
+    while (true) {
+        auto space = text.find(' ', start);
+        if (space == std::string::npos) {
+            pieces.push_back(text.substr(start));
+            return pieces;
+        }
+        pieces.push_back(text.substr(start, space - start));
+        start = space + 1;
+    }
+}
+
+template <class T>
+T entryOr(const std::vector<T>& list, std::size_t k, T fallback = T())
+{
+    return k < list.size() ? list[k] : fallback;
+}
+
+void setActive(platform::ui::SceneObject* object, bool active)
+{
+    if (object)
+        object->setActive(active);
+}
+
+void setActive(const platform::ui::SceneComponent* component, bool active)
+{
+    if (component && component->object())
+        component->object()->setActive(active);
+}
 
 } // namespace
 
@@ -22,6 +111,11 @@ void dvPanelRecipeDetails::awake()
 {
     dinevoPanel::awake();
     instance = this;
+    setActive(_ingredientHeading, false);
+    setActive(_ingredient, false);
+    setActive(_recipelink, false);
+    setActive(_youtubebtn, false);
+    settingup = true;
 }
 
 void dvPanelRecipeDetails::onDestroy()
@@ -30,6 +124,396 @@ void dvPanelRecipeDetails::onDestroy()
         instance = nullptr;
 }
 
+// --- Set-up ---------------------------------------------------------------------------------
+
+void dvPanelRecipeDetails::Setup_dvPanelRecipeDetails(
+    std::string _syn, int i, std::string n, std::string im, int ptm, int ctm, int ttm, std::vector<std::string> showname,
+    std::string m, std::vector<int> it, std::vector<std::string> ty, std::vector<std::string> op, std::vector<float> vl,
+    std::vector<std::string> nm, std::vector<std::string> ig, std::string serves, bool loadPage, std::string v,
+    std::vector<int> ingorder, std::vector<std::string> headings, std::vector<std::string> rln,
+    std::vector<std::string> pl, std::vector<std::string> spl, std::string tn, std::string blg,
+    std::vector<std::string> vld)
+{
+    // The picture's area is its layout entry's object; its width is that of
+    // the page, whatever the proportions of the picture shown inside.
+    if (_rawImageLO && _rawImageLO->object())
+        _rawImageLO->setPreferredHeight(0.75f * _rawImageLO->object()->width());
+    CellLayoutPool::DestroyCellLayouts();
+    if (_shoppingListBTN)
+        _shoppingListBTN->setInteractable(false);
+    _blogurl = "";
+
+    showSynopsis(_syn);
+    showRelatedRecipes(rln);
+    if (_serves)
+        _serves->setText(serves);
+
+    settingup = true;
+    if (_scrollrect)
+        _scrollrect->setVerticalNormalizedPosition(1);
+    keyboardloaded = false;
+    setActive(_keyboardpadding, false);
+
+    buildIngredients(showname, it, ty, op, vl, nm, ig, ingorder, headings, pl, spl, vld);
+
+    _blogurl = blg;
+    _video = v;
+    setActive(_youtubebtn, !v.empty());
+
+    if (_rawImage && dinevoManager::instance)
+        _rawImage->setPicture(dinevoManager::instance->_blankImage);
+    if (_note)
+        _note->setText("");
+
+    destroyLines();
+    makeLines();
+    showTitle(n);
+
+    for (std::size_t slot = 0; slot < 9; ++slot)
+        showTimingSlot(static_cast<int>(slot), true);
+    SetTimings(ptm, 0);
+    SetTimings(ctm, 3);
+    SetTimings(ttm, 6);
+
+    _id = i;
+    if (_method)
+        _method->setText(m);
+    showNote(n);
+
+    _imagePath = im;
+    _thumbNailPath = tn;
+    _imagename = CacheFileName::fileNameOf(im);
+    if (loadPage)
+        LoadMainImage();
+
+    if (dvDatabseManager::instance)
+        startSequence(dvDatabseManager::instance->getCategoroies(true));
+
+    fitLines();
+    settingup = false;
+
+    numberRecipes += 1;
+    if (numberRecipes == rateAtRecipe && dinevoManager::instance)
+        dinevoManager::instance->RateApp();
+}
+
+void dvPanelRecipeDetails::showSynopsis(const std::string& syn)
+{
+    bool shown = !syn.empty();
+    setActive(_synopsis, shown);
+    setActive(_synopsisSpacing, shown);
+    if (shown && _synopsis)
+        _synopsis->setText(syn);
+}
+
+void dvPanelRecipeDetails::showRelatedRecipes(const std::vector<std::string>& rln)
+{
+    _linkedRecipes = rln;
+    setActive(_relatedRecipesHeading, !rln.empty());
+    for (const std::string& name : rln)
+        SetupLinkedRecipeCell(-1, name);
+}
+
+void dvPanelRecipeDetails::buildIngredients(
+    const std::vector<std::string>& showname, const std::vector<int>& it, const std::vector<std::string>& ty,
+    const std::vector<std::string>& op, const std::vector<float>& vl, const std::vector<std::string>& nm,
+    const std::vector<std::string>& ig, const std::vector<int>& ingorder, const std::vector<std::string>& headings,
+    const std::vector<std::string>& pl, const std::vector<std::string>& spl, const std::vector<std::string>& vld)
+{
+    recipeingredients.clear();
+    recipeingredients.reserve(it.size());
+    for (std::size_t k = 0; k < it.size(); ++k) {
+        recipeingredient ingredient;
+        ingredient.heading = entryOr(headings, k);
+        ingredient.item = it[k];
+        ingredient.type = entryOr(ty, k);
+        ingredient.optional = entryOr(op, k);
+        ingredient.value = entryOr(vl, k, 0.0f);
+        ingredient.ingname = entryOr(nm, k);
+        ingredient.plural = entryOr(pl, k);
+        ingredient.showname = entryOr(showname, k);
+        ingredient.showplural = entryOr(spl, k);
+        ingredient.ignore = entryOr(ig, k);
+        ingredient.ingorder = entryOr(ingorder, k, 0);
+        recipeingredientDisplay::SetValuesDisplay(ingredient, entryOr(vld, k));
+        recipeingredients.push_back(std::move(ingredient));
+    }
+    recipeingredientDisplay::SortByOrder(recipeingredients);
+}
+
+void dvPanelRecipeDetails::destroyLines()
+{
+    for (std::vector<platform::ui::Text*>* lines : {&_ingredients, &_ingredientHeadings}) {
+        for (platform::ui::Text* line : *lines) {
+            if (line && line->object())
+                line->object()->destroy();
+        }
+        lines->clear();
+    }
+}
+
+platform::ui::Text* dvPanelRecipeDetails::copyLine(const platform::ui::Text& lineTemplate, const std::string& text)
+{
+    platform::ui::SceneObject* original = lineTemplate.object();
+    if (!original)
+        return nullptr;
+    platform::ui::SceneObject& copy = original->clone(original->parent());
+    copy.setActive(true);
+    auto* line = copy.getComponent<platform::ui::Text>();
+    if (line)
+        line->setText(text);
+    return line;
+}
+
+void dvPanelRecipeDetails::makeLines()
+{
+    if (!_ingredient) {
+        logPrefix.write("layout error: no ingredient line template");
+        return;
+    }
+    for (const recipeingredient& ingredient : recipeingredients) {
+        if (!ingredient.heading.empty() && _ingredientHeading) {
+            if (platform::ui::Text* heading = copyLine(*_ingredientHeading, ingredient.heading))
+                _ingredientHeadings.push_back(heading);
+        }
+        if (platform::ui::Text* line = copyLine(*_ingredient, recipeingredientDisplay::LineText(ingredient, bullet)))
+            _ingredients.push_back(line);
+    }
+}
+
+void dvPanelRecipeDetails::showTitle(const std::string& n)
+{
+    _recipename = n;
+    if (_heading.empty() || !_heading[0])
+        return;
+    if (_heading.size() == 1) {
+        _heading[0]->setText(upperCase(n));
+        return;
+    }
+    std::vector<std::string> pieces = splitAtSpaces(n);
+    platform::ui::Text* second = _heading[1];
+    if (pieces.size() == 1) {
+        _heading[0]->setText(n);
+        setActive(second, false);
+        return;
+    }
+    _heading[0]->setText(pieces[0]);
+    std::string rest = " ";
+    for (std::size_t k = 1; k < pieces.size(); ++k)
+        rest += pieces[k] + " ";
+    if (second) {
+        second->setText(upperCase(rest));
+        setActive(second, true);
+    }
+}
+
+void dvPanelRecipeDetails::showNote(const std::string& n)
+{
+    std::string note = AppContext::current().preferences().getString(n);
+    if (!note.empty() && _note)
+        _note->setText(note);
+    _notesLength = static_cast<int>(trimmed(note).size());
+}
+
+void dvPanelRecipeDetails::fitLines()
+{
+    AppContext::current().scene().layout();
+    for (platform::ui::Text* line : _ingredients) {
+        platform::ui::SceneObject* object = line ? line->object() : nullptr;
+        if (!object || object->height() <= oneLineHeight)
+            continue;
+        auto* element = object->getComponent<platform::ui::LayoutElement>();
+        if (!element)
+            element = &object->addComponent<platform::ui::LayoutElement>();
+        element->setMinHeight(twoLineHeight);
+    }
+    // The continuation of a wrapped line starts on a line of its own,
+    // indented by a tab.
+    for (platform::ui::Text* line : _ingredients) {
+        if (!line || line->lineCount() < 2)
+            continue;
+        std::string text = line->text();
+        std::size_t at = std::min(line->lines()[1].firstByte, text.size());
+        text.insert(at, "\n\t");
+        line->setText(std::move(text));
+    }
+}
+
+// --- Timings -------------------------------------------------------------------------------------
+
+void dvPanelRecipeDetails::showTimingSlot(int slot, bool shown)
+{
+    auto k = static_cast<std::size_t>(slot);
+    setActive(entryOr(_timeINTS, k, static_cast<platform::ui::Text*>(nullptr)), shown);
+    setActive(entryOr(_timeUNITS, k, static_cast<platform::ui::Text*>(nullptr)), shown);
+}
+
+void dvPanelRecipeDetails::setTimingSlot(int slot, int number, const char* unit)
+{
+    auto k = static_cast<std::size_t>(slot);
+    if (platform::ui::Text* text = entryOr(_timeINTS, k, static_cast<platform::ui::Text*>(nullptr)))
+        text->setText(std::to_string(number));
+    if (platform::ui::Text* text = entryOr(_timeUNITS, k, static_cast<platform::ui::Text*>(nullptr)))
+        text->setText(unit);
+}
+
+void dvPanelRecipeDetails::SetTimings(int tm, int offset)
+{
+    const int days = offset;
+    const int hours = offset + 1;
+    const int minutes = offset + 2;
+
+    if (tm < 60) {
+        showTimingSlot(days, false);
+        showTimingSlot(hours, false);
+        setTimingSlot(minutes, tm, "mins");
+        return;
+    }
+
+    int rest = tm;
+    if (tm < 1440) {
+        showTimingSlot(days, false);
+    } else {
+        int dayCount = tm / 1440;
+        setTimingSlot(days, dayCount, dayCount == 1 ? "day" : "days");
+        rest = tm - dayCount * 1440;
+    }
+
+    int hourCount = rest / 60;
+    setTimingSlot(hours, hourCount, hourCount == 1 ? "hr" : "hrs");
+    // Below a day the hours are at least 1; from a day on, none hide them.
+    if (hourCount == 0)
+        showTimingSlot(hours, false);
+
+    int minuteCount = rest % 60;
+    setTimingSlot(minutes, minuteCount, minuteCount == 1 ? "min" : "mins");
+    if (minuteCount == 0)
+        showTimingSlot(minutes, false);
+}
+
+// --- Related recipes -------------------------------------------------------------------------------
+
+void dvPanelRecipeDetails::SetupLinkedRecipeCell(int id, std::string category)
+{
+    if (!_relatedRecipesPanel) {
+        logPrefix.write("layout error: no related-recipes area");
+        return;
+    }
+    CellLayoutPool::placeShort(*_relatedRecipesPanel, id, category, 1, -1, -1);
+}
+
+void dvPanelRecipeDetails::Destroy_RelatedRecipes()
+{
+    CellLayoutPool::DestroyCellLayouts();
+    if (_scrollrect)
+        _scrollrect->setVerticalNormalizedPosition(1);
+    if (_rawImage && dinevoManager::instance)
+        _rawImage->setPicture(dinevoManager::instance->_blankImage);
+}
+
+// --- The main picture ----------------------------------------------------------------------------------
+
+void dvPanelRecipeDetails::LoadMainImage()
+{
+    setActive(_loadingIcon, true);
+
+    std::string root = dinevoManager::instance ? dinevoManager::instance->imagepath : std::string();
+    std::optional<std::string> folder = CacheFileName::folderIn(root, std::to_string(_id));
+    std::optional<std::string> file;
+    if (folder && dinevoManager::instance)
+        file = CacheFileName::fileIn(*folder, _imagename, root, dinevoManager::instance->thumbpath);
+
+    if (file && platform::fileExists(*file)) {
+        startSequence(LoadImageFromURL("file://" + *file, "", ""));
+    } else if (file) {
+        startSequence(LoadImageFromURL(_imagePath, *folder, _imagename));
+    } else {
+        // A name that would leave the cache folder: shown, never stored.
+        logPrefix.write("picture not cached, unsafe name: " + _imagename);
+        startSequence(LoadImageFromURL(_imagePath, "", ""));
+    }
+
+    countForNotifications();
+}
+
+void dvPanelRecipeDetails::countForNotifications()
+{
+    if (AskedForNotification)
+        return;
+    platform::PreferencesStore& preferences = AppContext::current().preferences();
+    int count = preferences.getInt(loadedRecipeKey, 1);
+    if (count <= 0) {
+        AskedForNotification = true;
+        return;
+    }
+    if (count == askAtRecipe) {
+        AskedForNotification = true;
+        preferences.setInt(loadedRecipeKey, 1);
+        if (auto saved = preferences.save(); !saved)
+            logPrefix.write("saving the preferences failed: " + saved.errorText());
+        // An activation during the question stores 0, which then stands.
+        if (PushNotificator::instance)
+            PushNotificator::instance->notificationSetup();
+        return;
+    }
+    preferences.setInt(loadedRecipeKey, count + 1);
+    if (auto saved = preferences.save(); !saved)
+        logPrefix.write("saving the preferences failed: " + saved.errorText());
+}
+
+platform::Sequence dvPanelRecipeDetails::LoadImageFromURL(std::string url, std::string folderPath,
+                                                         std::string imageName)
+{
+    auto farFromScreen = [this] {
+        platform::ui::SceneObject* panel = object();
+        if (!panel)
+            return false;
+        float y = panel->screenPosition().y;
+        return y < lowestScreenY || y > highestScreenY;
+    };
+    while (farFromScreen())
+        co_await platform::nextFrame();
+
+    if (!_rawImage)
+        co_return;
+    platform::HttpResult result = co_await AppContext::current().http().send(platform::HttpRequest::download(url));
+
+    dinevoManager* manager = dinevoManager::instance;
+    std::optional<platform::Image> image;
+    if (result.ok()) {
+        auto decoded = platform::PictureCodec::decode(result.bytes);
+        if (decoded)
+            image = std::move(decoded).value();
+        else
+            logPrefix.write("picture cannot be read: " + decoded.errorText());
+    }
+
+    if (!image) {
+        if (manager)
+            _rawImage->setPicture(manager->_notAvailable);
+        if (_ar)
+            _ar->setAspectRatio(1);
+    } else {
+        float ratio = static_cast<float>(image->width) / static_cast<float>(image->height);
+        _rawImage->setPicture(AppContext::current().scene().pictures().add(std::move(*image), url));
+        if (_ar)
+            _ar->setAspectRatio(ratio);
+        if (!folderPath.empty()) {
+            std::string path = platform::joinPath(folderPath, imageName);
+            platform::Status stored = platform::createFolders(folderPath);
+            if (stored)
+                stored = platform::deleteFile(path);
+            if (stored)
+                stored = platform::writeFileAtomically(path, result.bytes);
+            if (!stored)
+                logPrefix.write("picture not cached: " + stored.errorText());
+        }
+    }
+    setActive(_loadingIcon, false);
+}
+
+// --- Lookups and actions -----------------------------------------------------------------------------------
+
 std::vector<int> dvPanelRecipeDetails::GetItems() const
 {
     std::vector<int> items;
@@ -37,6 +521,11 @@ std::vector<int> dvPanelRecipeDetails::GetItems() const
     for (const recipeingredient& ingredient : recipeingredients)
         items.push_back(ingredient.item);
     return items;
+}
+
+void dvPanelRecipeDetails::notesChanging()
+{
+    logPrefix.write("notesChanging is not built yet");
 }
 
 void dvPanelRecipeDetails::ShareSocialApp()

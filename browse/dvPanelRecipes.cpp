@@ -20,6 +20,22 @@ void dvPanelRecipes::registerInstance()
         searchHeadingTXT->object()->setActive(false);
 }
 
+void dvPanelRecipes::addSearchHeading(std::string t)
+{
+    if (!searchHeadingTXT || !searchHeadingTXT->object())
+        return;
+    platform::ui::SceneObject& templateObject = *searchHeadingTXT->object();
+    platform::ui::SceneObject& copy = templateObject.clone(templateObject.parent());
+    auto* heading = copy.getComponentInChildren<platform::ui::Text>();
+    if (!heading) {
+        copy.destroy();
+        return;
+    }
+    heading->setText(std::move(t));
+    copy.setActive(true);
+    searchHeadingCells.push_back(heading);
+}
+
 void dvPanelRecipes::forgetInstance()
 {
     if (instance == this)

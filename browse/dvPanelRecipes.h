@@ -3,6 +3,7 @@
 
 #include "browse/dvPanelCategories.h"
 
+#include <string>
 #include <vector>
 
 namespace platform::ui {
@@ -25,6 +26,8 @@ public:
 
     // Called each time a recipe list arrives; it has no work of its own.
     void Setup_Recipes() {}
+    // Adds a heading line with text t below everything placed so far.
+    void addSearchHeading(std::string t);
 
 protected:
     void registerInstance() override;

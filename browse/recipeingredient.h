@@ -20,6 +20,10 @@ struct recipeingredient {
     std::string ignore;
     std::string category;     // shopping category; "" until the item categories arrive
     int ingorder = 0;
+
+    // Goes on the shopping list without a quantity: `ignore` is "yes" in any
+    // letter case.
+    bool ignoreingredient() const;
 };
 
 } // namespace brazzly

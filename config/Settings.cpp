@@ -63,13 +63,13 @@ platform::Status readBool(const std::string& key, const std::string& value, bool
     return platform::makeError("setting " + key + " needs true or false, got \"" + value + "\"");
 }
 
-platform::Status readBaseUrl(const std::string& value, std::string& out)
+platform::Status readBaseUrl(const std::string& value, std::string& out, const std::string& key = "base_url")
 {
     std::string url = value;
     while (!url.empty() && url.back() == '/')
         url.pop_back();
     if (!url.empty() && url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0)
-        return platform::makeError("setting base_url must start with http:// or https://");
+        return platform::makeError("setting " + key + " must start with http:// or https://");
     out = url;
     return {};
 }
@@ -132,6 +132,8 @@ platform::Status Settings::set(const std::string& key, const std::string& value,
     }
     if (key == "base_url")
         return readBaseUrl(value, baseUrl);
+    if (key == "account_service_url")
+        return readBaseUrl(value, accountServiceUrl, key);
     if (key == "api_key_file") {
         apiKeyFile = resolved(value, baseFolder);
         return {};
@@ -158,6 +160,8 @@ platform::Status Settings::set(const std::string& key, const std::string& value,
         return readInt(key, value, screenWidth);
     if (key == "screen_height")
         return readInt(key, value, screenHeight);
+    if (key == "start_cover")
+        return readBool(key, value, startCover);
     unknownKeys.push_back(key);
     return {};
 }

@@ -28,6 +28,9 @@ namespace brazzly {
 struct Settings {
     // The recipe server: scheme, host and path prefix, no trailing "/".
     std::string baseUrl;
+    // The account service: scheme, host and its path prefix, no trailing
+    // "/" (e.g. http://127.0.0.1:8080/auth). Empty: no accounts.
+    std::string accountServiceUrl;
     // The API key, read from apiKeyFile. Never logged, shown or written out.
     std::string apiKey;
     std::string apiKeyFile;
@@ -69,6 +72,10 @@ struct Settings {
     // Screen size the app starts with in headless and window mode.
     int screenWidth = 1080;
     int screenHeight = 2400;
+    // The start screen: false shows a start screen of its own that hands
+    // over to the main screen; true a start cover that fades out over the
+    // main screen.
+    bool startCover = false;
 
     // Keys given that this version does not know; the host logs them.
     std::vector<std::string> unknownKeys;

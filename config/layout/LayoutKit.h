@@ -7,6 +7,7 @@
 // (the step reads it), so app components are made, given their members and
 // only then attached: see attach().
 
+#include "platform/render/Look.h"
 #include "platform/ui/Alignment.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Picture.h"
@@ -36,11 +37,20 @@ public:
     static constexpr float canvasWidth = 1080;
     static constexpr float canvasHeight = 2400;
 
-    // Colours of the plain look.
-    static constexpr Color charcoal{0.176f, 0.176f, 0.176f, 1};
-    static constexpr Color ember{0.84f, 0.27f, 0.13f, 1};
-    static constexpr Color paper{0.97f, 0.96f, 0.94f, 1};
-    static constexpr Color ink{0.1f, 0.1f, 0.1f, 1};
+    // The app's look (platform/render/Look.h), by the roles the layouts use:
+    // paper is the screen behind a panel, charcoal its title bar, ink the
+    // text on both, field the face of a text field or quiet control.
+    static constexpr Color paper = platform::render::Look::charcoal;
+    static constexpr Color charcoal = platform::render::Look::coal;
+    static constexpr Color card = platform::render::Look::coal;
+    static constexpr Color field = platform::render::Look::ash;
+    static constexpr Color divider = platform::render::Look::divider;
+    static constexpr Color ember = platform::render::Look::ember;
+    static constexpr Color flame = platform::render::Look::flame;
+    static constexpr Color ink = platform::render::Look::textPrimary;
+    static constexpr Color quietInk = platform::render::Look::textSecondary;
+    // Space around and between the cards of a grid row, and around lists.
+    static constexpr float margin = platform::render::Look::margin;
 
     // Makes a T, lets `setUp` fill its layout data, then attaches it to
     // `object`, which runs its creation step.
@@ -80,6 +90,10 @@ public:
     static SceneObject& verticalScroll(SceneObject& parent, std::string name, float topInset);
     // An entry of fixed height for a stacked list.
     static SceneObject& stackedRow(SceneObject& parent, std::string name, float height);
+
+    // The navigation bar's icon: a white disc over a clear ground, for the
+    // manager to tint.
+    static platform::ui::Picture navigationIcon(platform::ui::Scene& scene);
 
     // A picture of one colour, made in the scene's picture registry.
     static platform::ui::Picture solidPicture(platform::ui::Scene& scene, int width, int height, Color color,

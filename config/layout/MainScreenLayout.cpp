@@ -3,15 +3,19 @@
 #include "accounts/cloudManager.h"
 #include "accounts/login.h"
 #include "api/dvDatabseManager.h"
+#include "app/AppContext.h"
 #include "app/SafeArea.h"
+#include "app/SetupAndroid.h"
 #include "app/dinevoManager.h"
 #include "browse/CellLayoutPool.h"
 #include "config/layout/LayoutKit.h"
 #include "config/layout/NavigationBarLayout.h"
 #include "config/layout/OnboardingLayout.h"
 #include "config/layout/PanelLayout.h"
+#include "config/layout/StartScreenLayout.h"
 #include "content/BrowserOpener.h"
 #include "content/dvPanelTermsConditions.h"
+#include "messaging/PushNotificator.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CanvasScaler.h"
 #include "platform/ui/ClipMask.h"
@@ -89,9 +93,8 @@ MainScreen MainScreenLayout::build(platform::ui::Scene& scene)
     SceneObject& onboardingTemplate = OnboardingLayout::buildTemplate(templates);
 
     platform::ui::Picture blank = LayoutKit::solidPicture(scene, 4, 4, LayoutKit::Color::clear(), "blank");
-    platform::ui::Picture notAvailable =
-        LayoutKit::solidPicture(scene, 64, 64, {0.8f, 0.8f, 0.8f, 1}, "not-available");
-    platform::ui::Picture waiting = LayoutKit::solidPicture(scene, 64, 64, {0.9f, 0.9f, 0.9f, 1}, "waiting");
+    platform::ui::Picture notAvailable = LayoutKit::solidPicture(scene, 64, 64, LayoutKit::divider, "not-available");
+    platform::ui::Picture waiting = LayoutKit::solidPicture(scene, 64, 64, LayoutKit::field, "waiting");
 
     screen.safeArea = &LayoutKit::attach<SafeArea>(managerObject(managers, "SafeArea"), [&](SafeArea& made) {
         made._cs = &scaler;
@@ -107,6 +110,7 @@ MainScreen MainScreenLayout::build(platform::ui::Scene& scene)
         made._login = panels.accounts;
     });
     auto& browser = LayoutKit::attach<BrowserOpener>(managerObject(managers, "BrowserOpener"), [](BrowserOpener&) {});
+    LayoutKit::attach<PushNotificator>(managerObject(managers, "PushNotificator"), [](PushNotificator&) {});
     screen.manager = &LayoutKit::attach<dinevoManager>(managerObject(managers, "MainManager"), [&](dinevoManager& made) {
         made._navBTNS = bar.pictures;
         made._navBTNCLR = LayoutKit::ember;
@@ -122,6 +126,10 @@ MainScreen MainScreenLayout::build(platform::ui::Scene& scene)
         made.rateAppBTN = panels.rateButton;
         made._onboardParent = &onboardingParent;
     });
+    LayoutKit::attach<SetupAndroid>(managerObject(managers, "SetupAndroid"), [](SetupAndroid&) {});
+    // The start cover, when chosen over a start screen of its own, on top.
+    if (AppContext::current().settings().startCover)
+        StartScreenLayout::buildCover(canvas);
     return screen;
 }
 

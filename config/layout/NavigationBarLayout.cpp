@@ -38,12 +38,22 @@ NavigationBarLayout::Bar NavigationBarLayout::build(platform::ui::SceneObject& c
     row.setControlChildHeight(true);
 
     Bar made;
+    platform::ui::Picture icon = LayoutKit::navigationIcon(bar.scene());
     for (const Entry& entry : entries) {
-        // Every button starts white; the panel on screen colours its own.
-        auto& button = LayoutKit::button(bar, entry.name, entry.label, LayoutKit::runsOperation(entry.operation),
-                                         LayoutKit::Color::white(), LayoutKit::ink, 30);
+        // The button's own picture is a light icon on a clear ground over the
+        // coal bar; the manager tints it white, and ember for the panel on
+        // screen.
+        auto& object = LayoutKit::filling(bar, entry.name);
+        auto& face = LayoutKit::background(object, LayoutKit::Color::white());
+        face.setPicture(icon);
+        face.setPreserveAspect(true);
+        auto& button = object.addComponent<platform::ui::Button>();
+        button.onClick = LayoutKit::runsOperation(entry.operation);
+        auto& caption = LayoutKit::box(object, "Label", {0, 0}, {1, 0}, {0, 4}, {0, 56});
+        LayoutKit::label(caption, "Text", entry.label, platform::render::Look::navLabelSize,
+                         platform::ui::Alignment::MiddleCenter, LayoutKit::ink);
         made.buttons.push_back(&button);
-        made.pictures.push_back(button.object()->getComponent<platform::ui::PictureView>());
+        made.pictures.push_back(&face);
     }
     return made;
 }

@@ -7,7 +7,10 @@
 #include "browse/dvPanelCookingTimes.h"
 #include "browse/dvPanelRecipeDetails.h"
 #include "browse/dvPanelRecipes.h"
+#include "config/layout/AccountScreensLayout.h"
 #include "config/layout/LayoutKit.h"
+#include "config/layout/ListPanelsLayout.h"
+#include "config/layout/RecipeDetailsLayout.h"
 #include "content/dvPanelTermsConditions.h"
 #include "lists/dvPanelFavs.h"
 #include "lists/dvPanelShopping.h"
@@ -108,64 +111,12 @@ dinevoPanel* buildHome(SceneObject& content, PanelLayout::Panels& panels)
     // Shown by the start sequence unless the app was rated.
     panels.rateButton = rate.object()->parent();
     panels.rateButton->setActive(false);
+    AccountScreensLayout::deleteAccountButton(menu);
     return &LayoutKit::attach<dinevoPanel>(*panel.object, [&](dinevoPanel& made) {
         made._whichpanel = 0;
         made._isHome = true;
         made._setNavBTN = navMore;
         made._scroll = &menu;
-    });
-}
-
-dinevoPanel* buildCategories(SceneObject& content, PanelLayout::Panels& panels)
-{
-    Frame panel = frame(content, categoryPanel, "Categories", "RECIPES");
-    SceneObject& search = LayoutKit::box(*panel.object->findChild("TitleBar"), "SearchButton", {1, 0}, {1, 1},
-                                         {-260, 40}, {-24, -40});
-    LayoutKit::button(search, "Button", "Search", {}, LayoutKit::ember, LayoutKit::Color::white(), 36);
-    panels.searchButton = &search;
-    platform::ui::FadingGroup* cover = nullptr;
-    SceneObject& list = body(panel, &cover);
-    return &panelOn<dvPanelCategories>(panel, categoryPanel, navRecipes, &list, cover);
-}
-
-dinevoPanel* buildRecipes(SceneObject& content)
-{
-    Frame panel = frame(content, recipePanel, "Recipes", "");
-    platform::ui::FadingGroup* cover = nullptr;
-    SceneObject& list = body(panel, &cover);
-    auto& heading = line(list, "SearchHeadingTemplate", "");
-    return &LayoutKit::attach<dvPanelRecipes>(*panel.object, [&](dvPanelRecipes& made) {
-        made._whichpanel = recipePanel;
-        made._setNavBTN = navRecipes;
-        made._scroll = &list;
-        made._hideBeforeScroll = cover;
-        made.type = 1;
-        made.categoryTXT = panel.title;
-        made.searchHeadingTXT = &heading;
-    });
-}
-
-dinevoPanel* buildRecipeDetails(SceneObject& content, PanelLayout::Panels& panels)
-{
-    Frame panel = frame(content, recipeDetails, "RecipeDetails", "RECIPE");
-    platform::ui::FadingGroup* cover = nullptr;
-    SceneObject& page = body(panel, &cover);
-    SceneObject& pictureRow = LayoutKit::stackedRow(page, "Picture", 760);
-    auto& picture = LayoutKit::background(pictureRow, LayoutKit::Color::white());
-    picture.setPreserveAspect(true);
-    auto& shoppingButton = buttonRow(page, "AddToShoppingList", "Add to Shopping List", {});
-    SceneObject& sync = LayoutKit::box(*panel.object, "SyncShopping", {0.5f, 0.5f}, {0.5f, 0.5f}, {-80, -80},
-                                       {80, 80});
-    LayoutKit::background(sync, LayoutKit::ember);
-    sync.setActive(false);
-    panels.syncShopping = &sync;
-    return &LayoutKit::attach<dvPanelRecipeDetails>(*panel.object, [&](dvPanelRecipeDetails& made) {
-        made._whichpanel = recipeDetails;
-        made._setNavBTN = navRecipes;
-        made._scroll = &page;
-        made._hideBeforeScroll = cover;
-        made._rawImage = &picture;
-        made._shoppingListBTN = &shoppingButton;
     });
 }
 
@@ -187,32 +138,11 @@ dinevoPanel* buildStoredList(SceneObject& content, int id, const std::string& na
 
 dinevoPanel* buildAccounts(SceneObject& content, PanelLayout::Panels& panels)
 {
-    Frame signUpPanel = frame(content, signUp, "SignUp", "CREATE ACCOUNT");
-    SceneObject& signUpForm = body(signUpPanel);
-    line(signUpForm, "Intro", "Create your free account to keep your recipes, lists and notes.");
-    buttonRow(signUpForm, "HaveAccount", "I already have an account", LayoutKit::runsOperation("addSignIn"));
-
-    Frame signInPanel = frame(content, signIn, "SignIn", "SIGN IN");
-    SceneObject& signInForm = body(signInPanel);
-    line(signInForm, "Intro", "Sign in with the e-mail address you signed up with.");
-    buttonRow(signInForm, "NoAccount", "Create an account", LayoutKit::runsOperation("addSignUp"));
-
-    Frame verifyPanel = frame(content, 14, "Verify", "VERIFY E-MAIL");
-    SceneObject& verifyBody = body(verifyPanel);
-    auto& verifyText = line(verifyBody, "Waiting", "", 240);
-    verifyText.setWrapping(true);
-
-    panels.byId[signIn] = &panelOn<dinevoPanel>(signInPanel, signIn, -1, &signInForm);
-    panels.byId[14] = &panelOn<dinevoPanel>(verifyPanel, 14, -1, &verifyBody);
-    // One component serves the three account screens; it sits on the
-    // sign-up panel.
-    auto& accounts = LayoutKit::attach<login>(*signUpPanel.object, [&](login& made) {
-        made._whichpanel = signUp;
-        made._scroll = &signUpForm;
-        made._verifyTXT = &verifyText;
-    });
-    panels.accounts = &accounts;
-    return &accounts;
+    AccountScreensLayout::Screens screens = AccountScreensLayout::build(content);
+    panels.byId[signIn] = screens.signIn;
+    panels.byId[14] = screens.verify;
+    panels.accounts = screens.accounts;
+    return screens.signUp;
 }
 
 dinevoPanel* buildPage(SceneObject& content, int id, const std::string& name, const std::string& title)
@@ -237,7 +167,8 @@ PanelLayout::Panels PanelLayout::build(SceneObject& content)
     Panels panels;
     panels.byId.assign(lastPanelId + 1, nullptr);
     panels.byId[0] = buildHome(content, panels);
-    panels.byId[categoryPanel] = buildCategories(content, panels);
+    // The recipe categories, recipe list and cooking times panels (1, 4, 5).
+    ListPanelsLayout::build(content, panels);
     {
         Frame panel = frame(content, shoppinglist, "Shopping", "SHOPPING LIST");
         SceneObject& list = body(panel);
@@ -245,13 +176,7 @@ PanelLayout::Panels PanelLayout::build(SceneObject& content)
     }
     panels.byId[favouritesPanel] = buildStoredList<dvPanelFavs>(
         content, favouritesPanel, "Favourites", "FAVOURITES", navFavourites, 4, "You have no favourite recipes yet.");
-    panels.byId[recipePanel] = buildRecipes(content);
-    {
-        Frame panel = frame(content, cookingTime, "CookingTimes", "COOKING TIMES");
-        SceneObject& list = body(panel);
-        panels.byId[cookingTime] = &panelOn<dvPanelCookingTimes>(panel, cookingTime, navRecipes, &list);
-    }
-    panels.byId[recipeDetails] = buildRecipeDetails(content, panels);
+    panels.byId[recipeDetails] = &RecipeDetailsLayout::build(content, panels);
     panels.byId[mealPlannerPanel] = buildStoredList<dvPanelToCook>(
         content, mealPlannerPanel, "MealPlanner", "MEAL PLANNER", navMealPlanner, 3, "Your meal planner is empty.");
     panels.byId[terms] = buildWebPagePlaceholder(content, terms, "Terms");

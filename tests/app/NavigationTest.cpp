@@ -207,7 +207,7 @@ TEST_F(Navigation, BackRebuildsEachPanelKindItsOwnWay)
     const Case cases[] = {
         {1, "", "/getRecipeCategories.php", nullptr, false},
         {5, "cooking time", "/getCookingTimes.php", nullptr, false},
-        {6, "Brisket", nullptr, "getRecipeDetails is not built yet (\"Brisket\")", true},
+        {6, "Brisket", "/getRecipeDetails.php", nullptr, true},
         {3, "", nullptr, "Setup_dvPanelFavs is not built yet", false},
         {7, "", nullptr, "Setup_dvPanelToCook is not built yet", false},
         {2, "", nullptr, nullptr, false},

@@ -99,15 +99,17 @@ TEST(Startup, UnverifiedUserGetsTheVerificationScreenForTheStoredAddress)
 
     login* screens = cloudManager::instance->_login;
     ASSERT_NE(screens, nullptr);
-    EXPECT_TRUE(screens->_verifyactive);
     EXPECT_EQ(screens->_verifyTXT->text(), "Waiting for email verification for\nsam@example.org");
-    EXPECT_EQ(app.historyIds(), std::vector<int>{14});
     EXPECT_FALSE(app.manager().isLoggedIn);
 
-    // The verification poll asks the account service again after 4 seconds.
-    app.log().clear();
+    // The screen asks the account service at once; with nobody signed in to
+    // it (this app has no service), the session has expired: the user signs
+    // in again, and the screen and its poll are gone.
+    EXPECT_FALSE(screens->_verifyactive);
+    EXPECT_EQ(app.historyIds(), std::vector<int>{13});
+    EXPECT_EQ(app.dialogTitles(), std::vector<std::string>{"Session Expired"});
     app.step(static_cast<int>(4.0 / AppHarness::frameTime) + 2);
-    EXPECT_TRUE(app.log().contains("ReauthenticateAsync"));
+    EXPECT_EQ(app.dialogTitles(), std::vector<std::string>{"Session Expired"});
 }
 
 TEST(Startup, VerifiedUserGetsTheCategoriesPanel)
@@ -147,7 +149,8 @@ TEST(Startup, VerifiedUserWithAPendingLinkGetsTheLinkedRecipeInstead)
     EXPECT_EQ(lookups[0].fields(), (std::vector<platform::FormField>{{"id", "34"}}));
     // The name answered becomes the history text of the recipe to open.
     EXPECT_EQ(app.manager().loadingrecipe, "Smoky Ribs");
-    EXPECT_TRUE(app.log().contains("getRecipeDetails is not built yet (\"Smoky Ribs\")"));
+    ASSERT_TRUE(app.stepUntil([&] { return !app.backend().requestsTo("/getRecipeDetails.php").empty(); }, 5));
+    EXPECT_EQ(app.backend().requestsTo("/getRecipeDetails.php")[0].field("name"), "Smoky Ribs");
     EXPECT_TRUE(app.backend().requestsTo("/getRecipeCategories.php").empty());
 }
 
@@ -304,7 +307,7 @@ TEST(Startup, OperationsOfLaterScreensSayTheyAreNotBuiltYet)
     AppHarness app;
     app.markOnboardingSeen();
     app.start();
-    for (const char* name : {"LoadShop", "RateApp", "addTerms", "ContactUs", "RateAndroid"}) {
+    for (const char* name : {"LoadShop", "addTerms", "ContactUs", "RateAndroid"}) {
         app.log().clear();
         EXPECT_TRUE(app.manager().runOperation(name)) << name;
         EXPECT_TRUE(app.log().contains(std::string(name) + " is not built yet")) << name;

@@ -3,6 +3,7 @@
 #include "accounts/cloudManager.h"
 #include "app/dinevoManager.h"
 #include "app/dinevoPanel.h"
+#include "config/layout/StartScreenLayout.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ClipMask.h"
@@ -128,7 +129,9 @@ TEST(StartScreen, HandsOverToTheMainScreen)
     auto made = BrazzlyApp::create(std::move(options));
     ASSERT_TRUE(made.ok()) << made.errorText();
     BrazzlyApp& running = **made;
-    for (int i = 0; i < 5 && !running.mainScreenObjects(); ++i)
+    // The start screen stays for its wait time, then hands over.
+    const int frames = static_cast<int>(StartScreenLayout::waitTime / AppHarness::frameTime) + 5;
+    for (int i = 0; i < frames && !running.mainScreenObjects(); ++i)
         running.frame(AppHarness::frameTime);
     ASSERT_NE(running.mainScreenObjects(), nullptr);
     EXPECT_EQ(running.runtime().currentScreen(), BrazzlyApp::mainScreen);

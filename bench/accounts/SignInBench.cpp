@@ -1,0 +1,189 @@
+// What a password costs the account service: one argon2id hash and check
+// at the service's (interactive) limits, one whole sign-in over loopback
+// HTTP, and how long an unrelated request waits while sign-ins flood the
+// server, with the hashing gate at its default and with it wide open.
+
+#include "server/accounts/AccountService.h"
+#include "server/accounts/PasswordHasher.h"
+
+#include <benchmark/benchmark.h>
+#include <httplib.h>
+#include <sodium.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace server::accounts;
+
+constexpr const char* signInBody = R"({"email":"cook@example.org","password":"grill-master-42"})";
+
+class BenchServer {
+public:
+    explicit BenchServer(HashingGate::Limits limits)
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "brazzly-accounts-bench-XXXXXX").string();
+        m_folder = mkdtemp(pattern.data()) ? pattern : std::string();
+        m_port = m_http.bind_to_any_port("127.0.0.1");
+        AccountService::Settings settings;
+        settings.dataFolder = m_folder;
+        settings.publicUrl = "http://127.0.0.1:" + std::to_string(m_port);
+        settings.hashing = limits;
+        settings.log = [](const std::string&) {};
+        auto service = AccountService::open(std::move(settings));
+        if (!service) {
+            m_error = service.errorText();
+            return;
+        }
+        m_service = std::move(*service);
+        m_service->mount(m_http);
+        m_http.set_tcp_nodelay(true);
+        m_thread = std::thread([this] { m_http.listen_after_bind(); });
+        while (!m_http.is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        httplib::Client client("127.0.0.1", m_port);
+        auto created = client.Post("/auth/signUp", signInBody, "application/json");
+        if (!created || created->status != 200)
+            m_error = "sign-up failed";
+    }
+
+    ~BenchServer()
+    {
+        m_http.stop();
+        if (m_thread.joinable())
+            m_thread.join();
+        std::filesystem::remove_all(m_folder);
+    }
+
+    int port() const { return m_port; }
+    const std::string& error() const { return m_error; }
+    AccountService& service() { return *m_service; }
+
+private:
+    std::string m_folder;
+    std::string m_error;
+    httplib::Server m_http;
+    std::unique_ptr<AccountService> m_service;
+    std::thread m_thread;
+    int m_port = -1;
+};
+
+void BM_HashPasswordInteractive(benchmark::State& state)
+{
+    if (sodium_init() < 0)
+        state.SkipWithError("libsodium cannot start");
+    PasswordHasher hasher(PasswordCost::interactive);
+    for (auto _ : state) {
+        auto hash = hasher.hash("grill-master-42");
+        benchmark::DoNotOptimize(hash);
+    }
+}
+BENCHMARK(BM_HashPasswordInteractive)->Unit(benchmark::kMillisecond);
+
+void BM_VerifyPasswordInteractive(benchmark::State& state)
+{
+    if (sodium_init() < 0)
+        state.SkipWithError("libsodium cannot start");
+    PasswordHasher hasher(PasswordCost::interactive);
+    const std::string hash = hasher.hash("grill-master-42").valueOr("");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(hasher.verify(hash, "grill-master-42"));
+}
+BENCHMARK(BM_VerifyPasswordInteractive)->Unit(benchmark::kMillisecond);
+
+// One sign-in handled by the service without HTTP around it.
+void BM_SignInHandled(benchmark::State& state)
+{
+    BenchServer server({2, 4});
+    if (!server.error().empty()) {
+        state.SkipWithError(server.error().c_str());
+        return;
+    }
+    AccountRequest request{"POST", "/auth/signIn", {}, "application/json", signInBody};
+    for (auto _ : state) {
+        AccountReply reply = server.service().handle(request);
+        if (reply.status != 200) {
+            state.SkipWithError("sign-in failed");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_SignInHandled)->Unit(benchmark::kMillisecond);
+
+// One sign-in over loopback HTTP: request, password check, new session.
+// Each on a fresh connection: cpp-httplib's client on a kept-alive one adds
+// a TCP delayed-acknowledgement wait of about 40 ms to every other request,
+// which is the benchmark's client, not the service.
+void BM_SignInOverLoopback(benchmark::State& state)
+{
+    BenchServer server({2, 4});
+    if (!server.error().empty()) {
+        state.SkipWithError(server.error().c_str());
+        return;
+    }
+    for (auto _ : state) {
+        httplib::Client client("127.0.0.1", server.port());
+        client.set_tcp_nodelay(true);
+        auto answer = client.Post("/auth/signIn", signInBody, "application/json");
+        if (!answer || answer->status != 200) {
+            state.SkipWithError("sign-in failed");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_SignInOverLoopback)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A health check (standing in for any other route) while many clients keep
+// signing in. Arguments: hashes running at once, hashes waiting.
+void BM_OtherRequestDuringSignInFlood(benchmark::State& state)
+{
+    BenchServer server({static_cast<int>(state.range(0)), static_cast<int>(state.range(1))});
+    if (!server.error().empty()) {
+        state.SkipWithError(server.error().c_str());
+        return;
+    }
+    std::atomic<bool> flooding{true};
+    std::atomic<long> signedIn{0};
+    std::atomic<long> busy{0};
+    std::vector<std::thread> flood;
+    for (int i = 0; i < 32; ++i) {
+        flood.emplace_back([&] {
+            while (flooding) {
+                httplib::Client client("127.0.0.1", server.port());
+                auto answer = client.Post("/auth/signIn", signInBody, "application/json");
+                if (answer && answer->status == 200)
+                    ++signedIn;
+                else if (answer && answer->status == 503)
+                    ++busy;
+            }
+        });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    for (auto _ : state) {
+        httplib::Client client("127.0.0.1", server.port());
+        auto answer = client.Get("/auth/health");
+        if (!answer || answer->status != 200) {
+            state.SkipWithError("health check failed");
+            break;
+        }
+    }
+    flooding = false;
+    for (auto& thread : flood)
+        thread.join();
+    state.counters["sign-ins served"] = static_cast<double>(signedIn);
+    state.counters["busy answers"] = static_cast<double>(busy);
+}
+BENCHMARK(BM_OtherRequestDuringSignInFlood)
+    ->Args({2, 4})
+    ->Args({64, 64})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(40);
+
+} // namespace

@@ -1,0 +1,410 @@
+#include "browse/recipeCell.h"
+
+#include "api/dvDatabseManager.h"
+#include "app/AppContext.h"
+#include "app/CacheFileName.h"
+#include "app/SafeArea.h"
+#include "app/bzyPanel.h"
+#include "app/dinevoManager.h"
+#include "app/dinevoPanel.h"
+#include "browse/CellLayoutPool.h"
+#include "browse/CellPictureDownloads.h"
+#include "browse/dvPanelCategories.h"
+#include "browse/dvPanelRecipes.h"
+#include "lists/dvPanelFavs.h"
+#include "lists/dvPanelToCook.h"
+#include "platform/files/Files.h"
+#include "platform/image/PictureCodec.h"
+#include "platform/net/HttpClient.h"
+#include "platform/runtime/LogPrefix.h"
+#include "platform/runtime/OperationTable.h"
+#include "platform/runtime/Runtime.h"
+#include "platform/ui/AspectRatioFitter.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/CloneMap.h"
+#include "platform/ui/LayoutElement.h"
+#include "platform/ui/PictureView.h"
+#include "platform/ui/Scene.h"
+#include "platform/ui/SceneObject.h"
+#include "platform/ui/Text.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace brazzly {
+
+namespace {
+
+const platform::LogPrefix logPrefix("recipeCell", 29, 30);
+constexpr const char* localPrefix = "file://";
+
+std::string lowerCase(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+std::string upperCase(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return text;
+}
+
+bool isShown(int panelId)
+{
+    dinevoManager* manager = dinevoManager::instance;
+    if (!manager || panelId < 0 || panelId >= static_cast<int>(manager->_dvPanels.size()))
+        return false;
+    dinevoPanel* panel = manager->_dvPanels[static_cast<std::size_t>(panelId)];
+    return panel && panel->_active;
+}
+
+const platform::OperationTable<recipeCell>& operationTable()
+{
+    static const platform::OperationTable<recipeCell> table{
+        {"PressedCell", &recipeCell::PressedCell},
+        {"DeleteCell", &recipeCell::DeleteCell},
+        {"selectRecipe", &recipeCell::selectRecipe},
+        {"gerRecipeDetails", &recipeCell::gerRecipeDetails},
+        {"selectRecipeByTime", &recipeCell::selectRecipeByTime},
+        {"ClearCell", &recipeCell::ClearCell},
+    };
+    return table;
+}
+
+} // namespace
+
+void recipeCell::log(const std::string& message) const
+{
+    logPrefix.write(message);
+}
+
+void recipeCell::awake()
+{
+    if (_lo && SafeArea::instance && SafeArea::instance->_cellWidth > 0)
+        _lo->setPreferredWidth(static_cast<float>(SafeArea::instance->_cellWidth));
+    bindButtons();
+}
+
+void recipeCell::onDestroy()
+{
+    // The picture is let go so the next clean-up can release it.
+    if (_rawImage && !_rawImage->isDestroyed())
+        _rawImage->clearPicture();
+    setId(-1);
+}
+
+void recipeCell::bindButtons()
+{
+    // A copied button still points at the template's cell; point it here.
+    platform::WeakRef<recipeCell> self(*this);
+    if (_button)
+        _button->onClick = [self] {
+            if (recipeCell* cell = self.get())
+                cell->PressedCell();
+        };
+    if (_deleteButton)
+        _deleteButton->onClick = [self] {
+            if (recipeCell* cell = self.get())
+                cell->DeleteCell();
+        };
+}
+
+void recipeCell::setId(int newId)
+{
+    CellLayoutPool::noteCellId(id, newId);
+    id = newId;
+}
+
+bool recipeCell::runOperation(std::string_view name)
+{
+    return operationTable().run(*this, name);
+}
+
+// --- Set-up ----------------------------------------------------------------------------------
+
+void recipeCell::setupcell(int cellpos, int whichcell, int i, std::string c, std::string im, int o, int ro, int t,
+                           bool downloadImage, std::string size)
+{
+    setId(i);
+    _type = t;
+    categoryname = std::move(c);
+    imagesize = std::move(size);
+
+    if (im.empty()) {
+        bool wantsLookup = isShown(recipeDetails) || isShown(mealPlannerPanel) || isShown(favouritesPanel);
+        // The lookup runs on the client, so it outlives this cell's loads.
+        if (dvDatabseManager* client = dvDatabseManager::instance; wantsLookup && client)
+            client->startSequence(client->GetImageThumbFromRecipeName(this));
+    } else {
+        imagepath = std::move(im);
+        imagename = CacheFileName::fileNameOf(imagepath);
+        order = o;
+        recorder = ro;
+        LoadCellImage(cellpos, whichcell, downloadImage);
+    }
+
+    setupHeading();
+    if (_deleteBTN)
+        _deleteBTN->setActive(_type == 3 || _type == 4);
+}
+
+void recipeCell::setupcell(int cellpos, int whichcell, int i, std::string c, int t, bool downloadImage)
+{
+    setupcell(cellpos, whichcell, i, std::move(c), std::string(), 0, 0, t, downloadImage, "thumbnail");
+}
+
+void recipeCell::setupHeading()
+{
+    platform::ui::Text* categoryText = _cellTXT.size() > 0 ? _cellTXT[0] : nullptr;
+    platform::ui::Text* nameText = _cellTXT.size() > 1 ? _cellTXT[1] : nullptr;
+    platform::ui::Text* shown = _type == 0 ? categoryText : nameText;
+    platform::ui::Text* hidden = _type == 0 ? nameText : categoryText;
+    if (shown) {
+        shown->setText(categoryname);
+        shown->object()->setActive(true);
+    }
+    if (hidden)
+        hidden->object()->setActive(false);
+}
+
+// --- Pictures --------------------------------------------------------------------------------
+
+void recipeCell::LoadCellImage(int, int, bool)
+{
+    if (imagename.empty())
+        imagename = CacheFileName::fileNameOf(imagepath);
+    if (imagename.empty())
+        return;
+    dinevoManager* manager = dinevoManager::instance;
+    if (!manager)
+        return;
+    if (imagename == "brazz_logo.jpg") {
+        showPicture(manager->_waitingForRealImage, 1);
+        return;
+    }
+
+    const std::string& root = imagesize == "thumbnail" ? manager->thumbpath : manager->imagepath;
+    auto folder = CacheFileName::folderIn(root, std::to_string(id));
+    auto file = folder ? CacheFileName::fileIn(*folder, imagename, manager->imagepath, manager->thumbpath)
+                       : std::nullopt;
+    if (!file) {
+        // A name that would leave the cache: shown, never stored or read.
+        log("picture name \"" + imagename + "\" is not used for the cache");
+        startSequence(LoadImageFromURL(imagepath, std::string(), imagename));
+        return;
+    }
+    if (platform::fileExists(*file))
+        startSequence(LoadImageFromURL(localPrefix + *file, std::string(), std::string()));
+    else
+        startSequence(LoadImageFromURL(imagepath, *folder, imagename));
+}
+
+bool recipeCell::isNearScreen() const
+{
+    if (!object())
+        return false;
+    float y = object()->screenPosition().y;
+    float screenHeight = static_cast<float>(AppContext::current().runtime().device().screenHeight());
+    return y >= -loadMargin && y <= screenHeight + loadMargin;
+}
+
+void recipeCell::showPicture(const platform::ui::Picture& picture, float ratio)
+{
+    if (_rawImage)
+        _rawImage->setPicture(picture);
+    if (_arf)
+        _arf->setAspectRatio(ratio);
+}
+
+platform::Sequence recipeCell::LoadImageFromURL(std::string url, std::string folderPath, std::string imageName)
+{
+    // Positions are those of the last layout pass; the cell was just placed.
+    co_await platform::endOfFrame();
+    while (!isNearScreen())
+        co_await platform::nextFrame();
+    if (!_rawImage)
+        co_return;
+
+    std::vector<std::uint8_t> bytes;
+    bool loaded = false;
+    bool local = url.rfind(localPrefix, 0) == 0;
+    if (local) {
+        auto read = platform::readFileBytes(url.substr(std::string_view(localPrefix).size()));
+        loaded = read.ok();
+        if (loaded)
+            bytes = std::move(read).value();
+    } else {
+        while (dinevoManager::instance && dinevoManager::instance->webRequestsSent >= downloadLimit)
+            co_await platform::nextFrame();
+        if (!dinevoManager::instance || !CellPictureDownloads::instance)
+            co_return;
+        ++dinevoManager::instance->webRequestsSent;
+        platform::HttpRequest request = platform::HttpRequest::download(url, downloadTimeout);
+        auto outcome = CellPictureDownloads::instance->start(std::move(request));
+        // Made before the co_await: g++ 12 destroys a capturing lambda made
+        // inside a co_await expression twice.
+        platform::WaitFor<void> finished([outcome] { return outcome->done; });
+        co_await finished;
+        loaded = outcome->result.ok();
+        if (loaded)
+            bytes = outcome->result.bytes;
+    }
+
+    dinevoManager* manager = dinevoManager::instance;
+    if (!manager)
+        co_return;
+    auto image = loaded ? platform::PictureCodec::decode(bytes) : platform::Result<platform::Image>(platform::makeError("not loaded"));
+    if (!image) {
+        showPicture(manager->_notAvailable, 1);
+        co_return;
+    }
+    float ratio = static_cast<float>(image->width) / static_cast<float>(image->height);
+    platform::ui::Picture picture = AppContext::current().scene().pictures().add(std::move(image).value(), url);
+    showPicture(picture, ratio);
+
+    // Only bytes that made a picture are kept: the cache is never checked
+    // again, so a broken file would stay broken.
+    if (folderPath.empty())
+        co_return;
+    if (auto made = platform::createFolders(folderPath); !made) {
+        log("cannot make the cache folder: " + made.errorText());
+        co_return;
+    }
+    std::string path = platform::joinPath(folderPath, imageName);
+    (void)platform::deleteFile(path);
+    if (auto written = platform::writeFileAtomically(path, bytes); !written)
+        log("cannot store the picture: " + written.errorText());
+}
+
+// --- Press actions ---------------------------------------------------------------------------
+
+void recipeCell::PressedCell()
+{
+    switch (_type) {
+    case 0:
+        selectRecipe();
+        break;
+    case 1:
+    case 3:
+    case 4:
+        gerRecipeDetails();
+        break;
+    case 2:
+        selectRecipeByTime();
+        break;
+    default:
+        break;
+    }
+}
+
+void recipeCell::selectRecipe()
+{
+    dinevoManager* manager = dinevoManager::instance;
+    if (!manager)
+        return;
+    manager->loadingcategoryid = id;
+    manager->loadingrecipe = categoryname;
+    std::string lower = lowerCase(categoryname);
+    if (lower == "shop") {
+        manager->LoadShop();
+        return;
+    }
+    if (dvPanelRecipes::instance && dvPanelRecipes::instance->categoryTXT)
+        dvPanelRecipes::instance->categoryTXT->setText(upperCase(categoryname));
+    stopAllSequences();
+    dvDatabseManager* client = dvDatabseManager::instance;
+    if (!client)
+        return;
+    if (lower.find("cooking time") != std::string::npos)
+        startSequence(client->getCookingTimes());
+    else
+        startSequence(client->getRecipes(id, "/getRecipesCatListOrder.php"));
+}
+
+void recipeCell::gerRecipeDetails()
+{
+    dinevoManager* manager = dinevoManager::instance;
+    if (!manager)
+        return;
+    manager->loadingrecipe = categoryname;
+    if (lowerCase(categoryname) == "shop") {
+        manager->LoadShop();
+        return;
+    }
+    // On the client: opening the recipe empties this cell, and the request
+    // must outlive that.
+    if (dvDatabseManager* client = dvDatabseManager::instance)
+        client->startSequence(client->getRecipeDetails(categoryname, true, ""));
+}
+
+void recipeCell::selectRecipeByTime()
+{
+    dinevoManager* manager = dinevoManager::instance;
+    if (!manager)
+        return;
+    manager->loadingcategoryid = id;
+    manager->loadingrecipe = "CT:" + categoryname;
+    if (dvPanelRecipes::instance && dvPanelRecipes::instance->categoryTXT)
+        dvPanelRecipes::instance->categoryTXT->setText(upperCase(categoryname));
+    if (dvDatabseManager* client = dvDatabseManager::instance)
+        startSequence(client->getRecipes(id, "/getRecipesByTime.php"));
+}
+
+// --- Emptying and deleting -------------------------------------------------------------------
+
+void recipeCell::ClearCell()
+{
+    dinevoManager* manager = dinevoManager::instance;
+    if (_rawImage && manager)
+        _rawImage->setPicture(manager->_waitingForRealImage);
+    if (_arf)
+        _arf->setAspectRatio(1);
+    order = 0;
+    recorder = 0;
+    setId(-1);
+    categoryname.clear();
+    imagepath.clear();
+    imagename.clear();
+    for (platform::ui::Text* text : _cellTXT) {
+        if (text)
+            text->setText("");
+    }
+    if (object())
+        object()->setActive(false);
+}
+
+void recipeCell::DeleteCell()
+{
+    if (_type == 4 && dvPanelFavs::instance)
+        dvPanelFavs::instance->deleteCell(*this);
+    else if (_type == 3 && dvPanelToCook::instance)
+        dvPanelToCook::instance->deleteCell(*this);
+}
+
+// --- Copies ----------------------------------------------------------------------------------
+
+std::unique_ptr<platform::ui::SceneComponent> recipeCell::clone() const
+{
+    auto copy = std::make_unique<recipeCell>(*this);
+    // A copy starts empty; the pool's index counts only cells set up.
+    copy->id = -1;
+    return copy;
+}
+
+void recipeCell::remapReferences(const platform::ui::CloneMap& map)
+{
+    map.remap(_rawImage);
+    map.remap(_arf);
+    for (platform::ui::Text*& text : _cellTXT)
+        map.remap(text);
+    map.remap(_lo);
+    map.remap(_button);
+    map.remap(_deleteButton);
+    if (platform::ui::SceneObject* mapped = map.map(_deleteBTN))
+        _deleteBTN = mapped;
+}
+
+} // namespace brazzly

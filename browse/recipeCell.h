@@ -1,0 +1,92 @@
+#pragma once
+// One cell of a list grid: a picture above a name, the id and kind of the
+// record behind it, a lazily loaded picture (from the picture cache or the
+// server), and a press action by kind. Cells sit two to a row
+// (BZ_CellLayout) and are reused from list to list, so a cell is always
+// emptied (ClearCell) before it shows another record.
+//
+// Kinds (_type): 0 category, 1 recipe, 2 cooking time, 3 meal-planner
+// recipe, 4 favourite recipe. Only kinds 3 and 4 show the delete button.
+
+#include "platform/runtime/Sequence.h"
+#include "platform/ui/SceneComponent.h"
+
+#include <string>
+#include <vector>
+
+namespace platform::ui {
+class AspectRatioFitter;
+class Button;
+class LayoutElement;
+class Picture;
+class PictureView;
+class SceneObject;
+class Text;
+} // namespace platform::ui
+
+namespace brazzly {
+
+class recipeCell : public platform::ui::SceneComponent {
+public:
+    // A cell more than this many pixels above or below the screen waits
+    // before loading its picture.
+    static constexpr float loadMargin = 360;
+    // Cell downloads allowed in flight at once.
+    static constexpr int downloadLimit = 5;
+    // Seconds a cell download may take.
+    static constexpr double downloadTimeout = 5.0;
+
+    // Layout data.
+    platform::ui::PictureView* _rawImage = nullptr;
+    platform::ui::AspectRatioFitter* _arf = nullptr;
+    // Text 0 shows a category name, text 1 any other name.
+    std::vector<platform::ui::Text*> _cellTXT;
+    platform::ui::LayoutElement* _lo = nullptr;
+    platform::ui::SceneObject* _deleteBTN = nullptr;
+    // The cell's own button (press) and the delete button's.
+    platform::ui::Button* _button = nullptr;
+    platform::ui::Button* _deleteButton = nullptr;
+
+    int id = -1;
+    std::string categoryname;
+    // The picture's server address and its file-name part.
+    std::string imagepath;
+    std::string imagename;
+    int order = 0;
+    int recorder = 0;
+    int _type = 0;
+    // "thumbnail" selects the thumbnail cache folder.
+    std::string imagesize;
+
+    void awake() override;
+    void onDestroy() override;
+
+    void setupcell(int cellpos, int whichcell, int i, std::string c, std::string im, int o, int ro, int t,
+                   bool downloadImage, std::string size);
+    void setupcell(int cellpos, int whichcell, int i, std::string c, int t, bool downloadImage);
+    void setupHeading();
+    void LoadCellImage(int cellpos, int whichcell, bool downloadImage);
+    // Loads one picture into the cell; a download (imageName not empty) is
+    // stored as folderPath/imageName.
+    platform::Sequence LoadImageFromURL(std::string url, std::string folderPath, std::string imageName);
+
+    void PressedCell();
+    void selectRecipe();
+    void gerRecipeDetails();
+    void selectRecipeByTime();
+    void ClearCell();
+    void DeleteCell();
+
+    bool runOperation(std::string_view name) override;
+    std::unique_ptr<platform::ui::SceneComponent> clone() const override;
+    void remapReferences(const platform::ui::CloneMap& map) override;
+
+private:
+    void setId(int newId);
+    void bindButtons();
+    void showPicture(const platform::ui::Picture& picture, float ratio);
+    bool isNearScreen() const;
+    void log(const std::string& message) const;
+};
+
+} // namespace brazzly

@@ -1,0 +1,251 @@
+#include "config/layout/RecipeDetailsLayout.h"
+
+#include "app/bzyPanel.h"
+#include "app/clickInputField.h"
+#include "browse/dvPanelRecipeDetails.h"
+#include "browse/linkCell.h"
+#include "config/layout/LayoutKit.h"
+#include "platform/runtime/WeakRef.h"
+#include "platform/ui/AspectRatioFitter.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/FadingGroup.h"
+#include "platform/ui/HorizontalStack.h"
+#include "platform/ui/LayoutElement.h"
+#include "platform/ui/PictureView.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/TextInput.h"
+#include "platform/ui/VerticalStack.h"
+
+#include <array>
+#include <string>
+
+namespace brazzly {
+
+namespace {
+
+using platform::ui::Alignment;
+using platform::ui::FontStyle;
+using platform::ui::SceneObject;
+using platform::ui::Text;
+
+constexpr float titleHeight = 180;
+// Hidden, the panel waits this far to the right of its anchors.
+constexpr float offScreen = LayoutKit::canvasWidth + 20;
+constexpr int navRecipes = 0;
+
+const LayoutKit::Color hintColour{0.55f, 0.55f, 0.55f, 1};
+const LayoutKit::Color fieldFace{1, 1, 1, 1};
+
+// A text that takes the height its lines need.
+Text& flowingText(SceneObject& parent, const std::string& name, const std::string& text, int fontSize,
+                  FontStyle style = FontStyle::Regular)
+{
+    SceneObject& row = parent.createChild(name);
+    auto& label = row.addComponent<Text>();
+    label.setText(text);
+    label.setFontSize(fontSize);
+    label.setFontStyle(style);
+    label.setColor(LayoutKit::ink);
+    label.setWrapping(true);
+    return label;
+}
+
+// A part of the page that stacks its children and grows with them.
+SceneObject& section(SceneObject& page, const std::string& name, float spacing)
+{
+    SceneObject& area = page.createChild(name);
+    auto& stack = area.addComponent<platform::ui::VerticalStack>();
+    stack.setSpacing(spacing);
+    stack.setControlChildWidth(true);
+    stack.setControlChildHeight(true);
+    stack.setChildForceExpandHeight(false);
+    return area;
+}
+
+platform::ui::Button& buttonRow(SceneObject& page, const std::string& name, const std::string& text)
+{
+    SceneObject& row = LayoutKit::stackedRow(page, name, 140);
+    return LayoutKit::button(row, "Button", text, {});
+}
+
+struct Picture {
+    SceneObject* row = nullptr;
+    platform::ui::PictureView* view = nullptr;
+    platform::ui::LayoutElement* element = nullptr;
+    platform::ui::AspectRatioFitter* fitter = nullptr;
+    SceneObject* loadingIcon = nullptr;
+};
+
+// The row's height is set from its width at each set-up; the picture keeps
+// its proportions inside it.
+Picture mainPicture(SceneObject& page)
+{
+    Picture made;
+    SceneObject& row = LayoutKit::stackedRow(page, "Picture", 760);
+    made.row = &row;
+    made.element = row.getComponent<platform::ui::LayoutElement>();
+    SceneObject& frame = LayoutKit::filling(row, "Image");
+    made.view = &LayoutKit::background(frame, LayoutKit::Color::white());
+    made.view->setPreserveAspect(true);
+    made.fitter = &frame.addComponent<platform::ui::AspectRatioFitter>();
+    made.fitter->setMode(platform::ui::AspectMode::FitInParent);
+    SceneObject& icon = LayoutKit::box(row, "Loading", {0.5f, 0.5f}, {0.5f, 0.5f}, {-60, -60}, {60, 60});
+    LayoutKit::background(icon, LayoutKit::ember);
+    icon.setActive(false);
+    made.loadingIcon = &icon;
+    return made;
+}
+
+struct Timings {
+    std::vector<Text*> numbers;
+    std::vector<Text*> units;
+};
+
+// One timing: its name, then days, hours and minutes as number and unit.
+void timingRow(SceneObject& page, const std::string& name, Timings& timings)
+{
+    SceneObject& row = LayoutKit::stackedRow(page, name, 90);
+    auto& stack = row.addComponent<platform::ui::HorizontalStack>();
+    stack.setSpacing(12);
+    stack.setControlChildWidth(true);
+    stack.setControlChildHeight(true);
+    stack.setChildForceExpandWidth(false);
+
+    SceneObject& title = row.createChild("Name");
+    title.addComponent<platform::ui::LayoutElement>().setPreferredWidth(260);
+    LayoutKit::label(title, "Text", name, 40, Alignment::MiddleLeft).setFontStyle(FontStyle::Bold);
+
+    for (const char* slot : {"Days", "Hours", "Minutes"}) {
+        SceneObject& number = row.createChild(std::string(slot) + "Number");
+        number.addComponent<platform::ui::LayoutElement>().setPreferredWidth(90);
+        timings.numbers.push_back(&LayoutKit::label(number, "Text", "", 40, Alignment::MiddleRight));
+        SceneObject& unit = row.createChild(std::string(slot) + "Unit");
+        unit.addComponent<platform::ui::LayoutElement>().setPreferredWidth(110);
+        timings.units.push_back(&LayoutKit::label(unit, "Text", "", 36, Alignment::MiddleLeft));
+    }
+}
+
+// The note: a many-line field that lets drags through to the page until it
+// is tapped.
+platform::ui::TextInput& noteField(SceneObject& page)
+{
+    SceneObject& row = LayoutKit::stackedRow(page, "Note", 300);
+    LayoutKit::background(row, fieldFace);
+    auto& input = row.addComponent<platform::ui::TextInput>();
+    SceneObject& textArea = LayoutKit::box(row, "Text", {0, 0}, {1, 1}, {24, 16}, {-24, -16});
+    auto& view = LayoutKit::label(textArea, "Value", "", 40, Alignment::UpperLeft);
+    view.setWrapping(true);
+    auto& placeholder =
+        LayoutKit::label(textArea, "Placeholder", "Add your own notes here...", 40, Alignment::UpperLeft, hintColour);
+    input.setTextView(&view);
+    input.setPlaceholder(&placeholder);
+    input.setLineType(platform::ui::LineType::MultiLine);
+    auto& click = LayoutKit::attach<clickInputField>(row, [](clickInputField&) {});
+    input.onEndEdit = [click = platform::weakRef(click)](const std::string&) {
+        if (clickInputField* field = click.get())
+            field->turnOffInteractable();
+    };
+    return input;
+}
+
+} // namespace
+
+dvPanelRecipeDetails& RecipeDetailsLayout::build(SceneObject& content, PanelLayout::Panels& panels)
+{
+    SceneObject& panel = LayoutKit::box(content, "Panel6 RecipeDetails", {0, 0}, {1, 1}, {offScreen, 0},
+                                        {offScreen, 0});
+    LayoutKit::background(panel, LayoutKit::paper);
+    SceneObject& bar = LayoutKit::topBar(panel, "TitleBar", titleHeight);
+    LayoutKit::background(bar, LayoutKit::charcoal);
+    LayoutKit::label(bar, "Title", "RECIPE", 56, Alignment::MiddleCenter, LayoutKit::Color::white());
+
+    SceneObject& page = LayoutKit::verticalScroll(panel, "Body", titleHeight);
+    auto& cover = page.parent()->addComponent<platform::ui::FadingGroup>();
+    auto* scroll = page.parent()->getComponent<platform::ui::ScrollView>();
+
+    Picture picture = mainPicture(page);
+
+    Text& title = flowingText(page, "Title", "", 64, FontStyle::Bold);
+    Text& titleRest = flowingText(page, "TitleRest", "", 56, FontStyle::Bold);
+    Text& synopsis = flowingText(page, "Synopsis", "", 40);
+    SceneObject& synopsisSpacing = LayoutKit::stackedRow(page, "SynopsisSpacing", 24);
+    Text& serves = flowingText(page, "Serves", "", 40);
+
+    Timings timings;
+    timingRow(page, "Prep", timings);
+    timingRow(page, "Cook", timings);
+    timingRow(page, "Total", timings);
+
+    auto& shopping = buttonRow(page, "AddToShoppingList", "Add to Shopping List");
+    buttonRow(page, "AddToFavourites", "Add to Favourites");
+
+    flowingText(page, "IngredientsHeading", "INGREDIENTS", 48, FontStyle::Bold);
+    SceneObject& ingredients = section(page, "Ingredients", 8);
+    Text& headingTemplate = flowingText(ingredients, "HeadingTemplate", "", 44, FontStyle::Bold);
+    Text& lineTemplate = flowingText(ingredients, "LineTemplate", "", 40);
+    lineTemplate.object()->addComponent<platform::ui::LayoutElement>();
+
+    flowingText(page, "MethodHeading", "METHOD", 48, FontStyle::Bold);
+    Text& method = flowingText(page, "Method", "", 40);
+
+    SceneObject& link = LayoutKit::stackedRow(page, "LinkTemplate", 120);
+    auto& linkButton = LayoutKit::button(link, "Button", "", {});
+    auto& linkText = *linkButton.object()->getComponentInChildren<Text>();
+
+    SceneObject* videoRow = buttonRow(page, "Video", "Watch the Video").object()->parent();
+
+    buttonRow(page, "Blog", "Read the Blog");
+    buttonRow(page, "Share", "Share this Recipe");
+
+    Text& relatedHeading = flowingText(page, "RelatedHeading", "RELATED RECIPES", 48, FontStyle::Bold);
+    SceneObject& related = section(page, "RelatedRecipes", 24);
+
+    flowingText(page, "NoteHeading", "MY NOTES", 48, FontStyle::Bold);
+    platform::ui::TextInput& note = noteField(page);
+    SceneObject& keyboardPadding = LayoutKit::stackedRow(page, "KeyboardPadding", 800);
+    keyboardPadding.setActive(false);
+
+    SceneObject& sync = LayoutKit::box(panel, "SyncShopping", {0.5f, 0.5f}, {0.5f, 0.5f}, {-80, -80}, {80, 80});
+    LayoutKit::background(sync, LayoutKit::ember);
+    sync.setActive(false);
+    panels.syncShopping = &sync;
+
+    auto& recipeLink = LayoutKit::attach<linkCell>(link, [&](linkCell& made) { made._buttonTXT = &linkText; });
+    linkButton.onClick = [cell = platform::weakRef(recipeLink)] {
+        if (linkCell* target = cell.get())
+            target->LoadRecipe();
+    };
+
+    return LayoutKit::attach<dvPanelRecipeDetails>(panel, [&](dvPanelRecipeDetails& made) {
+        made._whichpanel = recipeDetails;
+        made._setNavBTN = navRecipes;
+        made._scroll = &page;
+        made._hideBeforeScroll = &cover;
+        made._scrollrect = scroll;
+        made._scrollContent = &page;
+        made._rawImage = picture.view;
+        made._rawImageLO = picture.element;
+        made._ar = picture.fitter;
+        made._loadingIcon = picture.loadingIcon;
+        made._heading = {&title, &titleRest};
+        made._synopsis = &synopsis;
+        made._synopsisSpacing = &synopsisSpacing;
+        made._serves = &serves;
+        made._timeINTS = timings.numbers;
+        made._timeUNITS = timings.units;
+        made._shoppingListBTN = &shopping;
+        made._ingredientHeading = &headingTemplate;
+        made._ingredient = &lineTemplate;
+        made._method = &method;
+        made._recipelink = &recipeLink;
+        made._youtubebtn = videoRow;
+        made._relatedRecipesHeading = relatedHeading.object();
+        made._relatedRecipesPanel = &related;
+        made._note = &note;
+        made._keyboardpadding = &keyboardPadding;
+        made.bullet = "\u2022";
+    });
+}
+
+} // namespace brazzly

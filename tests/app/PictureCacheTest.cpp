@@ -1,0 +1,228 @@
+#include "tests/support/app/AppHarness.h"
+
+#include "api/dvDatabseManager.h"
+#include "app/dinevoManager.h"
+#include "browse/CellPictureDownloads.h"
+#include "browse/dvPanelRecipes.h"
+#include "platform/files/Files.h"
+#include "platform/image/PictureCodec.h"
+#include "platform/ui/AspectRatioFitter.h"
+#include "platform/ui/PictureView.h"
+#include "platform/ui/Scene.h"
+#include "platform/ui/SceneObject.h"
+
+#include <gtest/gtest.h>
+
+namespace brazzly {
+namespace {
+
+const std::string server = "http://127.0.0.1:8080/thumbs/";
+
+std::vector<std::uint8_t> png(int width, int height)
+{
+    platform::Image image;
+    image.width = width;
+    image.height = height;
+    image.rgba.assign(image.byteSize(), 90);
+    return platform::PictureCodec::encodePng(image).value();
+}
+
+class PictureCache : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        app.markOnboardingSeen();
+        app.start();
+        app.step(2);
+        platform::ui::SceneObject& holder = app.app().scene().createRoot("Pictures");
+        view = &holder.addComponent<platform::ui::PictureView>();
+        fitter = &holder.addComponent<platform::ui::AspectRatioFitter>();
+        folder = platform::joinPath(manager().thumbpath, "ribs");
+    }
+
+    dinevoManager& manager() { return app.manager(); }
+
+    // Runs a loader on the manager until it has ended.
+    void run(platform::Sequence loader)
+    {
+        manager().startSequence(std::move(loader));
+        ASSERT_TRUE(app.stepUntil([&] { return manager().runningSequenceCount() == 0; }, 30));
+    }
+
+    void download(const std::string& name, const std::vector<std::uint8_t>& bytes, const std::string& storedAs)
+    {
+        app.backend().on(server + name).replyBytes(bytes);
+        run(manager().GetImageFromServer(-1, -1, storedAs, server + name, view, nullptr, fitter, folder, 512));
+    }
+
+    AppHarness app;
+    platform::ui::PictureView* view = nullptr;
+    platform::ui::AspectRatioFitter* fitter = nullptr;
+    std::string folder;
+};
+
+TEST_F(PictureCache, DownloadsAreReducedToTheLimitAndStoredAsJpeg)
+{
+    struct Case {
+        int width;
+        int height;
+        int shownWidth; // 0: not available, nothing stored
+        int shownHeight;
+    };
+    const Case cases[] = {
+        {1024, 768, 682, 512}, {768, 1024, 512, 682}, {1024, 1024, 512, 512},
+        {400, 300, 400, 300},  {33, 33, 33, 33},      {32, 32, 0, 0},
+        {600, 20, 0, 0},
+    };
+    for (const Case& c : cases) {
+        std::string name = std::to_string(c.width) + "x" + std::to_string(c.height) + ".jpg";
+        download(name, png(c.width, c.height), name);
+        std::string stored = platform::joinPath(folder, name);
+        if (c.shownWidth == 0) {
+            EXPECT_EQ(view->picture(), manager()._notAvailable) << name;
+            EXPECT_FLOAT_EQ(fitter->aspectRatio(), 1) << name;
+            EXPECT_FALSE(platform::fileExists(stored)) << name;
+            continue;
+        }
+        EXPECT_EQ(view->picture().width(), c.shownWidth) << name;
+        EXPECT_EQ(view->picture().height(), c.shownHeight) << name;
+        EXPECT_NEAR(fitter->aspectRatio(), static_cast<float>(c.width) / c.height, 1e-5) << name;
+        auto bytes = platform::readFileBytes(stored);
+        ASSERT_TRUE(bytes.ok()) << name;
+        ASSERT_GE(bytes->size(), 2u);
+        EXPECT_EQ((*bytes)[0], 0xFF) << "JPEG " << name;
+        EXPECT_EQ((*bytes)[1], 0xD8) << "JPEG " << name;
+        auto decoded = platform::PictureCodec::decode(*bytes);
+        ASSERT_TRUE(decoded.ok()) << name;
+        EXPECT_EQ(decoded->width, c.shownWidth) << name;
+        EXPECT_EQ(decoded->height, c.shownHeight) << name;
+    }
+}
+
+TEST_F(PictureCache, AnEmptyNameShowsThePictureWithoutStoringIt)
+{
+    download("plain.png", png(200, 100), "");
+    EXPECT_EQ(view->picture().width(), 200);
+    EXPECT_FALSE(platform::folderExists(folder));
+}
+
+TEST_F(PictureCache, ConnectionErrorFollowsTheLastDownloadNotCacheReads)
+{
+    ASSERT_TRUE(platform::createFolders(folder).ok());
+    std::string cached = platform::joinPath(folder, "cached.png");
+    ASSERT_TRUE(platform::writeFileAtomically(cached, png(80, 40)).ok());
+
+    app.backend().on(server + "gone.png").failConnection();
+    run(manager().GetImageFromServer(-1, -1, "gone.png", server + "gone.png", view, nullptr, fitter, folder, 512));
+    EXPECT_TRUE(manager().connectionerror);
+    EXPECT_EQ(view->picture(), manager()._notAvailable);
+
+    run(manager().GetImageFromLocal(-1, -1, cached, view, fitter, nullptr, 512));
+    EXPECT_TRUE(manager().connectionerror) << "a cache read leaves it set";
+    EXPECT_EQ(view->picture().width(), 80);
+    EXPECT_FLOAT_EQ(fitter->aspectRatio(), 2);
+
+    download("back.png", png(64, 64), "back.png");
+    EXPECT_FALSE(manager().connectionerror);
+    run(manager().GetImageFromLocal(-1, -1, cached, view, fitter, nullptr, 512));
+    EXPECT_FALSE(manager().connectionerror) << "a cache read leaves it clear";
+
+    // A too small picture clears it as well.
+    manager().connectionerror = true;
+    download("tiny.png", png(10, 10), "tiny.png");
+    EXPECT_FALSE(manager().connectionerror);
+}
+
+TEST_F(PictureCache, ALocalReadShowsTheFileAtItsOwnSizeOneFrameLater)
+{
+    ASSERT_TRUE(platform::createFolders(folder).ok());
+    std::string big = platform::joinPath(folder, "big.png");
+    ASSERT_TRUE(platform::writeFileAtomically(big, png(1024, 768)).ok());
+    std::string small = platform::joinPath(folder, "small.png");
+    ASSERT_TRUE(platform::writeFileAtomically(small, png(32, 100)).ok());
+    app.backend().clearRequests();
+
+    manager().startSequence(manager().GetImageFromLocal(-1, -1, big, view, fitter, nullptr, 512));
+    EXPECT_TRUE(view->picture().isNull()) << "not in the frame it starts";
+    app.step(2);
+    EXPECT_EQ(view->picture().width(), 1024) << "a cached picture is not reduced";
+
+    run(manager().GetImageFromLocal(-1, -1, small, view, fitter, nullptr, 512));
+    EXPECT_EQ(view->picture(), manager()._notAvailable);
+    EXPECT_FLOAT_EQ(fitter->aspectRatio(), 1);
+    EXPECT_TRUE(app.backend().requests().empty());
+}
+
+TEST_F(PictureCache, NamesThatWouldLeaveTheCacheAreNeitherWrittenNorRead)
+{
+    std::string outside = platform::joinPath(app.dataFolder(), "elsewhere.png");
+    ASSERT_TRUE(platform::writeFileAtomically(outside, png(64, 64)).ok());
+    platform::ui::Picture picture = app.app().scene().pictures().add(platform::PictureCodec::decode(png(50, 50)).value());
+
+    struct Case {
+        const char* what;
+        std::string folder;
+        std::string name;
+    };
+    const std::string thumbs = manager().thumbpath;
+    const Case cases[] = {
+        {"parent folder name", thumbs + "/..", "x.jpg"},
+        {"folder outside", app.dataFolder(), "x.jpg"},
+        {"folder with a separator", thumbs + "/a/b", "x.jpg"},
+        {"file name ..", folder, ".."},
+        {"file name with a backslash", folder, "..\\x.jpg"},
+        {"file name with a NUL", folder, std::string("x\0.jpg", 6)},
+        {"empty folder name", thumbs + "/", "x.jpg"},
+    };
+    for (const Case& c : cases) {
+        manager().SaveServerToLocal(picture, c.folder, c.name, -1, -1);
+        EXPECT_FALSE(platform::fileExists(platform::joinPath(c.folder, c.name))) << c.what;
+    }
+    EXPECT_TRUE(platform::listFolder(thumbs)->empty());
+
+    run(manager().GetImageFromLocal(-1, -1, outside, view, fitter, nullptr, 512));
+    EXPECT_EQ(view->picture(), manager()._notAvailable) << "a file outside the cache is not read";
+    run(manager().GetImageFromLocal(-1, -1, thumbs + "/../../elsewhere.png", view, fitter, nullptr, 512));
+    EXPECT_EQ(view->picture(), manager()._notAvailable);
+}
+
+TEST_F(PictureCache, ThePanelChangeCleanUpStopsOnlyTheManagersSequences)
+{
+    app.backend().on(server + "a.png").replyBytes(png(64, 64)).hold();
+    app.backend().on(server + "b.png").replyBytes(png(96, 64)).hold();
+    app.backend().on(server + "cell.png").replyBytes(png(64, 64)).hold();
+    manager().startSequence(manager().GetImageFromServer(-1, -1, "", server + "a.png", view, nullptr, fitter, "", 512));
+    platform::ui::PictureView& other = app.app().scene().createRoot("Other").addComponent<platform::ui::PictureView>();
+    app.client().startSequence(manager().GetImageFromServer(-1, -1, "", server + "b.png", &other, nullptr, nullptr, "", 512));
+    app.manager().addPanel(4);
+    dvPanelRecipes::instance->setupCell(-1, -1, 5, "Ribs", server + "cell.png", 0, 0, 0, false);
+    app.step(3);
+    ASSERT_EQ(CellPictureDownloads::instance->runningSequenceCount(), 1u);
+
+    manager().RemoveOldImages(true);
+    EXPECT_EQ(manager().runningSequenceCount(), 0u);
+    EXPECT_EQ(CellPictureDownloads::instance->runningSequenceCount(), 1u) << "the cell's download goes on";
+    app.backend().releaseAll();
+    app.step(3);
+    EXPECT_TRUE(view->picture().isNull()) << "the manager's load was stopped";
+    EXPECT_EQ(other.picture().width(), 96) << "the client's load went on";
+    EXPECT_EQ(CellPictureDownloads::instance->runningSequenceCount(), 0u);
+}
+
+TEST_F(PictureCache, TheCleanUpReleasesPicturesNothingHolds)
+{
+    platform::ui::PictureRegistry& pictures = app.app().scene().pictures();
+    platform::ui::Picture held = pictures.add(platform::PictureCodec::decode(png(40, 40)).value(), "held");
+    view->setPicture(held);
+    held = platform::ui::Picture();
+    (void)pictures.add(platform::PictureCodec::decode(png(40, 40)).value(), "loose");
+    std::size_t before = pictures.count();
+    app.log().clear();
+    manager().BZY_GC();
+    EXPECT_EQ(pictures.count(), before - 1);
+    EXPECT_EQ(view->picture().width(), 40);
+    EXPECT_TRUE(app.log().contains("BZY_GC CLEANING UP"));
+}
+
+} // namespace
+} // namespace brazzly

@@ -1,0 +1,338 @@
+#include "tests/support/app/AppHarness.h"
+
+#include "app/BZ_CellLayout.h"
+#include "app/dinevoManager.h"
+#include "browse/CellLayoutPool.h"
+#include "browse/CellPictureDownloads.h"
+#include "browse/dvPanelCategories.h"
+#include "browse/dvPanelRecipes.h"
+#include "browse/rateCell.h"
+#include "browse/recipeCell.h"
+#include "platform/files/Files.h"
+#include "platform/image/PictureCodec.h"
+#include "platform/ui/AspectRatioFitter.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/PictureView.h"
+#include "platform/ui/Scene.h"
+#include "platform/ui/SceneObject.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/Text.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace brazzly {
+namespace {
+
+constexpr int recipes = 4;
+const std::string server = "http://127.0.0.1:8080/pictures/";
+
+std::vector<std::uint8_t> png(int width, int height)
+{
+    platform::Image image;
+    image.width = width;
+    image.height = height;
+    image.rgba.assign(image.byteSize(), 200);
+    return platform::PictureCodec::encodePng(image).value();
+}
+
+// Every regular file below a folder, relative to it.
+std::vector<std::string> filesBelow(const std::string& folder)
+{
+    std::vector<std::string> found;
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+        if (it->is_regular_file())
+            found.push_back(std::filesystem::relative(it->path(), folder).string());
+    }
+    return found;
+}
+
+class Cells : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        app.markOnboardingSeen();
+        app.start();
+        app.step(2);
+        app.manager().addPanel(recipes);
+        app.backend().clearRequests();
+    }
+
+    recipeCell& cellShowing(int id)
+    {
+        for (BZ_CellLayout* row : CellLayoutPool::rows()) {
+            for (recipeCell* cell : row->recipeCells) {
+                if (cell->id == id)
+                    return *cell;
+            }
+        }
+        ADD_FAILURE() << "no cell shows " << id;
+        return *CellLayoutPool::rows().at(0)->recipeCells.at(0);
+    }
+
+    void place(int id, const std::string& image)
+    {
+        dvPanelRecipes::instance->setupCell(-1, -1, id, "Recipe " + std::to_string(id), image, 0, 0, 0, false);
+    }
+
+    std::size_t requestsTo(const std::string& url) { return app.backend().requestsTo(url).size(); }
+    int inFlight() { return app.manager().webRequestsSent; }
+
+    AppHarness app;
+};
+
+TEST_F(Cells, EachKindShowsItsTextAndOnlyStoredListsADeleteButton)
+{
+    struct Case {
+        int type;
+        bool categoryText;
+        bool deleteButton;
+    };
+    const Case cases[] = {{0, true, false}, {1, false, false}, {2, false, false}, {3, false, true}, {4, false, true}};
+    for (const Case& c : cases) {
+        CellLayoutPool::DestroyCellLayouts();
+        CellLayoutPool::_numberCellLayouts = 0;
+        dvPanelRecipes::instance->type = c.type;
+        dvPanelRecipes::instance->setupCell(-1, -1, 7, "Beef", "", 0, 0, 0, false);
+        recipeCell& cell = cellShowing(7);
+        EXPECT_EQ(cell._type, c.type);
+        platform::ui::Text* shown = cell._cellTXT[c.categoryText ? 0 : 1];
+        platform::ui::Text* hidden = cell._cellTXT[c.categoryText ? 1 : 0];
+        EXPECT_EQ(shown->text(), "Beef") << c.type;
+        EXPECT_TRUE(shown->object()->isActiveSelf()) << c.type;
+        EXPECT_FALSE(hidden->object()->isActiveSelf()) << c.type;
+        EXPECT_EQ(cell._deleteBTN->isActiveSelf(), c.deleteButton) << c.type;
+    }
+}
+
+TEST_F(Cells, PressingACellActsByItsKindAndName)
+{
+    struct Case {
+        int type;
+        const char* name;
+        const char* request; // the request that must go out, or null
+        const char* loadingrecipe;
+        bool opensShop;
+        const char* title; // the recipe list's title afterwards, or null
+    };
+    const Case cases[] = {
+        {0, "Beef", "/getRecipesCatListOrder.php", "Beef", false, "BEEF"},
+        {0, "shop", nullptr, "shop", true, nullptr},
+        {0, "ShOp", nullptr, "ShOp", true, nullptr},
+        {0, "Cooking Times", "/getCookingTimes.php", "Cooking Times", false, "COOKING TIMES"},
+        {0, "Slow COOKING TIME", "/getCookingTimes.php", "Slow COOKING TIME", false, "SLOW COOKING TIME"},
+        {2, "Quick", "/getRecipesByTime.php", "CT:Quick", false, "QUICK"},
+        {1, "Smoky Ribs", "/getRecipeDetails.php", "Smoky Ribs", false, nullptr},
+        {1, "SHOP", nullptr, "SHOP", true, nullptr},
+        {4, "Brisket", "/getRecipeDetails.php", "Brisket", false, nullptr},
+    };
+    for (const Case& c : cases) {
+        app.manager().addPanel(recipes);
+        app.backend().clearRequests();
+        app.log().clear();
+        dvPanelRecipes::instance->type = c.type;
+        dvPanelRecipes::instance->setupCell(-1, -1, 42, c.name, "", 0, 0, 0, false);
+        recipeCell& cell = cellShowing(42);
+        cell._button->click();
+        app.step(3);
+        EXPECT_EQ(app.manager().loadingrecipe, c.loadingrecipe) << c.name;
+        EXPECT_EQ(app.log().contains("LoadShop"), c.opensShop) << c.name;
+        if (c.request) {
+            EXPECT_EQ(app.backend().requestsTo(c.request).size(), 1u) << c.name;
+        } else {
+            EXPECT_TRUE(app.backend().requests().empty()) << c.name;
+        }
+        if (c.title) {
+            EXPECT_EQ(app.manager().loadingcategoryid, 42) << c.name;
+            EXPECT_EQ(dvPanelRecipes::instance->categoryTXT->text(), c.title) << c.name;
+        }
+    }
+}
+
+TEST_F(Cells, TheLogoPictureIsAPlaceholderAndAsksForNothing)
+{
+    place(3, server + "brazz_logo.jpg");
+    app.step(3);
+    recipeCell& cell = cellShowing(3);
+    EXPECT_TRUE(app.backend().requests().empty());
+    EXPECT_EQ(cell._rawImage->picture(), app.manager()._waitingForRealImage);
+    EXPECT_FLOAT_EQ(cell._arf->aspectRatio(), 1);
+}
+
+TEST_F(Cells, ADownloadIsShownAndStoredThenLaterReadFromTheCacheWithoutADownload)
+{
+    app.backend().on(server + "ribs.png").replyBytes(png(300, 200));
+    place(8, server + "ribs.png");
+    app.step(4);
+    recipeCell& cell = cellShowing(8);
+    EXPECT_EQ(requestsTo(server + "ribs.png"), 1u);
+    EXPECT_EQ(cell._rawImage->picture().width(), 300);
+    EXPECT_FLOAT_EQ(cell._arf->aspectRatio(), 1.5f);
+    std::string stored = platform::joinPath(app.manager().thumbpath, "8/ribs.png");
+    ASSERT_TRUE(platform::fileExists(stored));
+    EXPECT_EQ(platform::readFileBytes(stored).value(), png(300, 200));
+    EXPECT_EQ(inFlight(), 0);
+
+    // The next showing reads the file and counts no download.
+    app.manager().addPanel(recipes);
+    app.backend().clearRequests();
+    place(8, server + "ribs.png");
+    recipeCell& again = cellShowing(8);
+    app.step();
+    EXPECT_EQ(inFlight(), 0);
+    app.step(2);
+    EXPECT_TRUE(app.backend().requests().empty());
+    EXPECT_EQ(again._rawImage->picture().height(), 200);
+}
+
+TEST_F(Cells, AFailedOrSlowDownloadShowsNotAvailableSquareAndFreesItsSlot)
+{
+    struct Case {
+        const char* what;
+        platform::ScriptedAnswer answer;
+    };
+    platform::ScriptedAnswer slow = platform::ScriptedAnswer::bytes(png(100, 50));
+    slow.delaySeconds = 6;
+    const Case cases[] = {
+        {"no connection", platform::ScriptedAnswer::connectionError()},
+        {"not found", platform::ScriptedAnswer::text("", 404)},
+        {"over five seconds", slow},
+        {"not a picture", platform::ScriptedAnswer::text("<html>oops</html>")},
+    };
+    int id = 100;
+    for (const Case& c : cases) {
+        app.manager().addPanel(recipes);
+        std::string url = server + std::to_string(++id) + ".png";
+        app.backend().on(url).answer(c.answer);
+        place(id, url);
+        app.step(2);
+        EXPECT_EQ(requestsTo(url), 1u) << c.what;
+        ASSERT_TRUE(app.stepUntil([&] { return inFlight() == 0; }, 6 * 60)) << c.what;
+        app.step();
+        recipeCell& cell = cellShowing(id);
+        EXPECT_EQ(cell._rawImage->picture(), app.manager()._notAvailable) << c.what;
+        EXPECT_FLOAT_EQ(cell._arf->aspectRatio(), 1) << c.what;
+        EXPECT_TRUE(filesBelow(app.manager().thumbpath).empty()) << c.what;
+    }
+    // The slow one was given up after the cell's time-out, not its answer.
+    auto slowRequests = app.backend().requestsTo(server + "103.png");
+    ASSERT_EQ(slowRequests.size(), 1u);
+    EXPECT_EQ(slowRequests[0].request.timeoutSeconds, 5.0);
+}
+
+TEST_F(Cells, AtMostFiveDownloadsAndAPanelChangeStartsTheCountAgain)
+{
+    for (int id = 1; id <= 12; ++id)
+        app.backend().on(server + std::to_string(id) + ".png").replyBytes(png(64, 64)).hold();
+    for (int id = 1; id <= 6; ++id)
+        place(id, server + std::to_string(id) + ".png");
+    app.step(5);
+    EXPECT_EQ(app.backend().requests().size(), 5u);
+    EXPECT_EQ(requestsTo(server + "6.png"), 0u) << "the sixth waits";
+    EXPECT_EQ(inFlight(), 5);
+
+    app.backend().releaseNext(server + "1.png");
+    app.step(3);
+    EXPECT_EQ(requestsTo(server + "6.png"), 1u) << "a freed slot lets the sixth go";
+    EXPECT_EQ(inFlight(), 5);
+
+    // A new list: the count starts at 0 while the old downloads still run.
+    app.manager().forceloadpanel = true;
+    app.manager().addPanel(recipes);
+    EXPECT_EQ(inFlight(), 0);
+    for (int id = 7; id <= 9; ++id)
+        place(id, server + std::to_string(id) + ".png");
+    app.step(3);
+    for (int id = 7; id <= 9; ++id)
+        EXPECT_EQ(requestsTo(server + std::to_string(id) + ".png"), 1u) << id;
+    EXPECT_EQ(inFlight(), 3);
+
+    // The old five finish and each gives back its one.
+    for (int id = 2; id <= 6; ++id)
+        app.backend().release(server + std::to_string(id) + ".png");
+    app.step(2);
+    EXPECT_EQ(inFlight(), -2);
+    // Their cells were emptied: the old pictures land nowhere.
+    EXPECT_EQ(cellShowing(7)._rawImage->picture(), app.manager()._waitingForRealImage);
+}
+
+TEST_F(Cells, CellsFarOffScreenWaitUntilScrolledNear)
+{
+    const int count = 30;
+    for (int id = 1; id <= count; ++id) {
+        app.backend().on(server + std::to_string(id) + ".png").replyBytes(png(40, 40));
+        place(id, server + std::to_string(id) + ".png");
+    }
+    app.step(30);
+    std::size_t early = app.backend().requests().size();
+    EXPECT_GT(early, 0u);
+    EXPECT_LT(early, static_cast<std::size_t>(count));
+    EXPECT_EQ(requestsTo(server + std::to_string(count) + ".png"), 0u);
+
+    auto* scroll = dvPanelRecipes::instance->_scroll->parent()->getComponent<platform::ui::ScrollView>();
+    ASSERT_NE(scroll, nullptr);
+    scroll->setVerticalNormalizedPosition(0);
+    app.step(30);
+    EXPECT_EQ(requestsTo(server + std::to_string(count) + ".png"), 1u);
+}
+
+TEST_F(Cells, APictureNameThatWouldLeaveTheCacheIsShownButNeverStoredOrRead)
+{
+    // A file the bad names would reach if they were used.
+    std::string outside = platform::joinPath(app.dataFolder(), "secret.png");
+    ASSERT_TRUE(platform::writeFileAtomically(outside, png(50, 50)).ok());
+    const std::string names[] = {"..", ".", "a\\..\\..\\secret.png", std::string("x\0.png", 6)};
+    int id = 500;
+    for (const std::string& name : names) {
+        app.manager().addPanel(recipes);
+        app.backend().clearRequests();
+        std::string url = server + name;
+        app.backend().on(url).replyBytes(png(120, 60));
+        place(++id, url);
+        app.step(4);
+        recipeCell& cell = cellShowing(id);
+        EXPECT_EQ(requestsTo(url), 1u) << "downloaded, not read from disk";
+        EXPECT_EQ(cell._rawImage->picture().width(), 120);
+        EXPECT_TRUE(filesBelow(app.manager().thumbpath).empty());
+        EXPECT_TRUE(filesBelow(app.manager().imagepath).empty());
+    }
+    EXPECT_EQ(platform::readFileBytes(outside).value(), png(50, 50));
+}
+
+TEST_F(Cells, AStarRowLightsUpToThePressedStarAndThePressedLitStarLowersByOne)
+{
+    platform::ui::SceneObject& row = app.app().scene().createRoot("Stars");
+    std::vector<platform::ui::SceneObject*> lit;
+    std::vector<platform::ui::Button*> buttons;
+    for (int star = 0; star < 5; ++star) {
+        platform::ui::SceneObject& button = row.createChild("Star" + std::to_string(star));
+        buttons.push_back(&button.addComponent<platform::ui::Button>());
+        lit.push_back(&button.createChild("On"));
+    }
+    auto& stars = row.addComponent<rateCell>();
+    stars._rateBTNs = buttons;
+    stars._starsON = lit;
+    stars.awake();
+    stars.Reset();
+    auto litStars = [&] {
+        int count = 0;
+        for (platform::ui::SceneObject* on : lit)
+            count += on->isActiveSelf() ? 1 : 0;
+        return count;
+    };
+    struct Press {
+        int star;
+        int rating;
+    };
+    for (Press press : {Press{2, 3}, Press{2, 2}, Press{4, 5}, Press{0, 0}, Press{0, 1}}) {
+        buttons[static_cast<std::size_t>(press.star)]->click();
+        EXPECT_EQ(stars._rating, press.rating) << "star " << press.star;
+        EXPECT_EQ(litStars(), press.rating) << "star " << press.star;
+    }
+}
+
+} // namespace
+} // namespace brazzly

@@ -1,0 +1,536 @@
+#include "tests/support/app/AppHarness.h"
+
+#include "api/dvDatabseManager.h"
+#include "app/BZ_CellLayout.h"
+#include "app/dinevoManager.h"
+#include "browse/CellLayoutPool.h"
+#include "browse/dvPanelRecipeDetails.h"
+#include "browse/recipeCell.h"
+#include "platform/dialogs/Dialog.h"
+#include "platform/files/Files.h"
+#include "platform/image/PictureCodec.h"
+#include "platform/prefs/PreferencesStore.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/LayoutElement.h"
+#include "platform/ui/PictureView.h"
+#include "platform/ui/SceneObject.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/TextInput.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace brazzly {
+namespace {
+
+const char* const pictureAddress = "http://127.0.0.1:8080/pics/12/ribs.jpg";
+
+std::vector<std::uint8_t> pngBytes(int width, int height)
+{
+    platform::Image image;
+    image.width = width;
+    image.height = height;
+    image.rgba.assign(image.byteSize(), 200);
+    return platform::PictureCodec::encodePng(image).value();
+}
+
+bool shown(const platform::ui::SceneComponent* component)
+{
+    return component && component->object() && component->object()->isActiveSelf();
+}
+
+bool shown(const platform::ui::SceneObject* object)
+{
+    return object && object->isActiveSelf();
+}
+
+// One recipe for Setup_dvPanelRecipeDetails, with every list filled from
+// the ingredient texts given.
+struct Recipe {
+    std::string synopsis = "Slow smoked.";
+    int id = 12;
+    std::string name = "Sticky Pork Ribs";
+    std::string image = pictureAddress;
+    int prep = 20;
+    int cook = 150;
+    int total = 170;
+    std::string method = "Rub.\n\nSmoke.";
+    std::vector<std::string> lines{" rack of ribs"};
+    std::vector<std::string> headings;
+    std::vector<std::string> related;
+    std::string video;
+    bool loadPage = false;
+};
+
+class RecipeDetailsPanel : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        app.markOnboardingSeen();
+        app.seedUser(bz_user{"uid-1", "Sam", "sam@example.org", "", "", 1, 1, "202401021530"});
+        app.backend().on(pictureAddress).replyBytes(pngBytes(40, 30));
+        app.backend().on("/getCategories.php").reply(R"({"categories":[{"id":7,"category":"Meat"}]})");
+        app.backend().on("/getItemsCategories.php").reply("7 ");
+        app.start();
+        app.step(2);
+    }
+
+    dvPanelRecipeDetails& details() { return *dvPanelRecipeDetails::instance; }
+
+    void open(const Recipe& r, bool push = true)
+    {
+        if (push)
+            app.manager().addRecipeDetails();
+        std::size_t n = r.lines.size();
+        std::vector<std::string> headings = r.headings;
+        headings.resize(n);
+        std::vector<int> items;
+        for (std::size_t k = 0; k < n; ++k)
+            items.push_back(static_cast<int>(k) + 1);
+        details().Setup_dvPanelRecipeDetails(
+            r.synopsis, r.id, r.name, r.image, r.prep, r.cook, r.total, r.lines, r.method, items,
+            std::vector<std::string>(n), std::vector<std::string>(n), std::vector<float>(n, 1.0f),
+            std::vector<std::string>(n, "ribs"), std::vector<std::string>(n), "Serves 4", r.loadPage, r.video,
+            std::vector<int>(n), headings, r.related, std::vector<std::string>(n), std::vector<std::string>(n),
+            "thumb.jpg", "http://127.0.0.1:8080/blog", std::vector<std::string>(n));
+    }
+
+    // Opens the recipe with its picture and waits until the picture is in.
+    void openWithPicture(Recipe r)
+    {
+        r.loadPage = true;
+        open(r);
+        ASSERT_TRUE(app.stepUntil([&] { return !shown(details()._loadingIcon); }, 60));
+    }
+
+    std::vector<std::string> texts(const std::vector<platform::ui::Text*>& lines)
+    {
+        std::vector<std::string> result;
+        for (const platform::ui::Text* line : lines)
+            result.push_back(line->text());
+        return result;
+    }
+
+    // The shown timing slots from `offset` on, as "number unit".
+    std::vector<std::string> timing(int offset)
+    {
+        std::vector<std::string> pairs;
+        for (int slot = offset; slot < offset + 3; ++slot) {
+            platform::ui::Text* number = details()._timeINTS.at(static_cast<std::size_t>(slot));
+            platform::ui::Text* unit = details()._timeUNITS.at(static_cast<std::size_t>(slot));
+            EXPECT_EQ(shown(number), shown(unit)) << "slot " << slot;
+            if (shown(number))
+                pairs.push_back(number->text() + " " + unit->text());
+        }
+        return pairs;
+    }
+
+    // The cells in rows placed in the related-recipes area, in order.
+    std::vector<recipeCell*> relatedCells()
+    {
+        std::vector<recipeCell*> cells;
+        for (BZ_CellLayout* row : CellLayoutPool::rows()) {
+            platform::ui::SceneObject* place = row->object() ? row->object()->parent() : nullptr;
+            if (!row->_active || place != details()._relatedRecipesPanel)
+                continue;
+            for (recipeCell* cell : row->recipeCells) {
+                if (cell && !cell->categoryname.empty())
+                    cells.push_back(cell);
+            }
+        }
+        return cells;
+    }
+
+    int ratingDialogs()
+    {
+        int count = 0;
+        for (const platform::Dialog& dialog : app.dialogHistory())
+            count += dialog.kind == platform::DialogKind::Rating ? 1 : 0;
+        return count;
+    }
+
+    AppHarness app;
+};
+
+TEST_F(RecipeDetailsPanel, TimingsShowDaysHoursAndMinutesWithTheirUnits)
+{
+    open(Recipe{});
+    struct Case {
+        int minutes;
+        std::vector<std::string> shown;
+    };
+    const Case cases[] = {
+        {0, {"0 mins"}},          {1, {"1 mins"}},          {45, {"45 mins"}},
+        {60, {"1 hr"}},           {61, {"1 hr", "1 min"}},  {150, {"2 hrs", "30 mins"}},
+        {1439, {"23 hrs", "59 mins"}}, {1440, {"1 day"}},  {1441, {"1 day", "1 min"}},
+        {1500, {"1 day", "1 hr"}}, {2940, {"2 days", "1 hr"}}, {3002, {"2 days", "2 hrs", "2 mins"}},
+    };
+    for (const Case& c : cases) {
+        for (int offset : {0, 3, 6}) {
+            // Each timing starts from a full row, as the set-up shows it.
+            for (int slot = offset; slot < offset + 3; ++slot) {
+                details()._timeINTS[static_cast<std::size_t>(slot)]->object()->setActive(true);
+                details()._timeUNITS[static_cast<std::size_t>(slot)]->object()->setActive(true);
+            }
+            details().SetTimings(c.minutes, offset);
+            EXPECT_EQ(timing(offset), c.shown) << c.minutes << " minutes at slot " << offset;
+        }
+    }
+}
+
+TEST_F(RecipeDetailsPanel, SetUpShowsTheThreeTimingsOfTheRecipe)
+{
+    Recipe r;
+    r.prep = 45;
+    r.cook = 1500;
+    r.total = 1545;
+    open(r);
+    EXPECT_EQ(timing(0), (std::vector<std::string>{"45 mins"}));
+    EXPECT_EQ(timing(3), (std::vector<std::string>{"1 day", "1 hr"}));
+    EXPECT_EQ(timing(6), (std::vector<std::string>{"1 day", "1 hr", "45 mins"}));
+}
+
+TEST_F(RecipeDetailsPanel, TitleSplitsAfterTheFirstWord)
+{
+    struct Case {
+        const char* name;
+        const char* first;
+        bool secondShown;
+        const char* second;
+    };
+    const Case cases[] = {
+        {"Brisket", "Brisket", false, ""},
+        {"Sticky Pork Ribs", "Sticky", true, " PORK RIBS "},
+        {"Beer Can Chicken", "Beer", true, " CAN CHICKEN "},
+    };
+    for (const Case& c : cases) {
+        Recipe r;
+        r.name = c.name;
+        open(r);
+        EXPECT_EQ(details()._heading[0]->text(), c.first) << c.name;
+        EXPECT_EQ(shown(details()._heading[1]), c.secondShown) << c.name;
+        if (c.secondShown) {
+            EXPECT_EQ(details()._heading[1]->text(), c.second) << c.name;
+        }
+        EXPECT_EQ(details()._recipename, c.name);
+    }
+
+    // With one title text the whole name goes there in capitals.
+    platform::ui::Text* second = details()._heading[1];
+    details()._heading.resize(1);
+    Recipe r;
+    r.name = "Smoked Salmon";
+    open(r);
+    EXPECT_EQ(details()._heading[0]->text(), "SMOKED SALMON");
+    details()._heading.push_back(second);
+}
+
+TEST_F(RecipeDetailsPanel, SynopsisVideoMethodServesAndTheStoredNote)
+{
+    app.preferences().setString("Sticky Pork Ribs", "  less sugar next time ");
+    Recipe r;
+    r.video = "https://video.example/abc";
+    open(r);
+    EXPECT_TRUE(shown(details()._synopsis));
+    EXPECT_TRUE(shown(details()._synopsisSpacing));
+    EXPECT_EQ(details()._synopsis->text(), "Slow smoked.");
+    EXPECT_TRUE(shown(details()._youtubebtn));
+    EXPECT_EQ(details()._method->text(), "Rub.\n\nSmoke.");
+    EXPECT_EQ(details()._serves->text(), "Serves 4");
+    EXPECT_EQ(details()._note->text(), "  less sugar next time ");
+    EXPECT_EQ(details()._notesLength, 20);
+    EXPECT_EQ(details()._blogurl, "http://127.0.0.1:8080/blog");
+    EXPECT_EQ(details()._imagename, "ribs.jpg");
+    EXPECT_FALSE(details().settingup);
+    platform::ui::SceneObject* pictureArea = details()._rawImageLO->object();
+    EXPECT_GT(pictureArea->width(), 0);
+    EXPECT_FLOAT_EQ(details()._rawImageLO->preferredHeight(), 0.75f * pictureArea->width());
+
+    // The next recipe has none of them; nothing of the first stays.
+    Recipe plain;
+    plain.name = "Brisket";
+    plain.synopsis = "";
+    open(plain);
+    EXPECT_FALSE(shown(details()._synopsis));
+    EXPECT_FALSE(shown(details()._synopsisSpacing));
+    EXPECT_FALSE(shown(details()._youtubebtn));
+    EXPECT_EQ(details()._note->text(), "");
+    EXPECT_EQ(details()._notesLength, 0);
+}
+
+TEST_F(RecipeDetailsPanel, IngredientLinesStandUnderTheirHeadingsInOrder)
+{
+    Recipe r;
+    r.lines = {" rack of ribs", " tbsp paprika", " cup ketchup"};
+    r.headings = {"For the ribs", "For the rub", ""};
+    open(r);
+    EXPECT_EQ(texts(details()._ingredientHeadings), (std::vector<std::string>{"For the ribs", "For the rub"}));
+    EXPECT_EQ(texts(details()._ingredients),
+              (std::vector<std::string>{"\u2022 1 rack of ribs", "\u2022 1 tbsp paprika", "\u2022 1 cup ketchup"}));
+
+    // In the page: heading, its line, heading, its line, line, after the
+    // (hidden) templates.
+    platform::ui::SceneObject* parent = details()._ingredient->object()->parent();
+    std::vector<std::string> order;
+    for (int i = 0; i < parent->childCount(); ++i) {
+        platform::ui::SceneObject& child = parent->child(i);
+        if (child.isActiveSelf() && child.getComponent<platform::ui::Text>())
+            order.push_back(child.getComponent<platform::ui::Text>()->text());
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"For the ribs", "\u2022 1 rack of ribs", "For the rub",
+                                                "\u2022 1 tbsp paprika", "\u2022 1 cup ketchup"}));
+    EXPECT_FALSE(shown(details()._ingredient));
+    EXPECT_FALSE(shown(details()._ingredientHeading));
+
+    // A second recipe replaces the lines; the old ones are gone.
+    Recipe next;
+    next.lines = {" brisket"};
+    open(next);
+    app.step();
+    EXPECT_EQ(texts(details()._ingredients), (std::vector<std::string>{"\u2022 1 brisket"}));
+    EXPECT_TRUE(details()._ingredientHeadings.empty());
+}
+
+TEST_F(RecipeDetailsPanel, ALongIngredientLineWrapsOntoAnIndentedLineOfItsOwn)
+{
+    Recipe r;
+    std::string longName = " kg pork shoulder, bone in, skin scored deeply, rubbed overnight with salt, sugar, "
+                           "paprika and plenty of black pepper";
+    r.lines = {" onion", longName};
+    open(r);
+
+    platform::ui::Text* shortLine = details()._ingredients.at(0);
+    platform::ui::Text* longLine = details()._ingredients.at(1);
+    EXPECT_EQ(shortLine->text(), "\u2022 1 onion");
+    EXPECT_EQ(shortLine->text().find('\n'), std::string::npos);
+
+    std::string text = longLine->text();
+    auto breakAt = text.find("\n\t");
+    ASSERT_NE(breakAt, std::string::npos) << text;
+    EXPECT_EQ(text.find("\n\t", breakAt + 1), std::string::npos) << "only the second line gets the break";
+    // Taking the break out gives the line back unchanged.
+    EXPECT_EQ(text.substr(0, breakAt) + text.substr(breakAt + 2), "\u2022 1" + longName);
+    // The break sits where the layout started the second line: right
+    // after a space the line broke at.
+    ASSERT_GT(breakAt, 0u);
+    EXPECT_EQ(text[breakAt - 1], ' ');
+
+    auto* element = longLine->object()->getComponent<platform::ui::LayoutElement>();
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->minHeight(), 128);
+    auto* shortElement = shortLine->object()->getComponent<platform::ui::LayoutElement>();
+    EXPECT_TRUE(!shortElement || shortElement->minHeight() < 128);
+}
+
+TEST_F(RecipeDetailsPanel, ShoppingButtonWaitsForTheIngredientCategories)
+{
+    app.backend().on("/getItemsCategories.php").reply("7 ").hold();
+    open(Recipe{});
+    EXPECT_FALSE(details()._shoppingListBTN->isInteractable());
+    app.step(5);
+    EXPECT_FALSE(details()._shoppingListBTN->isInteractable());
+    app.backend().release("/getItemsCategories.php");
+    ASSERT_TRUE(app.stepUntil([&] { return details()._shoppingListBTN->isInteractable(); }, 30));
+    EXPECT_EQ(details().recipeingredients.at(0).category, "Meat");
+    ASSERT_EQ(app.backend().requestsTo("/getItemsCategories.php").size(), 1u);
+    EXPECT_EQ(app.backend().requestsTo("/getItemsCategories.php")[0].fieldValues("items[]"),
+              std::vector<std::string>{"1"});
+
+    // A failed category answer leaves the next recipe's button disabled.
+    app.backend().on("/getItemsCategories.php").failConnection();
+    open(Recipe{});
+    app.step(10);
+    EXPECT_FALSE(details()._shoppingListBTN->isInteractable());
+}
+
+TEST_F(RecipeDetailsPanel, MainPictureIsDownloadedOnceAndThenTakenFromTheCache)
+{
+    std::string cached = platform::joinPath(app.manager().imagepath, "12/ribs.jpg");
+    ASSERT_FALSE(platform::fileExists(cached));
+
+    openWithPicture(Recipe{});
+    EXPECT_EQ(app.backend().requestsTo(pictureAddress).size(), 1u);
+    ASSERT_TRUE(platform::fileExists(cached));
+    EXPECT_EQ(platform::readFileBytes(cached).value(), pngBytes(40, 30));
+    EXPECT_EQ(details()._rawImage->picture().width(), 40);
+
+    app.backend().on("file://" + cached).replyBytes(pngBytes(40, 30));
+    openWithPicture(Recipe{});
+    EXPECT_EQ(app.backend().requestsTo(pictureAddress).size(), 1u);
+    EXPECT_EQ(app.backend().requestsTo("file://" + cached).size(), 1u);
+    EXPECT_EQ(details()._rawImage->picture().width(), 40);
+}
+
+TEST_F(RecipeDetailsPanel, MainPictureWaitsWhileThePanelIsFarFromTheScreen)
+{
+    app.manager().addRecipeDetails();
+    platform::ui::SceneObject& panel = *details().object();
+    platform::ui::Vec2 min = panel.offsetMin();
+    platform::ui::Vec2 max = panel.offsetMax();
+    panel.setOffsetMin({min.x, min.y - 8000});
+    panel.setOffsetMax({max.x, max.y - 8000});
+    app.step();
+    ASSERT_LT(panel.screenPosition().y, -550);
+
+    Recipe r;
+    r.loadPage = true;
+    open(r, false);
+    app.step(5);
+    EXPECT_TRUE(app.backend().requestsTo(pictureAddress).empty());
+    EXPECT_TRUE(shown(details()._loadingIcon));
+
+    panel.setOffsetMin(min);
+    panel.setOffsetMax(max);
+    ASSERT_TRUE(app.stepUntil([&] { return !shown(details()._loadingIcon); }, 10));
+    EXPECT_EQ(app.backend().requestsTo(pictureAddress).size(), 1u);
+}
+
+TEST_F(RecipeDetailsPanel, AFailedOrUnreadablePictureShowsNotAvailableAndIsNotStored)
+{
+    struct Case {
+        const char* what;
+        platform::ScriptedAnswer answer;
+    };
+    const Case cases[] = {
+        {"no connection", platform::ScriptedAnswer::connectionError()},
+        {"a server error", platform::ScriptedAnswer::text("missing", 404)},
+        {"not a picture", platform::ScriptedAnswer::text("<html>busy</html>")},
+    };
+    int id = 30;
+    for (const Case& c : cases) {
+        Recipe r;
+        r.id = ++id;
+        app.backend().on(pictureAddress).answer(c.answer);
+        openWithPicture(r);
+        EXPECT_EQ(details()._rawImage->picture(), app.manager()._notAvailable) << c.what;
+        EXPECT_FALSE(platform::fileExists(platform::joinPath(app.manager().imagepath, std::to_string(id) + "/ribs.jpg")))
+            << c.what;
+    }
+}
+
+TEST_F(RecipeDetailsPanel, PictureNamesThatWouldLeaveTheCacheAreShownButNotStored)
+{
+    const char* const address = "http://127.0.0.1:8080/pics/..";
+    app.backend().on(address).replyBytes(pngBytes(40, 30));
+    Recipe r;
+    r.image = address;
+    openWithPicture(r);
+    EXPECT_EQ(details()._rawImage->picture().width(), 40);
+    EXPECT_TRUE(platform::listFolder(app.manager().imagepath).value().empty());
+}
+
+TEST_F(RecipeDetailsPanel, RatingIsOfferedAtTheThirdRecipeOfARunOnly)
+{
+    for (int recipe = 1; recipe <= 5; ++recipe) {
+        open(Recipe{});
+        EXPECT_EQ(ratingDialogs(), recipe >= 3 ? 1 : 0) << "after recipe " << recipe;
+    }
+    const platform::Dialog* rating = nullptr;
+    for (const platform::Dialog& dialog : app.dialogHistory())
+        if (dialog.kind == platform::DialogKind::Rating)
+            rating = &dialog;
+    ASSERT_NE(rating, nullptr);
+    EXPECT_EQ(rating->title, "Rate Our App");
+    EXPECT_EQ(rating->message, "Please take a moment to rate Brazzly");
+    EXPECT_EQ(rating->buttons, (std::vector<std::string>{"Rate Now", "Later", "No Thanks"}));
+
+    // A new run counts again.
+    app.restart();
+    app.step(2);
+    for (int recipe = 1; recipe <= 3; ++recipe)
+        open(Recipe{});
+    EXPECT_EQ(ratingDialogs(), 1);
+}
+
+TEST_F(RecipeDetailsPanel, NoRatingOnceTheAppWasRated)
+{
+    app.preferences().setInt("brazzly_ratedapp", 1);
+    for (int recipe = 1; recipe <= 3; ++recipe)
+        open(Recipe{});
+    EXPECT_EQ(ratingDialogs(), 0);
+}
+
+TEST_F(RecipeDetailsPanel, NotificationQuestionComesAtTheSeventhRecipePicture)
+{
+    const char* const setupLine = "notificationSetup is not built yet";
+    auto count = [&] { return app.preferences().getInt("dv_loadedrecipe", -99); };
+
+    // Never stored counts as 1.
+    openWithPicture(Recipe{});
+    EXPECT_EQ(count(), 2);
+    for (int picture = 2; picture <= 5; ++picture)
+        openWithPicture(Recipe{});
+    EXPECT_EQ(count(), 6);
+    openWithPicture(Recipe{});
+    EXPECT_EQ(count(), 7);
+    EXPECT_FALSE(app.log().contains(setupLine));
+
+    openWithPicture(Recipe{});
+    EXPECT_TRUE(app.log().contains(setupLine));
+    EXPECT_EQ(count(), 1);
+    EXPECT_TRUE(details().AskedForNotification);
+
+    // Once asked, the run counts no more, and the count lives on in the
+    // preferences file.
+    app.log().clear();
+    openWithPicture(Recipe{});
+    EXPECT_EQ(count(), 1);
+    EXPECT_FALSE(app.log().contains(setupLine));
+    auto stored = platform::PreferencesStore::open(app.preferencesPath());
+    EXPECT_EQ(stored.getInt("dv_loadedrecipe", -99), 1);
+
+    // A recipe without its picture loaded is not counted.
+    app.restart();
+    app.step(2);
+    open(Recipe{});
+    EXPECT_EQ(count(), 1);
+}
+
+TEST_F(RecipeDetailsPanel, NotificationCounterAtZeroStaysOff)
+{
+    app.preferences().setInt("dv_loadedrecipe", 0);
+    for (int picture = 1; picture <= 8; ++picture)
+        openWithPicture(Recipe{});
+    EXPECT_EQ(app.preferences().getInt("dv_loadedrecipe", -99), 0);
+    EXPECT_FALSE(app.log().contains("notificationSetup is not built yet"));
+}
+
+TEST_F(RecipeDetailsPanel, RelatedRecipesArePlacedAsRecipeCellsInTheirOwnArea)
+{
+    app.backend().on("/getImageThumbFromName.php").reply("");
+    Recipe none;
+    open(none);
+    EXPECT_FALSE(shown(details()._relatedRecipesHeading));
+    EXPECT_TRUE(relatedCells().empty());
+
+    Recipe r;
+    r.related = {"Brisket", "Pulled Pork", "Slaw"};
+    open(r);
+    EXPECT_TRUE(shown(details()._relatedRecipesHeading));
+    std::vector<std::string> names;
+    for (const recipeCell* cell : relatedCells()) {
+        names.push_back(cell->categoryname);
+        EXPECT_EQ(cell->_type, 1) << cell->categoryname;
+        EXPECT_EQ(cell->imagepath, "") << cell->categoryname;
+        EXPECT_EQ(cell->imagesize, "thumbnail") << cell->categoryname;
+    }
+    EXPECT_EQ(names, r.related);
+    EXPECT_EQ(details()._linkedRecipes, r.related);
+
+    // Each related cell asks for its thumbnail by name.
+    app.step(3);
+    std::vector<std::string> asked;
+    for (const auto& request : app.backend().requestsTo("/getImageThumbFromName.php"))
+        asked.push_back(request.field("recipe").value_or(""));
+    EXPECT_EQ(asked, r.related);
+
+    // The next recipe's set-up empties the rows first.
+    open(none);
+    EXPECT_TRUE(relatedCells().empty());
+}
+
+} // namespace
+} // namespace brazzly
