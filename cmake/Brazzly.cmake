@@ -20,15 +20,36 @@ endfunction()
 
 # brazzly_test(NAME name SOURCES ... DEPS ... [LABELS ...])
 # One GoogleTest executable, registered with ctest as one test.
-function(brazzly_test)
-  cmake_parse_arguments(ARG "" "NAME" "SOURCES;DEPS;LABELS" ${ARGN})
-  add_executable(test_${ARG_NAME} ${ARG_SOURCES})
-  target_include_directories(test_${ARG_NAME} PRIVATE ${PROJECT_SOURCE_DIR})
-  target_link_libraries(test_${ARG_NAME} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-  target_compile_definitions(test_${ARG_NAME} PRIVATE
+# The test framework's headers and the standard library are most of a test
+# file's build time, so every test reuses one precompiled header of them.
+# Where a test's flags differ, the compiler quietly reads the headers instead.
+function(brazzly_test_definitions target)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_definitions(${target} PRIVATE
     BRAZZLY_FONT_DIR="${BRAZZLY_FONT_DIR}"
     BRAZZLY_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     BRAZZLY_BINARY_DIR="${PROJECT_BINARY_DIR}")
+endfunction()
+
+function(brazzly_test_precompiled_header)
+  if(TARGET brazzly_test_pch)
+    return()
+  endif()
+  add_library(brazzly_test_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/TestPrecompiled.cpp)
+  brazzly_test_definitions(brazzly_test_pch)
+  target_link_libraries(brazzly_test_pch PRIVATE GTest::gtest GTest::gmock)
+  target_precompile_headers(brazzly_test_pch PRIVATE
+    <gtest/gtest.h> <gmock/gmock.h>
+    <algorithm> <functional> <map> <memory> <optional> <string> <string_view> <vector>)
+endfunction()
+
+function(brazzly_test)
+  cmake_parse_arguments(ARG "" "NAME" "SOURCES;DEPS;LABELS" ${ARGN})
+  brazzly_test_precompiled_header()
+  add_executable(test_${ARG_NAME} ${ARG_SOURCES})
+  target_link_libraries(test_${ARG_NAME} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  brazzly_test_definitions(test_${ARG_NAME})
+  target_precompile_headers(test_${ARG_NAME} REUSE_FROM brazzly_test_pch)
   add_test(NAME ${ARG_NAME} COMMAND test_${ARG_NAME})
   set_tests_properties(${ARG_NAME} PROPERTIES TIMEOUT 300)
   if(ARG_LABELS)

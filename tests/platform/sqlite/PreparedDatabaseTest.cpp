@@ -24,7 +24,9 @@ std::vector<std::string> tableNames(SqliteDatabase& database)
 
 int runTool(const std::string& schema, const std::string& output)
 {
-    std::string command = std::string("\"") + PREPARE_DATABASE_TOOL + "\" \"" + schema + "\" \"" + output + "\" 2>/dev/null";
+    std::string command = "\"";
+    command += PREPARE_DATABASE_TOOL;
+    command += "\" \"" + schema + "\" \"" + output + "\" 2>/dev/null";
     return std::system(command.c_str());
 }
 

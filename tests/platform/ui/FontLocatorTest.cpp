@@ -34,8 +34,8 @@ TEST(FontLocator, FindsTheDejaVuFacesInTheirFolder)
 {
     DebugLogCapture log;
     FontFiles files = FontLocator::locate(BRAZZLY_FONT_DIR);
-    EXPECT_EQ(files.regular, std::string(BRAZZLY_FONT_DIR) + "/DejaVuSans.ttf");
-    EXPECT_EQ(files.bold, std::string(BRAZZLY_FONT_DIR) + "/DejaVuSans-Bold.ttf");
+    EXPECT_EQ(files.regular, joinPath(BRAZZLY_FONT_DIR, "DejaVuSans.ttf"));
+    EXPECT_EQ(files.bold, joinPath(BRAZZLY_FONT_DIR, "DejaVuSans-Bold.ttf"));
     EXPECT_TRUE(files.fallbacks.empty());
     EXPECT_TRUE(log.lines().empty());
 }
@@ -61,7 +61,7 @@ TEST(FontLocator, OpensOnlyRealFonts)
     ASSERT_TRUE(writeFileAtomically(folder / "fake.ttf", std::string_view("\x00\x01\x00\x00garbage", 11)).ok());
     EXPECT_FALSE(FontLocator::opens(folder / "fake.ttf"));
     EXPECT_FALSE(FontLocator::opens(folder / "absent.ttf"));
-    EXPECT_TRUE(FontLocator::opens(std::string(BRAZZLY_FONT_DIR) + "/DejaVuSans.ttf"));
+    EXPECT_TRUE(FontLocator::opens(joinPath(BRAZZLY_FONT_DIR, "DejaVuSans.ttf")));
 }
 
 } // namespace
