@@ -1,6 +1,9 @@
 #include "server/CatalogueStore.h"
 
+#include "api/itemsMap.h"
+#include "api/recipelinkMap.h"
 #include "server/FormFields.h"
+#include "server/PlainFields.h"
 
 #include <map>
 
@@ -144,16 +147,6 @@ struct NameRow {
     }
 };
 
-struct LinkRow {
-    std::string recipename;
-
-    template <class Visitor>
-    void fields(Visitor& v)
-    {
-        v("recipename", recipename);
-    }
-};
-
 struct PictureRow {
     std::string path;
     int width = 0;
@@ -221,12 +214,12 @@ platform::Status CatalogueStore::import(platform::RecordStore& store, const Cata
     return importTimesAndContent(store, catalogue);
 }
 
-platform::Result<std::vector<CatalogueStore::ShoppingCategory>> CatalogueStore::shoppingCategories()
+platform::Result<std::vector<brazzly::categoriesMap>> CatalogueStore::shoppingCategories()
 {
     auto lease = m_pool.lease();
     if (!lease)
         return lease.error();
-    return lease->store().select<ShoppingCategory>("SELECT id, category FROM shopping_category ORDER BY position");
+    return lease->store().select<brazzly::categoriesMap>("SELECT id, category FROM shopping_category ORDER BY position");
 }
 
 platform::Result<std::vector<int>> CatalogueStore::itemCategories(const std::vector<std::string>& items)
@@ -257,43 +250,43 @@ platform::Result<std::vector<int>> CatalogueStore::itemCategories(const std::vec
     return categories;
 }
 
-platform::Result<std::vector<CatalogueStore::RecipeCategory>> CatalogueStore::recipeCategories()
+platform::Result<std::vector<brazzly::recipecategoriesMap>> CatalogueStore::recipeCategories()
 {
     auto lease = m_pool.lease();
     if (!lease)
         return lease.error();
-    return lease->store().select<RecipeCategory>(
+    return lease->store().select<brazzly::recipecategoriesMap>(
         "SELECT id, category, image, catorder FROM recipe_category ORDER BY catorder, id");
 }
 
-platform::Result<std::vector<CatalogueStore::ListedRecipe>> CatalogueStore::recipesOfCategory(int categoryId)
+platform::Result<std::vector<brazzly::recipeMap>> CatalogueStore::recipesOfCategory(int categoryId)
 {
     auto lease = m_pool.lease();
     if (!lease)
         return lease.error();
-    return lease->store().select<ListedRecipe>(
+    return lease->store().select<brazzly::recipeMap>(
         "SELECT r.id, r.name, r.image, r.thumbnail, cr.category_id AS cat_id, cr.recorder, cr.hidden "
         "FROM category_recipe cr JOIN recipe r ON r.id = cr.recipe_id "
         "WHERE cr.category_id = ? ORDER BY cr.position",
         categoryId);
 }
 
-platform::Result<std::vector<CatalogueStore::CookingTime>> CatalogueStore::cookingTimes()
+platform::Result<std::vector<brazzly::cookingTimeMap>> CatalogueStore::cookingTimes()
 {
     auto lease = m_pool.lease();
     if (!lease)
         return lease.error();
-    return lease->store().select<CookingTime>("SELECT id, title FROM cooking_time ORDER BY position");
+    return lease->store().select<brazzly::cookingTimeMap>("SELECT id, title FROM cooking_time ORDER BY position");
 }
 
-platform::Result<std::vector<CatalogueStore::ListedRecipe>> CatalogueStore::recipesOfCookingTime(int cookingTimeId)
+platform::Result<std::vector<brazzly::recipeMap>> CatalogueStore::recipesOfCookingTime(int cookingTimeId)
 {
     auto lease = m_pool.lease();
     if (!lease)
         return lease.error();
     // Only recipes that readers can see somewhere: one hidden in every
     // category it belongs to is not published yet.
-    return lease->store().select<ListedRecipe>(
+    return lease->store().select<brazzly::recipeMap>(
         "SELECT r.id, r.name, r.image, r.thumbnail, ct.id AS cat_id, 0 AS recorder, 0 AS hidden "
         "FROM cooking_time ct JOIN recipe r ON r.total_time BETWEEN ct.from_minutes AND ct.to_minutes "
         "WHERE ct.id = ? AND EXISTS (SELECT 1 FROM category_recipe cr WHERE cr.recipe_id = r.id AND cr.hidden = 0) "
@@ -301,19 +294,21 @@ platform::Result<std::vector<CatalogueStore::ListedRecipe>> CatalogueStore::reci
         cookingTimeId);
 }
 
-platform::Result<std::optional<CatalogueStore::RecipeDetails>> CatalogueStore::recipeNamed(const std::string& name)
+platform::Result<std::optional<brazzly::recipeDetailsRows>> CatalogueStore::recipeNamed(const std::string& name)
 {
     auto lease = m_pool.lease();
     if (!lease)
         return lease.error();
     platform::RecordStore& store = lease->store();
-    auto found = store.select<RecipeDetails>("SELECT * FROM recipe WHERE name = ?", name);
+    auto found = store.select<PlainFields<brazzly::recipeDetailsRows>>("SELECT * FROM recipe WHERE name = ?", name);
     if (!found)
         return found.error();
     if (found->empty())
-        return std::optional<RecipeDetails>();
-    RecipeDetails details = std::move(found->front());
-    auto lines = store.select<Line>(
+        return std::optional<brazzly::recipeDetailsRows>();
+    brazzly::recipeDetailsRows details = std::move(found->front().record);
+    // Quantities are the app's floats; the JSON writer gives them in their
+    // short decimal form, 0.333 as "0.333".
+    auto lines = store.select<brazzly::itemsMap>(
         "SELECT l.heading, l.item, l.value, l.valueDisplay, l.type, l.\"ignore\", l.optional, i.name, i.plural, "
         "l.ingorder, l.showname, l.showplural FROM recipe_line l JOIN ingredient i ON i.id = l.item "
         "WHERE l.recipe_id = ? ORDER BY l.position",
@@ -321,13 +316,12 @@ platform::Result<std::optional<CatalogueStore::RecipeDetails>> CatalogueStore::r
     if (!lines)
         return lines.error();
     details.items = std::move(*lines);
-    auto links = store.select<LinkRow>("SELECT recipename FROM recipe_link WHERE recipe_id = ? ORDER BY position",
-                                       details.id);
+    auto links = store.select<brazzly::recipelinkMap>(
+        "SELECT recipename FROM recipe_link WHERE recipe_id = ? ORDER BY position", details.id);
     if (!links)
         return links.error();
-    for (auto& link : *links)
-        details.recipelinks.push_back(std::move(link.recipename));
-    return std::optional<RecipeDetails>(std::move(details));
+    details.recipelinks = std::move(*links);
+    return std::optional<brazzly::recipeDetailsRows>(std::move(details));
 }
 
 platform::Result<std::optional<std::string>> CatalogueStore::recipeName(int id)
@@ -356,12 +350,12 @@ platform::Result<std::optional<CatalogueStore::Thumbnail>> CatalogueStore::thumb
     return std::optional<Thumbnail>(rows->front());
 }
 
-platform::Result<std::vector<CatalogueStore::ContentRow>> CatalogueStore::contentOf(const std::string& page)
+platform::Result<std::vector<brazzly::contentRow>> CatalogueStore::contentOf(const std::string& page)
 {
     auto lease = m_pool.lease();
     if (!lease)
         return lease.error();
-    return lease->store().select<ContentRow>(
+    return lease->store().select<brazzly::contentRow>(
         "SELECT id, page, tag, content, contorder FROM content_row WHERE page = ? ORDER BY contorder", page);
 }
 
@@ -385,7 +379,7 @@ platform::Result<std::vector<CatalogueStore::Searchable>> CatalogueStore::search
     if (!lease)
         return lease.error();
     platform::RecordStore& store = lease->store();
-    auto recipes = store.select<ListedRecipe>(
+    auto recipes = store.select<brazzly::recipeMap>(
         "SELECT * FROM (SELECT r.id, r.name, r.image, r.thumbnail, "
         "(SELECT cr.category_id FROM category_recipe cr JOIN recipe_category c ON c.id = cr.category_id "
         " WHERE cr.recipe_id = r.id AND cr.hidden = 0 ORDER BY c.catorder, c.id LIMIT 1) AS cat_id "

@@ -1,6 +1,12 @@
 #include "server/RecipeApi.h"
 
-#include <nlohmann/json.hpp>
+#include "api/appUser.h"
+#include "api/categoriesRows.h"
+#include "api/contentRows.h"
+#include "api/cookingTimeRows.h"
+#include "api/recipeRows.h"
+#include "api/recipecategoriesRows.h"
+#include "platform/json/JsonRecord.h"
 
 #include <cstdio>
 #include <ctime>
@@ -8,8 +14,6 @@
 namespace server {
 
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 // A storage failure is the server's fault, not the client's: answer 500
 // and say why on stderr. SQLite's messages carry no bound values, so no
@@ -20,11 +24,13 @@ HttpReply storageFailure(const platform::Error& error)
     return HttpReply::failure(500, "Internal Server Error");
 }
 
-HttpReply jsonReply(const Json& answer)
+// The answer is the app's own record, written as it reads it. Text that
+// is not UTF-8 is replaced rather than refused; the catalogue and the form
+// parser only let UTF-8 in, so that is a last guard.
+template <class Record>
+HttpReply jsonReply(const Record& answer)
 {
-    // Replace, rather than throw on, text that is not UTF-8; the catalogue
-    // and the form parser only let UTF-8 in, so this is a last guard.
-    return HttpReply::json(answer.dump(-1, ' ', false, Json::error_handler_t::replace));
+    return HttpReply::json(platform::writeRecord(answer));
 }
 
 // A rating sent as decimal text; anything else counts as no stars.
@@ -105,20 +111,13 @@ std::optional<int> RecipeApi::listIdOf(const FormFields& form)
     return std::nullopt;
 }
 
-HttpReply RecipeApi::recipeList(const std::vector<CatalogueStore::ListedRecipe>& recipes) const
+HttpReply RecipeApi::recipeList(std::vector<brazzly::recipeMap> recipes) const
 {
-    Json list = Json::array();
-    for (const auto& recipe : recipes) {
-        list.push_back({{"id", recipe.id},
-                        {"name", recipe.name},
-                        {"image", addressOf(recipe.image)},
-                        {"thumbnail", addressOf(recipe.thumbnail)},
-                        {"combolist", ""},
-                        {"cat_id", recipe.cat_id},
-                        {"recorder", recipe.recorder},
-                        {"hidden", recipe.hidden}});
+    for (auto& recipe : recipes) {
+        recipe.image = addressOf(recipe.image);
+        recipe.thumbnail = addressOf(recipe.thumbnail);
     }
-    return jsonReply(Json{{"recipes", std::move(list)}});
+    return jsonReply(brazzly::recipeRows{std::move(recipes)});
 }
 
 HttpReply RecipeApi::shoppingCategories(const FormFields&)
@@ -126,10 +125,7 @@ HttpReply RecipeApi::shoppingCategories(const FormFields&)
     auto categories = m_catalogue.shoppingCategories();
     if (!categories)
         return storageFailure(categories.error());
-    Json list = Json::array();
-    for (const auto& category : *categories)
-        list.push_back({{"id", category.id}, {"category", category.category}});
-    return jsonReply(Json{{"categories", std::move(list)}});
+    return jsonReply(brazzly::categoriesRows{std::move(*categories)});
 }
 
 HttpReply RecipeApi::itemCategories(const FormFields& form)
@@ -149,14 +145,9 @@ HttpReply RecipeApi::recipeCategories(const FormFields&)
     auto categories = m_catalogue.recipeCategories();
     if (!categories)
         return storageFailure(categories.error());
-    Json list = Json::array();
-    for (const auto& category : *categories) {
-        list.push_back({{"id", category.id},
-                        {"category", category.category},
-                        {"image", addressOf(category.image)},
-                        {"catorder", category.catorder}});
-    }
-    return jsonReply(Json{{"categories", std::move(list)}});
+    for (auto& category : *categories)
+        category.image = addressOf(category.image);
+    return jsonReply(brazzly::recipecategoriesRows{std::move(*categories)});
 }
 
 HttpReply RecipeApi::recipesOfCategory(const FormFields& form)
@@ -167,7 +158,7 @@ HttpReply RecipeApi::recipesOfCategory(const FormFields& form)
     auto recipes = m_catalogue.recipesOfCategory(*id);
     if (!recipes)
         return storageFailure(recipes.error());
-    return recipeList(*recipes);
+    return recipeList(std::move(*recipes));
 }
 
 HttpReply RecipeApi::recipesOfCookingTime(const FormFields& form)
@@ -178,7 +169,7 @@ HttpReply RecipeApi::recipesOfCookingTime(const FormFields& form)
     auto recipes = m_catalogue.recipesOfCookingTime(*id);
     if (!recipes)
         return storageFailure(recipes.error());
-    return recipeList(*recipes);
+    return recipeList(std::move(*recipes));
 }
 
 HttpReply RecipeApi::cookingTimes(const FormFields&)
@@ -186,10 +177,7 @@ HttpReply RecipeApi::cookingTimes(const FormFields&)
     auto times = m_catalogue.cookingTimes();
     if (!times)
         return storageFailure(times.error());
-    Json list = Json::array();
-    for (const auto& time : *times)
-        list.push_back({{"id", time.id}, {"title", time.title}});
-    return jsonReply(Json{{"categories", std::move(list)}});
+    return jsonReply(brazzly::cookingTimeRows{std::move(*times)});
 }
 
 HttpReply RecipeApi::recipeDetails(const FormFields& form)
@@ -200,43 +188,11 @@ HttpReply RecipeApi::recipeDetails(const FormFields& form)
     // A name we do not know answers an object without "items"; that is
     // how the app tells "not found" from a recipe.
     if (!*found)
-        return jsonReply(Json::object());
-    const auto& recipe = **found;
-    Json items = Json::array();
-    for (const auto& line : recipe.items) {
-        items.push_back({{"heading", line.heading},
-                         {"item", line.item},
-                         {"value", line.value},
-                         {"valueDisplay", line.valueDisplay},
-                         {"type", line.type},
-                         {"ignore", line.ignore},
-                         {"optional", line.optional},
-                         {"name", line.name},
-                         {"plural", line.plural},
-                         {"ingorder", line.ingorder},
-                         {"showname", line.showname},
-                         {"showplural", line.showplural}});
-    }
-    Json links = Json::array();
-    for (const auto& name : recipe.recipelinks)
-        links.push_back({{"recipename", name}});
-    return jsonReply(Json{{"id", recipe.id},
-                          {"name", recipe.name},
-                          {"synopsis", recipe.synopsis},
-                          {"image", addressOf(recipe.image)},
-                          {"thumbnail", addressOf(recipe.thumbnail)},
-                          {"video", recipe.video},
-                          {"blogurl", recipe.blogurl},
-                          {"preptime", recipe.preptime},
-                          {"prep_time", recipe.prep_time},
-                          {"cooktime", recipe.cooktime},
-                          {"cook_time", recipe.cook_time},
-                          {"totaltime", recipe.totaltime},
-                          {"total_time", recipe.total_time},
-                          {"serves", recipe.serves},
-                          {"desc", recipe.desc},
-                          {"items", std::move(items)},
-                          {"recipelinks", std::move(links)}});
+        return HttpReply::json("{}");
+    brazzly::recipeDetailsRows& recipe = **found;
+    recipe.image = addressOf(recipe.image);
+    recipe.thumbnail = addressOf(recipe.thumbnail);
+    return jsonReply(recipe);
 }
 
 HttpReply RecipeApi::recipeName(const FormFields& form)
@@ -268,18 +224,18 @@ HttpReply RecipeApi::thumbnailOfRecipe(const FormFields& form)
 
 HttpReply RecipeApi::searchRecipes(const FormFields& form)
 {
-    Json list = Json::array();
+    // Results keep recorder and hidden at 0: they come in match order and
+    // only published recipes are found.
+    brazzly::recipeRows answer{std::vector<brazzly::recipeMap>()};
     for (const auto& result : m_search.search(form.text("ingredients"))) {
-        list.push_back({{"id", result.recipe->id},
-                        {"name", result.recipe->name},
-                        {"image", addressOf(result.recipe->image)},
-                        {"thumbnail", addressOf(result.recipe->thumbnail)},
-                        {"combolist", result.combolist},
-                        {"cat_id", result.recipe->categoryId},
-                        {"recorder", 0},
-                        {"hidden", 0}});
+        answer.recipes->push_back({.id = result.recipe->id,
+                                   .name = result.recipe->name,
+                                   .image = addressOf(result.recipe->image),
+                                   .thumbnail = addressOf(result.recipe->thumbnail),
+                                   .combolist = result.combolist,
+                                   .cat_id = result.recipe->categoryId});
     }
-    return jsonReply(Json{{"recipes", std::move(list)}});
+    return jsonReply(answer);
 }
 
 HttpReply RecipeApi::ingredientAdded(const FormFields& form)
@@ -324,12 +280,12 @@ HttpReply RecipeApi::getUser(const FormFields& form)
     // An unknown user gets the record with its defaults: nothing known,
     // not verified.
     UserStore::User user = found->value_or(UserStore::User{});
-    return jsonReply(Json{{"username", user.username},
-                          {"postcode", user.postcode},
-                          {"phonenumber", user.phonenumber},
-                          {"measuring", user.measuring},
-                          {"verified", user.verified},
-                          {"verifieddate", user.verifieddate}});
+    return jsonReply(brazzly::appUser{.username = user.username,
+                                      .postcode = user.postcode,
+                                      .phonenumber = user.phonenumber,
+                                      .measuring = user.measuring,
+                                      .verified = user.verified,
+                                      .verifieddate = user.verifieddate});
 }
 
 HttpReply RecipeApi::deleteUser(const FormFields& form)
@@ -358,22 +314,17 @@ HttpReply RecipeApi::getSurvey(const FormFields& form)
     auto found = m_users.findSurvey(userid);
     if (!found)
         return storageFailure(found.error());
-    UserStore::Survey survey;
-    survey.userid = userid;
     if (*found)
-        survey = **found;
-    return jsonReply(Json{{"userid", survey.userid},
-                          {"comment", survey.comment},
-                          {"recipes", survey.recipes},
-                          {"shoppinglist", survey.shoppinglist},
-                          {"easeofuse", survey.easeofuse},
-                          {"layout", survey.layout},
-                          {"price", survey.price}});
+        return jsonReply(**found);
+    // No saved survey answers the user's id with no comment and no stars.
+    brazzly::surveyMap none;
+    none.userid = userid;
+    return jsonReply(none);
 }
 
 HttpReply RecipeApi::editSurvey(const FormFields& form)
 {
-    UserStore::Survey survey;
+    brazzly::surveyMap survey;
     survey.userid = form.text("userid");
     if (survey.userid.empty())
         return HttpReply::text("failed: no userid");
@@ -393,15 +344,7 @@ HttpReply RecipeApi::content(const FormFields& form)
     auto rows = m_catalogue.contentOf(form.text("page"));
     if (!rows)
         return storageFailure(rows.error());
-    Json list = Json::array();
-    for (const auto& row : *rows) {
-        list.push_back({{"id", row.id},
-                        {"page", row.page},
-                        {"tag", row.tag},
-                        {"content", row.content},
-                        {"contorder", row.contorder}});
-    }
-    return jsonReply(Json{{"thecontent", std::move(list)}});
+    return jsonReply(brazzly::contentRows{std::move(*rows)});
 }
 
 } // namespace server

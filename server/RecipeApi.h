@@ -49,7 +49,8 @@ private:
     HttpReply content(const FormFields& form);
 
     std::string addressOf(const std::string& path) const;
-    HttpReply recipeList(const std::vector<CatalogueStore::ListedRecipe>& recipes) const;
+    // The list with public picture addresses, as {"recipes": [...]}.
+    HttpReply recipeList(std::vector<brazzly::recipeMap> recipes) const;
     // The list id of a request: "id", or else the number in "idlist"
     // (":12:").
     static std::optional<int> listIdOf(const FormFields& form);

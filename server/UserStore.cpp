@@ -98,20 +98,20 @@ platform::Result<std::optional<std::string>> UserStore::markVerified(const std::
     return std::optional<std::string>(rows->front().verifieddate);
 }
 
-platform::Result<std::optional<UserStore::Survey>> UserStore::findSurvey(const std::string& userid)
+platform::Result<std::optional<brazzly::surveyMap>> UserStore::findSurvey(const std::string& userid)
 {
     auto lease = m_pool.lease();
     if (!lease)
         return lease.error();
-    auto rows = lease->store().select<Survey>("SELECT * FROM survey WHERE userid = ?", userid);
+    auto rows = lease->store().select<brazzly::surveyMap>("SELECT * FROM survey WHERE userid = ?", userid);
     if (!rows)
         return rows.error();
     if (rows->empty())
-        return std::optional<Survey>();
-    return std::optional<Survey>(rows->front());
+        return std::optional<brazzly::surveyMap>();
+    return std::optional<brazzly::surveyMap>(rows->front());
 }
 
-platform::Status UserStore::saveSurvey(const Survey& survey)
+platform::Status UserStore::saveSurvey(const brazzly::surveyMap& survey)
 {
     auto lease = m_pool.lease();
     if (!lease)

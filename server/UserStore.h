@@ -4,6 +4,7 @@
 // to the brand's store). Unlike the catalogue these change with requests,
 // and they stay across restarts.
 
+#include "api/surveyMap.h"
 #include "platform/base/Result.h"
 #include "server/ConnectionPool.h"
 
@@ -14,6 +15,8 @@ namespace server {
 
 class UserStore {
 public:
+    // The stored user: the fields of the app's user record (api/appUser.h)
+    // and also the id and the address, which the app never reads back.
     struct User {
         std::string userid;
         std::string username;
@@ -38,28 +41,6 @@ public:
         }
     };
 
-    struct Survey {
-        std::string userid;
-        std::string comment;
-        int recipes = 0;
-        int shoppinglist = 0;
-        int easeofuse = 0;
-        int layout = 0;
-        int price = 0;
-
-        template <class Visitor>
-        void fields(Visitor& v)
-        {
-            v("userid", userid);
-            v("comment", comment);
-            v("recipes", recipes);
-            v("shoppinglist", shoppinglist);
-            v("easeofuse", easeofuse);
-            v("layout", layout);
-            v("price", price);
-        }
-    };
-
     // The verification date of a user whose address is not verified yet.
     static constexpr const char* unknownDate = "000000000000";
 
@@ -75,8 +56,8 @@ public:
     // later calls answer the date written then. Nothing for an unknown user.
     platform::Result<std::optional<std::string>> markVerified(const std::string& userid, const std::string& date);
 
-    platform::Result<std::optional<Survey>> findSurvey(const std::string& userid);
-    platform::Status saveSurvey(const Survey& survey);
+    platform::Result<std::optional<brazzly::surveyMap>> findSurvey(const std::string& userid);
+    platform::Status saveSurvey(const brazzly::surveyMap& survey);
 
     // Counts one addition of a known ingredient item to a shopping list;
     // answers false (and counts nothing) for an item we do not know.

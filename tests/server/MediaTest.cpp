@@ -2,9 +2,10 @@
 // files of the sizes the catalogue gives, with the right content type, at
 // the addresses the answers hand out.
 
-#include "ServerAnswers.h"
 #include "ServerTestSupport.h"
 
+#include "api/recipeDetailsRows.h"
+#include "api/recipecategoriesRows.h"
 #include "platform/image/PictureCodec.h"
 #include "platform/json/JsonRecord.h"
 
@@ -13,6 +14,8 @@
 namespace {
 
 using namespace server_test;
+using brazzly::recipeDetailsRows;
+using brazzly::recipecategoriesRows;
 
 struct PictureCase {
     const char* recipe;
@@ -34,7 +37,7 @@ std::unique_ptr<RunningServer> ServedPictures::s_server;
 TEST_P(ServedPictures, HaveTheirSizeAndType)
 {
     const PictureCase& c = GetParam();
-    auto details = platform::readRecord<RecipeDetails>(
+    auto details = platform::readRecord<recipeDetailsRows>(
         s_server->postText(RunningServer::api("/getRecipeDetails.php"), {{"name", c.recipe}}));
     ASSERT_TRUE(details.ok());
     std::string address = c.thumbnail ? details->thumbnail : details->image;
@@ -68,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ServedCategoryPictures, ArePngsAtTheAddressesTheListGives)
 {
     RunningServer server;
-    auto categories = platform::readRecord<RecipeCategories>(server.get(RunningServer::api("/getRecipeCategories.php"))->body);
+    auto categories = platform::readRecord<recipecategoriesRows>(server.get(RunningServer::api("/getRecipeCategories.php"))->body);
     ASSERT_TRUE(categories.ok());
     ASSERT_TRUE(categories->categories.has_value());
     for (const auto& category : *categories->categories) {
@@ -90,7 +93,7 @@ TEST(ServedPicturesBehindAPublicAddress, CarryThatAddress)
     options.publicUrl = "https://recipes.brazzly.example";
     RunningServer server(options);
     EXPECT_EQ(server.server().apiBaseUrl(), "https://recipes.brazzly.example/api");
-    auto details = platform::readRecord<RecipeDetails>(
+    auto details = platform::readRecord<recipeDetailsRows>(
         server.postText(RunningServer::api("/getRecipeDetails.php"), {{"name", "Smoked Beef Brisket"}}));
     ASSERT_TRUE(details.ok());
     EXPECT_EQ(details->image, "https://recipes.brazzly.example/media/recipes/1/smoked-beef-brisket.jpg");

@@ -1,11 +1,16 @@
 // The catalogue endpoints over real HTTP: each request sends its fields in
-// the order the app sends them, and each answer is read back through the
-// record mapper the app uses.
+// the order the app sends them, and each answer is read back into the app's
+// own answer records through the record mapper the app uses.
 
-#include "ServerAnswers.h"
 #include "ServerTestSupport.h"
 
-#include "platform/json/JsonRecord.h"
+#include "api/categoriesRows.h"
+#include "api/contentRows.h"
+#include "api/cookingTimeRows.h"
+#include "api/itemsMap.h"
+#include "api/recipeDetailsRows.h"
+#include "api/recipeRows.h"
+#include "api/recipecategoriesRows.h"
 
 #include <gtest/gtest.h>
 
@@ -15,15 +20,13 @@
 namespace {
 
 using namespace server_test;
-
-template <class Record>
-Record read(const std::string& text)
-{
-    auto record = platform::readRecord<Record>(text);
-    if (!record)
-        throw std::runtime_error("cannot read answer: " + record.errorText() + "\n" + text);
-    return *record;
-}
+using brazzly::categoriesRows;
+using brazzly::contentRows;
+using brazzly::cookingTimeRows;
+using brazzly::itemsMap;
+using brazzly::recipeDetailsRows;
+using brazzly::recipeRows;
+using brazzly::recipecategoriesRows;
 
 class RecipeApi : public testing::Test {
 protected:
@@ -33,20 +36,20 @@ protected:
     RunningServer& server() { return *s_server; }
     std::string api(const std::string& endpoint) { return RunningServer::api(endpoint); }
 
-    RecipeList categoryList(int id)
+    recipeRows categoryList(int id)
     {
-        return read<RecipeList>(server().postText(api("/getRecipesCatListOrder.php"),
+        return readAnswer<recipeRows>(server().postText(api("/getRecipesCatListOrder.php"),
                                                   {{"id", std::to_string(id)}, {"idlist", ":" + std::to_string(id) + ":"}}));
     }
 
-    RecipeDetails details(const std::string& name)
+    recipeDetailsRows details(const std::string& name)
     {
-        return read<RecipeDetails>(server().postText(api("/getRecipeDetails.php"), {{"name", name}}));
+        return readAnswer<recipeDetailsRows>(server().postText(api("/getRecipeDetails.php"), {{"name", name}}));
     }
 
-    RecipeList search(const std::string& text)
+    recipeRows search(const std::string& text)
     {
-        return read<RecipeList>(
+        return readAnswer<recipeRows>(
             server().postText(api("/searchNameIngredient.php"), {{"REQUEST_METHOD", "POST"}, {"ingredients", text}}));
     }
 
@@ -61,7 +64,7 @@ TEST_F(RecipeApi, ShoppingCategoriesComeInCatalogueOrder)
     ASSERT_TRUE(result);
     ASSERT_EQ(result->status, 200);
     EXPECT_EQ(result->get_header_value("Content-Type").rfind("application/json", 0), 0u);
-    auto answer = read<ShoppingCategories>(result->body);
+    auto answer = readAnswer<categoriesRows>(result->body);
     ASSERT_TRUE(answer.categories.has_value());
     ASSERT_GE(answer.categories->size(), 6u);
     EXPECT_EQ(answer.categories->front().id, 1);
@@ -89,7 +92,7 @@ TEST_F(RecipeApi, RecipeCategoriesComeByCategoryOrderWithAbsolutePictureAddresse
 {
     auto result = server().get(api("/getRecipeCategories.php"));
     ASSERT_TRUE(result);
-    auto answer = read<RecipeCategories>(result->body);
+    auto answer = readAnswer<recipecategoriesRows>(result->body);
     ASSERT_TRUE(answer.categories.has_value());
     ASSERT_GE(answer.categories->size(), 6u);
     std::set<std::string> names;
@@ -134,8 +137,8 @@ TEST_F(RecipeApi, ACategoryListKeepsTheCatalogueOrderWithItsSortKeys)
 
 TEST_F(RecipeApi, ACategoryIsFoundByItsIdOrItsIdList)
 {
-    auto byList = read<RecipeList>(server().postText(api("/getRecipesCatListOrder.php"), {{"idlist", ":3:"}}));
-    auto byId = read<RecipeList>(server().postText(api("/getRecipesCatListOrder.php"), {{"id", "3"}}));
+    auto byList = readAnswer<recipeRows>(server().postText(api("/getRecipesCatListOrder.php"), {{"idlist", ":3:"}}));
+    auto byId = readAnswer<recipeRows>(server().postText(api("/getRecipesCatListOrder.php"), {{"id", "3"}}));
     ASSERT_TRUE(byList.recipes && byId.recipes);
     ASSERT_EQ(byList.recipes->size(), 6u);
     EXPECT_EQ(byList.recipes->size(), byId.recipes->size());
@@ -149,7 +152,7 @@ TEST_F(RecipeApi, UnknownOrMissingListIdsAnswerAnEmptyList)
         // 7 is the "Cooking Times" category, which holds no recipes itself,
         // and no cooking-time entry has that id.
         for (const char* endpoint : {"/getRecipesCatListOrder.php", "/getRecipesByTime.php"}) {
-            auto answer = read<RecipeList>(server().postText(api(endpoint), fields));
+            auto answer = readAnswer<recipeRows>(server().postText(api(endpoint), fields));
             ASSERT_TRUE(answer.recipes.has_value()) << endpoint;
             EXPECT_TRUE(answer.recipes->empty()) << endpoint << " " << formBody(fields);
         }
@@ -158,12 +161,12 @@ TEST_F(RecipeApi, UnknownOrMissingListIdsAnswerAnEmptyList)
 
 TEST_F(RecipeApi, EveryPublishedRecipeHasExactlyOneCookingTime)
 {
-    auto times = read<CookingTimes>(server().postText(api("/getCookingTimes.php"), {{"REQUEST_METHOD", "POST"}}));
+    auto times = readAnswer<cookingTimeRows>(server().postText(api("/getCookingTimes.php"), {{"REQUEST_METHOD", "POST"}}));
     ASSERT_TRUE(times.categories.has_value());
     ASSERT_GE(times.categories->size(), 4u);
     std::map<int, int> entriesOfRecipe;
     for (const auto& time : *times.categories) {
-        auto recipes = read<RecipeList>(server().postText(
+        auto recipes = readAnswer<recipeRows>(server().postText(
             api("/getRecipesByTime.php"), {{"id", std::to_string(time.id)}, {"idlist", ":" + std::to_string(time.id) + ":"}}));
         ASSERT_TRUE(recipes.recipes.has_value());
         EXPECT_FALSE(recipes.recipes->empty()) << time.title << " has no recipes";
@@ -181,7 +184,7 @@ TEST_F(RecipeApi, EveryPublishedRecipeHasExactlyOneCookingTime)
 
 TEST_F(RecipeApi, RecipeDetailsCarryEveryField)
 {
-    RecipeDetails brisket = details("Smoked Beef Brisket");
+    recipeDetailsRows brisket = details("Smoked Beef Brisket");
     EXPECT_EQ(brisket.id, 1);
     EXPECT_EQ(brisket.name, "Smoked Beef Brisket");
     EXPECT_FALSE(brisket.synopsis.empty());
@@ -201,7 +204,7 @@ TEST_F(RecipeApi, RecipeDetailsCarryEveryField)
 
     ASSERT_TRUE(brisket.items.has_value());
     ASSERT_EQ(brisket.items->size(), 9u);
-    const Item& first = brisket.items->front();
+    const itemsMap& first = brisket.items->front();
     EXPECT_EQ(first.heading, "For the rub");
     EXPECT_EQ(first.item, 401);
     EXPECT_FLOAT_EQ(first.value, 3);
@@ -209,7 +212,7 @@ TEST_F(RecipeApi, RecipeDetailsCarryEveryField)
     EXPECT_EQ(first.name, "sea salt flakes");
     EXPECT_EQ(first.showname, " tbsp sea salt flakes");
     EXPECT_EQ(first.ingorder, 3);
-    const Item& chips = brisket.items->back();
+    const itemsMap& chips = brisket.items->back();
     EXPECT_EQ(chips.ignore, "yes");
     EXPECT_FLOAT_EQ(chips.value, 0);
 
@@ -220,12 +223,29 @@ TEST_F(RecipeApi, RecipeDetailsCarryEveryField)
     EXPECT_EQ(links, (std::vector<std::string>{"Texas-Style Brisket Rub", "Smoky Baked Beans"}));
 }
 
+TEST_F(RecipeApi, QuantitiesTravelInTheirShortDecimalForm)
+{
+    // A third of a cup must not reach the app as 0.33300000429153442.
+    std::string text = server().postText(api("/getRecipeDetails.php"), {{"name", "Nana's Sticky Pork Ribs"}});
+    EXPECT_NE(text.find("\"value\":0.333,"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"value\":0.666,"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"value\":120.0,"), std::string::npos) << text;
+
+    recipeDetailsRows ribs = readAnswer<recipeDetailsRows>(text);
+    ASSERT_TRUE(ribs.items.has_value());
+    ASSERT_EQ(ribs.items->size(), 9u);
+    EXPECT_EQ(ribs.items->at(1).value, 0.333f);
+    EXPECT_EQ(ribs.items->at(1).heading, "For the rub");
+    EXPECT_EQ(ribs.items->at(6).value, 0.666f);
+    EXPECT_EQ(ribs.items->at(7).value, 120.0f);
+}
+
 TEST_F(RecipeApi, RecipeNamesTravelExactlyWithQuotesAndAccents)
 {
     EXPECT_EQ(details("Nana's Sticky Pork Ribs").id, 8);
     EXPECT_EQ(details("Salt & Pepper Pork Belly Bites").id, 10);
     EXPECT_EQ(details("Smoked Mackerel P\xC3\xA2t\xC3\xA9").id, 24);
-    RecipeDetails quiet = details("Smash Burgers with Smoky Onions");
+    recipeDetailsRows quiet = details("Smash Burgers with Smoky Onions");
     ASSERT_TRUE(quiet.recipelinks.has_value());
     EXPECT_TRUE(quiet.recipelinks->empty());
     EXPECT_EQ(quiet.video, "");
@@ -240,7 +260,7 @@ TEST_F(RecipeApi, AnUnknownRecipeAnswersAnEmptyObject)
         ASSERT_TRUE(result);
         EXPECT_EQ(result->status, 200);
         EXPECT_EQ(result->body, "{}") << formBody(fields);
-        EXPECT_FALSE(read<RecipeDetails>(result->body).items.has_value());
+        EXPECT_FALSE(readAnswer<recipeDetailsRows>(result->body).items.has_value());
     }
 }
 
@@ -273,7 +293,7 @@ TEST_F(RecipeApi, ThumbnailsByNameAnswerFolderTildeAddress)
 
 TEST_F(RecipeApi, SearchGroupsResultsByWhatTheyMatched)
 {
-    RecipeList results = search("salt pepper");
+    recipeRows results = search("salt pepper");
     ASSERT_TRUE(results.recipes.has_value());
     ASSERT_GT(results.recipes->size(), 3u);
     EXPECT_EQ(results.recipes->front().name, "Salt & Pepper Pork Belly Bites");
@@ -303,7 +323,7 @@ TEST_F(RecipeApi, SearchDescriptionsAreACodeAndTheMatchedWords)
     for (Case c : {Case{"chicken", "3,chicken"}, Case{"CHICKEN  ", "3,chicken"}, Case{"halloumi", "3,halloumi"},
                    Case{"salt, pepper, lamb", "3,salt,pepper"}, Case{"honey soy", "2,honey,soy"},
                    Case{"cedar", "3,cedar"}, Case{"treacle lamb", "1,treacle"}}) {
-        RecipeList results = search(c.text);
+        recipeRows results = search(c.text);
         ASSERT_TRUE(results.recipes.has_value());
         ASSERT_FALSE(results.recipes->empty()) << c.text;
         EXPECT_EQ(results.recipes->front().combolist, c.firstDescription) << c.text;
@@ -321,18 +341,18 @@ TEST_F(RecipeApi, SearchLeavesOutUnpublishedRecipesAndAnswersEmptyListsForNothin
     // The only pineapple recipe and the only pork loin recipe are hidden
     // in every category they belong to.
     for (const char* text : {"pineapple", "loin", "", "   ", "zzzz", "and the", "%"}) {
-        RecipeList results = search(text);
+        recipeRows results = search(text);
         ASSERT_TRUE(results.recipes.has_value()) << text;
         EXPECT_TRUE(results.recipes->empty()) << text;
     }
-    auto missing = read<RecipeList>(server().postText(api("/searchNameIngredient.php"), {}));
+    auto missing = readAnswer<recipeRows>(server().postText(api("/searchNameIngredient.php"), {}));
     ASSERT_TRUE(missing.recipes.has_value());
     EXPECT_TRUE(missing.recipes->empty());
 }
 
 TEST_F(RecipeApi, ContentPagesKeepTextAndLinkRowsInOrder)
 {
-    auto about = read<ContentPage>(server().postText(api("/getContent.php"), {{"REQUEST_METHOD", "POST"}, {"page", "aboutus"}}));
+    auto about = readAnswer<contentRows>(server().postText(api("/getContent.php"), {{"REQUEST_METHOD", "POST"}, {"page", "aboutus"}}));
     ASSERT_TRUE(about.thecontent.has_value());
     std::vector<std::string> tags;
     for (const auto& row : *about.thecontent) {
@@ -343,12 +363,12 @@ TEST_F(RecipeApi, ContentPagesKeepTextAndLinkRowsInOrder)
     EXPECT_EQ(about.thecontent->at(2).content, "https://www.brazzly.example/our-story");
 
     for (const char* page : {"contactus", "TC"}) {
-        auto rows = read<ContentPage>(server().postText(api("/getContent.php"), {{"REQUEST_METHOD", "POST"}, {"page", page}}));
+        auto rows = readAnswer<contentRows>(server().postText(api("/getContent.php"), {{"REQUEST_METHOD", "POST"}, {"page", page}}));
         ASSERT_TRUE(rows.thecontent.has_value());
         EXPECT_GE(rows.thecontent->size(), 4u) << page;
     }
     for (const Fields& fields : {Fields{{"REQUEST_METHOD", "POST"}, {"page", "tc"}}, Fields{}}) {
-        auto none = read<ContentPage>(server().postText(api("/getContent.php"), fields));
+        auto none = readAnswer<contentRows>(server().postText(api("/getContent.php"), fields));
         ASSERT_TRUE(none.thecontent.has_value());
         EXPECT_TRUE(none.thecontent->empty());
     }

@@ -2,9 +2,10 @@
 // the routes that need it, the form body, the path, the method and the
 // body size; and the log line each request leaves.
 
-#include "ServerAnswers.h"
 #include "ServerTestSupport.h"
 
+#include "api/appUser.h"
+#include "api/surveyMap.h"
 #include "platform/json/JsonRecord.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,8 @@
 namespace {
 
 using namespace server_test;
+using brazzly::appUser;
+using brazzly::surveyMap;
 
 std::string api(const std::string& endpoint)
 {
@@ -102,16 +105,16 @@ TEST_F(RequestChecks, KeyedRoutesRefuseAMissingOrWrongKeyAndChangeNothing)
     EXPECT_EQ(server().post(api("/getUser.php"), {{"secret", key}, {"userid", "owner"}})->status, 403);
     EXPECT_EQ(server().post(api("/getUser.php"), {{"key", "wrong"}, {"key", key}, {"userid", "owner"}})->status, 403);
 
-    auto owner = platform::readRecord<AppUser>(
+    auto owner = platform::readRecord<appUser>(
         server().postText(api("/getUser.php"), {{"key", key}, {"userid", "owner"}}));
     ASSERT_TRUE(owner.ok());
     EXPECT_EQ(owner->username, "Owner");
     EXPECT_EQ(owner->verified, 0);
-    auto survey = platform::readRecord<Survey>(
+    auto survey = platform::readRecord<surveyMap>(
         server().postText(api("/getSurvey.php"), {{"key", key}, {"userid", "owner"}}));
     ASSERT_TRUE(survey.ok());
     EXPECT_EQ(survey->comment, "mine");
-    auto intruder = platform::readRecord<AppUser>(
+    auto intruder = platform::readRecord<appUser>(
         server().postText(api("/getUser.php"), {{"key", key}, {"userid", "intruder"}}));
     EXPECT_EQ(intruder->username, "");
     EXPECT_EQ(server().server().users().storeVisitCount().valueOr(-1), visitsBefore);

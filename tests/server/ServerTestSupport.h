@@ -1,8 +1,9 @@
 #pragma once
 // Helpers shared by the server tests: temporary folders, a form encoder
-// that keeps field order, and an in-process server on a free loopback port
-// with its request log captured.
+// that keeps field order, an in-process server on a free loopback port
+// with its request log captured, and a reader for its JSON answers.
 
+#include "platform/json/JsonRecord.h"
 #include "server/RecipeServer.h"
 
 #include <httplib.h>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -92,5 +94,16 @@ private:
     std::shared_ptr<std::vector<std::string>> m_log = std::make_shared<std::vector<std::string>>();
     std::unique_ptr<server::RecipeServer> m_server;
 };
+
+// An answer read into one of the app's records the way the app reads it.
+// A failed read throws, which fails the test with the message and the text.
+template <class Record>
+Record readAnswer(const std::string& text)
+{
+    auto record = platform::readRecord<Record>(text);
+    if (!record)
+        throw std::runtime_error("cannot read answer: " + record.errorText() + "\n" + text);
+    return *record;
+}
 
 } // namespace server_test

@@ -1,10 +1,10 @@
 // User records, surveys and usage reports over HTTP, and what survives a
 // restart of the server.
 
-#include "ServerAnswers.h"
 #include "ServerTestSupport.h"
 
-#include "platform/json/JsonRecord.h"
+#include "api/appUser.h"
+#include "api/surveyMap.h"
 
 #include <gtest/gtest.h>
 
@@ -14,15 +14,8 @@
 namespace {
 
 using namespace server_test;
-
-template <class Record>
-Record read(const std::string& text)
-{
-    auto record = platform::readRecord<Record>(text);
-    if (!record)
-        throw std::runtime_error("cannot read answer: " + record.errorText() + "\n" + text);
-    return *record;
-}
+using brazzly::appUser;
+using brazzly::surveyMap;
 
 class UserApi : public testing::Test {
 protected:
@@ -39,9 +32,9 @@ protected:
                                                      {"measuring", "1"}});
     }
 
-    AppUser getUser(const std::string& userid)
+    appUser getUser(const std::string& userid)
     {
-        return read<AppUser>(server.postText(api("/getUser.php"), {{"key", server.apiKey()}, {"userid", userid}}));
+        return readAnswer<appUser>(server.postText(api("/getUser.php"), {{"key", server.apiKey()}, {"userid", userid}}));
     }
 
     std::string verify(const std::string& userid)
@@ -49,9 +42,9 @@ protected:
         return server.postText(api("/updateUserVerified.php"), {{"key", server.apiKey()}, {"userid", userid}});
     }
 
-    Survey getSurvey(const std::string& userid)
+    surveyMap getSurvey(const std::string& userid)
     {
-        return read<Survey>(server.postText(api("/getSurvey.php"), {{"key", server.apiKey()}, {"userid", userid}}));
+        return readAnswer<surveyMap>(server.postText(api("/getSurvey.php"), {{"key", server.apiKey()}, {"userid", userid}}));
     }
 
     std::string editSurvey(const std::string& userid, const std::string& comment, std::vector<std::string> ratings)
@@ -72,7 +65,7 @@ protected:
 TEST_F(UserApi, ANewUserIsStoredUnverified)
 {
     EXPECT_EQ(addUser("uid-1"), "success");
-    AppUser user = getUser("uid-1");
+    appUser user = getUser("uid-1");
     EXPECT_EQ(user.username, "Sam Smoke");
     EXPECT_EQ(user.postcode, "SF1 2BB");
     EXPECT_EQ(user.phonenumber, "01632 960 000");
@@ -86,7 +79,7 @@ TEST_F(UserApi, AddingAnExistingUserUpdatesTheDetailsButKeepsTheVerification)
     ASSERT_EQ(addUser("uid-2"), "success");
     ASSERT_EQ(verify("uid-2"), "202403151230");
     EXPECT_EQ(addUser("uid-2", "Sam Renamed"), "success");
-    AppUser user = getUser("uid-2");
+    appUser user = getUser("uid-2");
     EXPECT_EQ(user.username, "Sam Renamed");
     EXPECT_EQ(user.verified, 1);
     EXPECT_EQ(user.verifieddate, "202403151230");
@@ -97,7 +90,7 @@ TEST_F(UserApi, AnUnknownUserReadsAsTheDefaultRecord)
     for (const Fields& fields : {Fields{{"userid", "nobody"}}, Fields{}}) {
         Fields withKey = fields;
         withKey.insert(withKey.begin(), {"key", server.apiKey()});
-        AppUser user = read<AppUser>(server.postText(api("/getUser.php"), withKey));
+        appUser user = readAnswer<appUser>(server.postText(api("/getUser.php"), withKey));
         EXPECT_EQ(user.username, "");
         EXPECT_EQ(user.verified, 0);
         EXPECT_EQ(user.verifieddate, "000000000000");
@@ -123,7 +116,7 @@ TEST_F(UserApi, TheVerificationDateIsWrittenOnceAndAnsweredTheSameAfterwards)
     server.options().clockText = "202512312359";
     server.restart();
     EXPECT_EQ(verify("uid-3"), first);
-    AppUser user = getUser("uid-3");
+    appUser user = getUser("uid-3");
     EXPECT_EQ(user.verified, 1);
     EXPECT_EQ(user.verifieddate, first);
 
@@ -148,7 +141,7 @@ TEST_F(UserApi, DeletingAUserRemovesTheRecordAndTheSurvey)
     ASSERT_EQ(editSurvey("uid-4", "great", {"5", "4", "3", "2", "1"}), "success");
     EXPECT_EQ(server.postText(api("/deleteUser.php"), {{"key", server.apiKey()}, {"userid", "uid-4"}}), "success");
     EXPECT_EQ(getUser("uid-4").username, "");
-    Survey survey = getSurvey("uid-4");
+    surveyMap survey = getSurvey("uid-4");
     EXPECT_EQ(survey.comment, "");
     EXPECT_EQ(survey.recipes, 0);
     std::string again = server.postText(api("/deleteUser.php"), {{"key", server.apiKey()}, {"userid", "uid-4"}});
@@ -157,13 +150,13 @@ TEST_F(UserApi, DeletingAUserRemovesTheRecordAndTheSurvey)
 
 TEST_F(UserApi, ASurveyIsSavedWholeAndReadBack)
 {
-    Survey empty = getSurvey("uid-5");
+    surveyMap empty = getSurvey("uid-5");
     EXPECT_EQ(empty.userid, "uid-5");
     EXPECT_EQ(empty.comment, "");
     EXPECT_EQ(empty.recipes + empty.shoppinglist + empty.easeofuse + empty.layout + empty.price, 0);
 
     ASSERT_EQ(editSurvey("uid-5", "Love the ribs & the \"burnt ends\"\nMore fish!", {"5", "0", "3", "1", "2"}), "success");
-    Survey saved = getSurvey("uid-5");
+    surveyMap saved = getSurvey("uid-5");
     EXPECT_EQ(saved.userid, "uid-5");
     EXPECT_EQ(saved.comment, "Love the ribs & the \"burnt ends\"\nMore fish!");
     EXPECT_EQ(saved.recipes, 5);
@@ -226,7 +219,7 @@ TEST_F(UserApi, ARestartKeepsUsersSurveysUsageAndTheKey)
     server.restart();
 
     EXPECT_EQ(server.apiKey(), key);
-    AppUser user = getUser("uid-6");
+    appUser user = getUser("uid-6");
     EXPECT_EQ(user.username, "Sam Smoke");
     EXPECT_EQ(user.verified, 1);
     EXPECT_EQ(user.verifieddate, "202403151230");
