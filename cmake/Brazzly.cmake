@@ -38,6 +38,7 @@ function(brazzly_test_precompiled_header)
   add_library(brazzly_test_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/TestPrecompiled.cpp)
   brazzly_test_definitions(brazzly_test_pch)
   target_link_libraries(brazzly_test_pch PRIVATE GTest::gtest GTest::gmock)
+  target_compile_options(brazzly_test_pch PRIVATE -Wno-array-bounds)
   target_precompile_headers(brazzly_test_pch PRIVATE
     <gtest/gtest.h> <gmock/gmock.h>
     <algorithm> <functional> <map> <memory> <optional> <string> <string_view> <vector>)
@@ -50,6 +51,10 @@ function(brazzly_test)
   target_link_libraries(test_${ARG_NAME} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   brazzly_test_definitions(test_${ARG_NAME})
   target_precompile_headers(test_${ARG_NAME} REUSE_FROM brazzly_test_pch)
+  # Read through a precompiled header, the standard library's headers lose
+  # their system-header standing and g++ 12 reports its known false bounds
+  # warning inside std::string's operator+. Only that one warning is off.
+  target_compile_options(test_${ARG_NAME} PRIVATE -Wno-array-bounds)
   add_test(NAME ${ARG_NAME} COMMAND test_${ARG_NAME})
   set_tests_properties(${ARG_NAME} PROPERTIES TIMEOUT 300)
   if(ARG_LABELS)
