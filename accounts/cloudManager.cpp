@@ -13,6 +13,8 @@
 #include "platform/ui/Button.h"
 #include "store/dvLocalDatabase.h"
 
+#include <utility>
+
 namespace brazzly {
 
 cloudManager* cloudManager::instance = nullptr;
@@ -80,12 +82,17 @@ void cloudManager::start()
         log("no account service is set; accounts are not used");
         return;
     }
+    m_startingUp = true;
     client->checkDependencies().continueWith(*this, [this](const platform::AuthResult& result) {
+        m_startingUp = false;
         dependencyStatus = result.dependencyStatus;
         if (dependencyStatus == platform::DependencyStatus::available)
             InitializeCloud();
         else
             log("the account service is not available (status " + std::to_string(dependencyStatus) + ")");
+        // The login check of the first frame may have asked already.
+        if (m_afterStartUp)
+            std::exchange(m_afterStartUp, nullptr)();
     });
 }
 
@@ -169,6 +176,21 @@ const platform::AuthUser* cloudManager::currentUser() const
     if (!auth || !auth->currentUser())
         return nullptr;
     return &*auth->currentUser();
+}
+
+void cloudManager::withCurrentUser(std::function<void()> then)
+{
+    if (m_startingUp) {
+        m_afterStartUp = std::move(then);
+        return;
+    }
+    if (auth && !auth->currentUser()) {
+        // Joins the restore the app started, or tries the kept session once
+        // more (a start without network); at once when none is kept.
+        auth->restoreSession().continueWith(*this, [then = std::move(then)](const platform::AuthResult&) { then(); });
+        return;
+    }
+    then();
 }
 
 void cloudManager::rememberCredentials(const std::string& e, const std::string& p)
@@ -380,6 +402,11 @@ bool cloudManager::IsEmailVerified() const
 
 void cloudManager::ReauthenticateAsync(bool deleteAccount)
 {
+    withCurrentUser([this, deleteAccount] { reauthenticateNow(deleteAccount); });
+}
+
+void cloudManager::reauthenticateNow(bool deleteAccount)
+{
     AppContext& context = AppContext::current();
     const std::string storedEmail = context.preferences().getString(emailKey);
     auto storedSecret = context.secureStore().get(secretName);
@@ -414,6 +441,11 @@ void cloudManager::ReauthenticateAsync(bool deleteAccount)
 }
 
 void cloudManager::ReloadUser()
+{
+    withCurrentUser([this] { reloadNow(); });
+}
+
+void cloudManager::reloadNow()
 {
     if (!currentUser()) {
         sessionExpired(localEmail());

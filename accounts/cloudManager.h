@@ -16,6 +16,7 @@
 #include "platform/auth/AuthUser.h"
 #include "platform/ui/SceneComponent.h"
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -118,6 +119,13 @@ public:
 
 private:
     const platform::AuthUser* currentUser() const;
+    // Runs `then` once the service can say who is signed in: after the
+    // start-up's dependency check, and, with nobody signed in, after the
+    // client has tried the session kept from an earlier run. At once when
+    // nothing is pending.
+    void withCurrentUser(std::function<void()> then);
+    void reauthenticateNow(bool deleteAccount);
+    void reloadNow();
     // Stores the typed address in the preferences and the password in the
     // secure store.
     void rememberCredentials(const std::string& e, const std::string& p);
@@ -128,6 +136,10 @@ private:
     void enableAccountButtons();
     void log(const std::string& message) const;
 
+    // The dependency check has not answered yet.
+    bool m_startingUp = false;
+    // The latest check asked for while starting up; it runs afterwards.
+    std::function<void()> m_afterStartUp;
     platform::AuthClient::ListenerId m_stateListener = 0;
     platform::AuthClient::ListenerId m_tokenListener = 0;
 };

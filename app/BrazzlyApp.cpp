@@ -63,8 +63,15 @@ platform::Result<std::unique_ptr<BrazzlyApp>> BrazzlyApp::create(BrazzlyAppOptio
     app->m_links = std::make_unique<platform::DeepLinkService>(runtime);
     app->m_android = std::make_unique<platform::AndroidProfile>(runtime);
     // The account client lives as long as the app, across screen reloads.
-    if (!options.settings.accountServiceUrl.empty())
-        app->m_auth = std::make_unique<platform::AuthClient>(*app->m_http, options.settings.accountServiceUrl);
+    // It keeps its session in the secure store and renews it now, so the
+    // answer is on its way before cloudManager starts listening.
+    if (!options.settings.accountServiceUrl.empty()) {
+        platform::AuthClient::Settings authSettings;
+        authSettings.serviceUrl = options.settings.accountServiceUrl;
+        authSettings.sessionStore = app->m_secureStore.get();
+        app->m_auth = std::make_unique<platform::AuthClient>(*app->m_http, std::move(authSettings));
+        app->m_auth->restoreSession();
+    }
     app->m_analytics = std::make_unique<platform::AnalyticsSwitch>();
     app->m_scene = std::make_unique<platform::ui::Scene>(runtime);
 

@@ -4,6 +4,7 @@
 #include "platform/auth/DependencyStatus.h"
 #include "platform/net/HttpClient.h"
 #include "platform/runtime/DebugLog.h"
+#include "platform/secure/SecureCredentialStore.h"
 
 #include <chrono>
 #include <utility>
@@ -166,6 +167,36 @@ void AuthClient::signOut()
     forgetSession();
 }
 
+AuthTask AuthClient::restoreSession()
+{
+    if (isRestoringSession())
+        return AuthTask(m_restore);
+    auto task = std::make_shared<AuthTaskState>();
+    if (m_user) {
+        task->finish(AuthResult::completed());
+        return AuthTask(task);
+    }
+    if (!m_worker.runtime()) {
+        task->finish(AuthResult::cancelled());
+        return AuthTask(task);
+    }
+    std::string refreshToken;
+    if (m_settings.sessionStore) {
+        auto stored = m_settings.sessionStore->get(m_settings.sessionName);
+        if (!stored)
+            debugLog("accounts: reading the stored session failed: " + stored.errorText());
+        else if (stored->has_value())
+            refreshToken = std::move(**stored);
+    }
+    if (refreshToken.empty()) {
+        task->finish(AuthResult::failed({{noStoredSession, "no session is stored"}}));
+        return AuthTask(task);
+    }
+    m_restore = task;
+    m_worker.startSequence(runRestore(task, std::move(refreshToken)));
+    return AuthTask(task);
+}
+
 // --- Running requests ----------------------------------------------------
 
 Sequence AuthClient::run(std::shared_ptr<AuthTaskState> task, Call call)
@@ -257,6 +288,7 @@ Sequence AuthClient::runRenewal(std::shared_ptr<Renewal> renewal)
                 auto user = answer.user();
                 if (session) {
                     m_session = std::move(*session);
+                    storeRefreshToken();
                     if (user && m_user && user->userId == m_user->userId)
                         m_user = std::move(*user);
                     m_tokenListeners.notify(*this);
@@ -274,6 +306,46 @@ Sequence AuthClient::runRenewal(std::shared_ptr<Renewal> renewal)
     renewal->done = true;
     if (m_renewal == renewal)
         m_renewal.reset();
+}
+
+Sequence AuthClient::runRestore(std::shared_ptr<AuthTaskState> task, std::string refreshToken)
+{
+    CancelUnlessFinished guard{task};
+    const std::uint64_t generation = m_sessionGeneration;
+    HttpRequest request = HttpRequest::post(m_settings.serviceUrl + "/refresh");
+    request.withField("refreshToken", refreshToken);
+    HttpTransfer transfer = m_http.send(std::move(request));
+    HttpResult result = co_await std::move(transfer);
+    AuthAnswer answer = AuthAnswer::read(result);
+
+    if (generation != m_sessionGeneration) {
+        // Signed in or out meanwhile: that session counts, not this one.
+        task->finish(m_user ? AuthResult::completed() : AuthResult::failed(noUserAnswer().errors));
+        co_return;
+    }
+    if (answer.ok) {
+        auto session = answer.session(now());
+        auto user = answer.user();
+        if (!session || !user) {
+            debugLog("accounts: the stored session was not renewed: the answer cannot be read");
+            task->finish(AuthResult::failed(unreadableAnswer().errors));
+            co_return;
+        }
+        debugLog("accounts: the stored session was renewed");
+        // The listeners run here, as after a sign-in; they and the
+        // continuations may destroy this client.
+        adoptSession(std::move(*session), std::move(*user));
+        task->finish(AuthResult::completed());
+        co_return;
+    }
+    if (answer.hasErrorCode(invalidToken)) {
+        // Expired, replaced by a password reset, or the account is gone.
+        debugLog("accounts: the stored session has ended at the service; it is removed");
+        removeStoredRefreshToken();
+    } else {
+        debugLog("accounts: the stored session could not be renewed now; it is kept for a later try");
+    }
+    task->finish(AuthResult::failed(answer.errors));
 }
 
 Sequence AuthClient::runDependencyCheck(std::shared_ptr<AuthTaskState> task)
@@ -330,6 +402,7 @@ void AuthClient::adoptSession(AuthSession session, std::optional<AuthUser> user)
     m_session = std::move(session);
     m_user = std::move(user);
     ++m_sessionGeneration;
+    storeRefreshToken();
     if (userChanged)
         m_stateListeners.notify(*this);
     m_tokenListeners.notify(*this);
@@ -337,13 +410,34 @@ void AuthClient::adoptSession(AuthSession session, std::optional<AuthUser> user)
 
 void AuthClient::forgetSession()
 {
+    removeStoredRefreshToken();
+    // Moves on even when nobody is signed in, so a restore in flight
+    // adopts nothing.
+    ++m_sessionGeneration;
     if (!m_session && !m_user)
         return;
     m_session.reset();
     m_user.reset();
-    ++m_sessionGeneration;
     m_stateListeners.notify(*this);
     m_tokenListeners.notify(*this);
+}
+
+void AuthClient::storeRefreshToken()
+{
+    if (!m_settings.sessionStore || !m_session)
+        return;
+    auto stored = m_settings.sessionStore->set(m_settings.sessionName, m_session->refreshToken);
+    if (!stored)
+        debugLog("accounts: keeping the session for the next run failed: " + stored.errorText());
+}
+
+void AuthClient::removeStoredRefreshToken()
+{
+    if (!m_settings.sessionStore)
+        return;
+    auto removed = m_settings.sessionStore->remove(m_settings.sessionName);
+    if (!removed)
+        debugLog("accounts: removing the stored session failed: " + removed.errorText());
 }
 
 } // namespace platform

@@ -20,11 +20,18 @@
 // continuations (if their owners live) run in the next frame, never inside
 // the destructor. The same happens when the runtime goes away first.
 //
-// The session's tokens live in this object only: nothing is written to
-// disk or logged, so a new run of the app starts signed out. An ID token
-// close to its expiry is renewed before a request uses it, and once more if
-// the service calls it invalid; if the renewal is refused the user is
-// signed out here (listeners run) and the request fails.
+// The ID token lives in this object only. Given a secure credential store
+// (Settings::sessionStore), the client keeps the session's refresh token
+// there, and only that: written whenever a session is made or renewed
+// (sign-up, sign-in, renewal, re-authentication), removed on sign-out,
+// deletion and when the service refuses a renewal. restoreSession() turns
+// the stored token into a session again, so a new run of the app starts
+// signed in until one of those ends it. Without a store a new run starts
+// signed out. No token is ever logged.
+//
+// An ID token close to its expiry is renewed before a request uses it, and
+// once more if the service calls it invalid; if the renewal is refused the
+// user is signed out here (listeners run) and the request fails.
 //
 // Operations that act on the signed-in user (sendEmailVerification,
 // updateDisplayName, reloadUser, reauthenticate, deleteUser, getIdToken)
@@ -51,6 +58,7 @@
 namespace platform {
 
 class HttpClient;
+class SecureCredentialStore;
 struct AuthAnswer;
 
 class AuthClient {
@@ -63,6 +71,11 @@ public:
         std::string serviceUrl;
         // Seconds on a steady clock, for token expiry; tests move it by hand.
         std::function<double()> clock;
+        // Where the refresh token is kept between runs; none: memory only.
+        // Must outlive the client.
+        SecureCredentialStore* sessionStore = nullptr;
+        // The secret's name in that store.
+        std::string sessionName = "account_session";
     };
 
     AuthClient(HttpClient& http, std::string serviceUrl);
@@ -93,8 +106,20 @@ public:
     // close to expiry or when asked to.
     AuthTask getIdToken(bool forceRefresh = false);
 
-    // Forgets the session here; listeners run at once.
+    // Forgets the session here and the stored refresh token; listeners run
+    // at once.
     void signOut();
+
+    // Renews the session of the stored refresh token (POST /refresh). On
+    // success the user is current and the listeners run, as after a
+    // sign-in. When the service refuses the token the stored one is removed
+    // (failed, "InvalidToken"); without an answer it is kept and the client
+    // stays signed out: a later call tries again, nothing retries by
+    // itself. Fails with "NoStoredSession" when no store or no token is
+    // there; completes at once when a user is signed in already. A call
+    // while a restore runs joins it.
+    AuthTask restoreSession();
+    bool isRestoringSession() const { return m_restore && !m_restore->done; }
 
     const std::optional<AuthUser>& currentUser() const { return m_user; }
     const std::string& serviceUrl() const { return m_settings.serviceUrl; }
@@ -108,6 +133,7 @@ public:
     std::size_t requestsInFlight() const { return m_worker.runningSequenceCount(); }
 
     static constexpr const char* noCurrentUser = "NoCurrentUser";
+    static constexpr const char* noStoredSession = "NoStoredSession";
 
 private:
     // What a completed answer changes in the client.
@@ -133,10 +159,14 @@ private:
     Sequence send(const Call& call, AuthAnswer& answer);
     Sequence renew(AuthAnswer& answer);
     Sequence runRenewal(std::shared_ptr<Renewal> renewal);
+    Sequence runRestore(std::shared_ptr<AuthTaskState> task, std::string refreshToken);
 
     AuthResult apply(Adopt adopt, const AuthAnswer& answer, const std::string& userIdAtStart);
     void adoptSession(AuthSession session, std::optional<AuthUser> user);
     void forgetSession();
+    // The stored refresh token follows the session held here.
+    void storeRefreshToken();
+    void removeStoredRefreshToken();
     double now() const { return m_settings.clock(); }
 
     HttpClient& m_http;
@@ -147,6 +177,7 @@ private:
     // to an earlier session changes nothing.
     std::uint64_t m_sessionGeneration = 0;
     std::shared_ptr<Renewal> m_renewal;
+    std::shared_ptr<AuthTaskState> m_restore;
     AuthListeners m_stateListeners;
     AuthListeners m_tokenListeners;
     // Requests run as step sequences on this component, so they end when

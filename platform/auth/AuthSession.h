@@ -1,6 +1,7 @@
 #pragma once
-// The signed-in session as the client holds it: in memory only, never
-// written anywhere, never logged.
+// The signed-in session as the client holds it, never logged. Only the
+// refresh token is ever written anywhere (to the secure credential store,
+// when the client has one).
 
 #include <string>
 

@@ -77,7 +77,13 @@ protected:
         auto preferences = platform::PreferencesStore::open((appFolder / "preferences.json").string());
         preferences.setInt("viewedonboarding", 1);
         ASSERT_TRUE(preferences.save());
+        startApp();
+    }
 
+    // Starts the app on the test's data folder (again, after app.reset(),
+    // for a restart) and waits for the account service's initialisation.
+    void startApp()
+    {
         BrazzlyAppOptions options;
         options.settings.baseUrl = s_server->apiBaseUrl();
         options.settings.apiKey = readKey((*s_folder / "server" / "api.key").string());
@@ -246,6 +252,49 @@ TEST_F(AccountsEndToEnd, DeletionRemovesAccountRowAndRecordThenStartsOver)
     auto answer = client.Post("/auth/signIn", httplib::Params{{"email", email}, {"password", password}});
     ASSERT_TRUE(answer);
     EXPECT_NE(answer->body.find("UserNotFound"), std::string::npos) << answer->body;
+}
+
+TEST_F(AccountsEndToEnd, AfterARestartTheVerificationScreenWaitsForTheLinkAndLetsTheUserIn)
+{
+    signUp();
+    ASSERT_NE(localUser(), nullptr);
+
+    // The next run of the app, on the same data folder.
+    app.reset();
+    startApp();
+    ASSERT_TRUE(runUntil([this] { return app->auth()->currentUser().has_value(); }));
+    EXPECT_EQ(app->auth()->currentUser()->email, email);
+    EXPECT_TRUE(screens()._verifyactive);
+    // A few rounds of the 4-second poll: none ends the session.
+    for (int frame = 0; frame < 60 * 9; ++frame) {
+        app->frame(1.0 / 60.0);
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+    EXPECT_FALSE(dialogShown("Session Expired"));
+    EXPECT_TRUE(screens()._verifyactive);
+    EXPECT_FALSE(cloudManager::instance->IsEmailVerified());
+
+    const std::string link = mailedLink(email, "Verify");
+    ASSERT_FALSE(link.empty());
+    EXPECT_EQ(follow(link), 200);
+    ASSERT_TRUE(runUntil([this] { return localUser() && localUser()->verified == 1; }));
+    ASSERT_TRUE(runUntil([] {
+        return !dinevoManager::instance->_activePanelList.empty() &&
+               dinevoManager::instance->_activePanelList.back().whichpanel == 1;
+    }));
+    EXPECT_FALSE(screens()._verifyactive);
+    EXPECT_TRUE(cloudManager::instance->IsEmailVerified());
+    EXPECT_FALSE(dialogShown("Session Expired"));
+    EXPECT_FALSE(dialogShown("SIGN IN ERROR"));
+
+    // What the next run would renew with is in the app's secure folder, and
+    // in none of its log lines.
+    std::ifstream in(appFolder / "secure" / "account_session");
+    std::string kept;
+    std::getline(in, kept);
+    ASSERT_FALSE(kept.empty());
+    for (const std::string& line : log.lines())
+        EXPECT_EQ(line.find(kept), std::string::npos) << line;
 }
 
 } // namespace

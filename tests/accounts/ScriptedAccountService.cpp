@@ -37,27 +37,36 @@ std::string fieldOf(const platform::RecordedHttpRequest& request, const std::str
 
 } // namespace
 
-ScriptedAccountService::ScriptedAccountService(platform::ScriptedHttpBackend& backend)
+ScriptedAccountService::ScriptedAccountService(platform::ScriptedHttpBackend& backend) : m_backend(backend)
 {
-    for (const char* name : operationNames) {
-        const std::string operation = name;
-        backend.on(std::string("/auth/") + name).replyWith([this, operation](const platform::RecordedHttpRequest& request) {
-            m_operations.push_back(operation);
-            auto next = m_next.find(operation);
-            if (next != m_next.end()) {
-                platform::ScriptedAnswer answer = next->second;
-                m_next.erase(next);
-                return answer;
-            }
-            return handle(operation, request);
-        });
-    }
+    for (const char* name : operationNames)
+        route(name);
+}
+
+platform::ScriptedRoute& ScriptedAccountService::route(const std::string& operation)
+{
+    return m_backend.on("/auth/" + operation).replyWith([this, operation](const platform::RecordedHttpRequest& request) {
+        m_operations.push_back(operation);
+        auto next = m_next.find(operation);
+        if (next != m_next.end()) {
+            platform::ScriptedAnswer answer = next->second;
+            m_next.erase(next);
+            return answer;
+        }
+        return handle(operation, request);
+    });
+}
+
+void ScriptedAccountService::delayAnswers(const std::string& operation, int frames)
+{
+    route(operation).afterFrames(frames);
 }
 
 void ScriptedAccountService::reset()
 {
     m_accounts.clear();
     m_sessions.clear();
+    m_refreshTokens.clear();
     m_next.clear();
     m_operations.clear();
     verificationMails.clear();
@@ -118,7 +127,7 @@ platform::ScriptedAnswer ScriptedAccountService::handle(const std::string& opera
         return json({{"sent", true}});
     }
     if (operation == "refresh")
-        return refused("InvalidToken", 401);
+        return refresh(request);
     return withSession(operation, request);
 }
 
@@ -151,10 +160,31 @@ platform::ScriptedAnswer ScriptedAccountService::signIn(const Form& request)
     return sessionAnswer(found->second);
 }
 
+platform::ScriptedAnswer ScriptedAccountService::refresh(const Form& request)
+{
+    // A refresh token is good for one renewal, as at the real service.
+    auto found = m_refreshTokens.find(fieldOf(request, "refreshToken"));
+    if (found == m_refreshTokens.end())
+        return refused("InvalidToken", 401);
+    const std::string email = found->second;
+    m_refreshTokens.erase(found);
+    auto account = m_accounts.find(email);
+    if (account == m_accounts.end())
+        return refused("InvalidToken", 401);
+    return sessionAnswer(account->second);
+}
+
+void ScriptedAccountService::endSessions(const std::string& email)
+{
+    std::erase_if(m_sessions, [&](const auto& entry) { return entry.second == email; });
+    std::erase_if(m_refreshTokens, [&](const auto& entry) { return entry.second == email; });
+}
+
 platform::ScriptedAnswer ScriptedAccountService::sessionAnswer(const Account& account)
 {
-    std::string token = "token-" + std::to_string(m_sessions.size() + 1) + "-" + account.userId;
+    std::string token = "token-" + std::to_string(++m_lastSession) + "-" + account.userId;
     m_sessions[token] = account.email;
+    m_refreshTokens["refresh-" + token] = account.email;
     return json({{"idToken", token}, {"refreshToken", "refresh-" + token}, {"expiresIn", 3600}, {"user", userJson(account)}});
 }
 

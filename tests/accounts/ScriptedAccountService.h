@@ -44,6 +44,8 @@ public:
     // Adds an account as if it had signed up earlier; returns its user id.
     std::string addAccount(const std::string& email, const std::string& password, bool verified = false);
     void verify(const std::string& email);
+    // Ends every session of the address, as a password reset does.
+    void endSessions(const std::string& email);
     const Account* account(const std::string& email) const;
     std::size_t accountCount() const { return m_accounts.size(); }
 
@@ -52,6 +54,8 @@ public:
     void failNext(const std::string& operation, const std::string& code);
     // The next request of the operation gets exactly this answer.
     void answerNext(const std::string& operation, platform::ScriptedAnswer answer);
+    // Every further answer of the operation arrives that many frames late.
+    void delayAnswers(const std::string& operation, int frames);
     // Every further health check finds no service.
     void goAway() { m_away = true; }
 
@@ -66,15 +70,20 @@ public:
 private:
     using Form = platform::RecordedHttpRequest;
 
+    platform::ScriptedRoute& route(const std::string& operation);
     platform::ScriptedAnswer handle(const std::string& operation, const Form& request);
     platform::ScriptedAnswer signUp(const Form& request);
     platform::ScriptedAnswer signIn(const Form& request);
     platform::ScriptedAnswer withSession(const std::string& operation, const Form& request);
+    platform::ScriptedAnswer refresh(const Form& request);
     platform::ScriptedAnswer sessionAnswer(const Account& account);
     Account* accountOfToken(const Form& request);
 
+    platform::ScriptedHttpBackend& m_backend;
     std::map<std::string, Account> m_accounts; // by e-mail address
     std::map<std::string, std::string> m_sessions; // id token -> e-mail
+    std::map<std::string, std::string> m_refreshTokens; // refresh token -> e-mail
+    int m_lastSession = 0;
     std::map<std::string, platform::ScriptedAnswer> m_next; // operation -> its next answer
     std::vector<std::string> m_operations;
     int m_lastId = 0;

@@ -8,13 +8,21 @@
 #include "platform/net/HttpClient.h"
 #include "platform/net/ScriptedHttpBackend.h"
 #include "platform/runtime/Component.h"
+#include "platform/runtime/DebugLogCapture.h"
 #include "platform/runtime/Runtime.h"
+#include "platform/secure/SecureCredentialStore.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -510,6 +518,257 @@ TEST_F(AuthClientTest, TheDependencyCheckIsZeroOnlyForAHealthyService)
         EXPECT_EQ(result.dependencyStatus, c.status) << c.what;
     }
     EXPECT_EQ(backend.requestsTo("/auth/health").at(0).method(), HttpMethod::Get);
+}
+
+// --- The session kept between runs ------------------------------------------------------
+
+// A client with a secure store in a temporary folder; `reopen` makes a new
+// client on the same folder, as the next run of the app does.
+class KeptSessionTest : public AuthClientTest {
+protected:
+    KeptSessionTest()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "brazzly-auth-XXXXXX").string();
+        folder = ::mkdtemp(pattern.data()) ? pattern : std::string();
+        store = std::make_unique<SecureCredentialStore>(folder + "/secure");
+        reopen();
+    }
+    ~KeptSessionTest() override
+    {
+        auth.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+
+    void reopen()
+    {
+        auth.reset();
+        AuthClient::Settings settings;
+        settings.serviceUrl = serviceUrl;
+        settings.clock = [this] { return clockNow; };
+        settings.sessionStore = store.get();
+        auth = std::make_unique<AuthClient>(http, std::move(settings));
+    }
+
+    std::string sessionFile() const { return folder + "/secure/account_session"; }
+
+    std::optional<std::string> stored() const
+    {
+        auto secret = store->get("account_session");
+        return secret ? *secret : std::nullopt;
+    }
+
+    std::string folder;
+    std::unique_ptr<SecureCredentialStore> store;
+};
+
+TEST_F(KeptSessionTest, EveryNewSessionReplacesTheStoredRefreshTokenAndOnlyThat)
+{
+    signInAs("u1");
+    EXPECT_EQ(stored(), "refresh-1") << "sign-in";
+
+    struct Case {
+        const char* what;
+        std::function<AuthTask()> start;
+        const char* path;
+    };
+    const std::vector<Case> cases = {
+        {"sign-up", [&] { return auth->createUser("cook@example.org", "grill-master-42"); }, "/auth/signUp"},
+        {"re-authentication", [&] { return auth->reauthenticate("cook@example.org", "grill-master-42"); },
+         "/auth/reauthenticate"},
+        {"renewal", [&] { return auth->getIdToken(true); }, "/auth/refresh"},
+    };
+    int n = 1;
+    for (const Case& c : cases) {
+        ++n;
+        const std::string idToken = "id-" + std::to_string(n);
+        const std::string refreshToken = "refresh-" + std::to_string(n);
+        backend.on(c.path).reply(sessionJson("u1", false, idToken, refreshToken));
+        ASSERT_TRUE(finish(c.start()).isCompleted()) << c.what;
+        EXPECT_EQ(stored(), refreshToken) << c.what;
+
+        std::ifstream in(sessionFile());
+        std::stringstream text;
+        text << in.rdbuf();
+        EXPECT_EQ(text.str(), refreshToken) << c.what;
+        EXPECT_EQ(text.str().find(idToken), std::string::npos) << c.what;
+        EXPECT_EQ(text.str().find("grill-master-42"), std::string::npos) << c.what;
+    }
+
+    struct stat info {};
+    ASSERT_EQ(::stat(sessionFile().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat((folder + "/secure").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+TEST_F(KeptSessionTest, ANewClientOnTheSameStoreRenewsTheSessionAndTellsItsListeners)
+{
+    signInAs("u1");
+    reopen();
+    EXPECT_FALSE(auth->currentUser().has_value()) << "nothing is signed in before the renewal answers";
+    backend.on("/auth/refresh").reply(sessionJson("u1", true, "id-2", "refresh-2"));
+    std::vector<std::string> order;
+    bool insideCall = true;
+    auth->addAuthStateListener([&](AuthClient& sender) {
+        EXPECT_FALSE(insideCall);
+        order.push_back("state:" + (sender.currentUser() ? sender.currentUser()->userId : std::string("none")));
+    });
+    auth->addIdTokenListener([&](AuthClient&) { order.push_back("token"); });
+
+    AuthTask restore = auth->restoreSession();
+    insideCall = false;
+    EXPECT_TRUE(auth->isRestoringSession());
+    EXPECT_FALSE(restore.isDone());
+    EXPECT_FALSE(auth->restoreSession().isDone()) << "a second call joins the first";
+    ASSERT_TRUE(finish(restore).isCompleted());
+
+    EXPECT_EQ(order, (std::vector<std::string>{"state:u1", "token"}));
+    EXPECT_EQ(*auth->currentUser(), (AuthUser{"u1", "cook@example.org", "", true}));
+    auto sent = backend.requestsTo("/auth/refresh");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].field("refreshToken"), "refresh-1");
+    EXPECT_EQ(stored(), "refresh-2") << "the used token was replaced";
+
+    // The restored session is what the user's requests act on.
+    backend.on("/auth/getUser").reply(userJson("u1", true));
+    EXPECT_TRUE(finish(auth->reloadUser()).isCompleted());
+    EXPECT_EQ(backend.requestsTo("/auth/getUser").at(0).field("idToken"), "id-2");
+}
+
+TEST_F(KeptSessionTest, TheStoredTokenGoesWithTheSession)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> end;
+    };
+    const std::vector<Case> cases = {
+        {"sign-out", [this] { auth->signOut(); }},
+        {"deletion",
+         [this] {
+             backend.on("/auth/deleteAccount").reply("{}");
+             EXPECT_TRUE(finish(auth->deleteUser()).isCompleted());
+         }},
+        {"a renewal the service refuses",
+         [this] {
+             backend.on("/auth/refresh").reply(failureJson("InvalidToken"), 401);
+             EXPECT_TRUE(finish(auth->getIdToken(true)).isFailed());
+         }},
+        {"a restore the service refuses",
+         [this] {
+             reopen();
+             backend.on("/auth/refresh").reply(failureJson("InvalidToken"), 401);
+             AuthResult result = finish(auth->restoreSession());
+             EXPECT_EQ(codesOf(result), std::vector<std::string>{"InvalidToken"});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reopen();
+        signInAs("u1");
+        ASSERT_TRUE(stored().has_value());
+        c.end();
+        EXPECT_FALSE(auth->currentUser().has_value());
+        EXPECT_FALSE(std::filesystem::exists(sessionFile()));
+
+        // The next run starts signed out and asks nothing.
+        reopen();
+        backend.clearRequests();
+        AuthTask restore = auth->restoreSession();
+        ASSERT_TRUE(restore.isDone());
+        EXPECT_EQ(codesOf(restore.result()), std::vector<std::string>{AuthClient::noStoredSession});
+        frames(2);
+        EXPECT_TRUE(backend.requests().empty());
+    }
+}
+
+TEST_F(KeptSessionTest, ARestoreWithoutAnAnswerKeepsTheTokenForALaterTry)
+{
+    signInAs("u1");
+    reopen();
+    backend.on("/auth/refresh").failConnection().reply(sessionJson("u1", false, "id-2", "refresh-2"));
+    int stateCalls = 0;
+    auth->addAuthStateListener([&](AuthClient&) { ++stateCalls; });
+
+    AuthResult offline = finish(auth->restoreSession());
+    ASSERT_TRUE(offline.isFailed());
+    EXPECT_FALSE(offline.errors.at(0).hasServiceCode());
+    EXPECT_FALSE(auth->currentUser().has_value());
+    EXPECT_EQ(stored(), "refresh-1");
+    EXPECT_EQ(stateCalls, 0);
+
+    EXPECT_TRUE(finish(auth->restoreSession()).isCompleted());
+    EXPECT_EQ(auth->currentUser()->userId, "u1");
+    EXPECT_EQ(stored(), "refresh-2");
+    EXPECT_EQ(stateCalls, 1);
+    EXPECT_EQ(backend.requestsTo("/auth/refresh").size(), 2u);
+}
+
+TEST_F(KeptSessionTest, ASignInOrSignOutDuringTheRestoreWins)
+{
+    struct Case {
+        const char* what;
+        bool signIn;
+    };
+    for (const Case c : {Case{"sign-in", true}, Case{"sign-out", false}}) {
+        SCOPED_TRACE(c.what);
+        reopen();
+        signInAs("u1");
+        reopen();
+        backend.on("/auth/refresh").reply(sessionJson("u1", false, "id-old", "refresh-old")).hold();
+        AuthTask restore = auth->restoreSession();
+        frames(1);
+        if (c.signIn) {
+            backend.on("/auth/signIn").reply(sessionJson("u2", false, "id-u2", "refresh-u2"));
+            ASSERT_TRUE(finish(auth->signIn("baker@example.org", "grill-master-42")).isCompleted());
+        } else {
+            auth->signOut();
+        }
+        backend.releaseAll();
+        finish(restore);
+
+        if (c.signIn) {
+            EXPECT_TRUE(restore.result().isCompleted());
+            EXPECT_EQ(auth->currentUser()->userId, "u2");
+            EXPECT_EQ(stored(), "refresh-u2");
+        } else {
+            EXPECT_TRUE(restore.result().isFailed());
+            EXPECT_FALSE(auth->currentUser().has_value());
+            EXPECT_FALSE(stored().has_value());
+        }
+    }
+}
+
+TEST_F(KeptSessionTest, NoTokenReachesTheLog)
+{
+    DebugLogCapture log;
+    signInAs("u1");
+    reopen();
+    backend.on("/auth/refresh").failConnection().reply(sessionJson("u1", false, "id-2", "refresh-2"));
+    finish(auth->restoreSession());
+    finish(auth->restoreSession());
+    backend.on("/auth/refresh").reply(failureJson("InvalidToken"), 401);
+    finish(auth->getIdToken(true));
+
+    ASSERT_FALSE(log.lines().empty()) << "the restores say what happened";
+    for (const std::string& line : log.lines())
+        for (const char* secret : {"refresh-1", "refresh-2", "id-1", "id-2", "grill-master-42"})
+            EXPECT_EQ(line.find(secret), std::string::npos) << line;
+}
+
+TEST_F(AuthClientTest, WithoutAStoreNothingIsKeptOrRestored)
+{
+    signInAs("u1");
+    AuthTask signedIn = auth->restoreSession();
+    ASSERT_TRUE(signedIn.isDone());
+    EXPECT_TRUE(signedIn.result().isCompleted()) << "a user is signed in already";
+
+    auth->signOut();
+    AuthTask none = auth->restoreSession();
+    ASSERT_TRUE(none.isDone());
+    EXPECT_EQ(codesOf(none.result()), std::vector<std::string>{AuthClient::noStoredSession});
+    frames(2);
+    EXPECT_TRUE(backend.requests().empty());
 }
 
 } // namespace

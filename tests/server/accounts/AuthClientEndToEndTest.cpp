@@ -7,7 +7,9 @@
 #include "platform/auth/DependencyStatus.h"
 #include "platform/net/HttpClient.h"
 #include "platform/runtime/Component.h"
+#include "platform/runtime/DebugLogCapture.h"
 #include "platform/runtime/Runtime.h"
+#include "platform/secure/SecureCredentialStore.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +17,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -195,6 +201,141 @@ TEST_F(AuthClientEndToEnd, TheDependencyCheckAsksTheServicesHealth)
     AuthClient wrongPrefix(http, server.baseUrl() + "/elsewhere");
     AuthResult notThere = finish(wrongPrefix.checkDependencies());
     EXPECT_EQ(notThere.dependencyStatus, DependencyStatus::unavailable);
+}
+
+// --- The session kept between runs, against the real service -------------------------
+
+// Clients on one secure folder, one per "run" of the app.
+class KeptSessionEndToEnd : public AuthClientEndToEnd {
+protected:
+    KeptSessionEndToEnd() : store(server.dataFolder() + "/app-secure") {}
+
+    std::unique_ptr<AuthClient> newRun()
+    {
+        AuthClient::Settings settings;
+        settings.serviceUrl = server.serviceUrl();
+        settings.sessionStore = &store;
+        return std::make_unique<AuthClient>(http, std::move(settings));
+    }
+
+    std::string stored() const
+    {
+        auto secret = store.get("account_session");
+        return secret && secret->has_value() ? **secret : std::string();
+    }
+
+    // Signs up on a first run and ends that run; the new user's id.
+    std::string signUpAndQuit(const std::string& address = "cook@example.org")
+    {
+        auto first = newRun();
+        EXPECT_TRUE(finish(first->createUser(address, password)).isCompleted());
+        return first->currentUser() ? first->currentUser()->userId : std::string();
+    }
+
+    SecureCredentialStore store;
+};
+
+TEST_F(KeptSessionEndToEnd, TheNextRunIsSignedInAsTheSameUserWithAFreshToken)
+{
+    DebugLogCapture log;
+    std::string firstToken;
+    std::string idToken;
+    std::string userId;
+    {
+        auto first = newRun();
+        ASSERT_TRUE(finish(first->createUser("cook@example.org", password)).isCompleted());
+        userId = first->currentUser()->userId;
+        firstToken = stored();
+        idToken = finish(first->getIdToken()).idToken;
+    }
+    ASSERT_FALSE(firstToken.empty());
+    EXPECT_NE(firstToken, idToken);
+
+    struct stat info {};
+    ASSERT_EQ(::stat((store.folder() + "/account_session").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    auto second = newRun();
+    int stateCalls = 0;
+    second->addAuthStateListener([&](AuthClient&) { ++stateCalls; });
+    ASSERT_TRUE(finish(second->restoreSession()).isCompleted());
+    ASSERT_TRUE(second->currentUser().has_value());
+    EXPECT_EQ(second->currentUser()->userId, userId);
+    EXPECT_EQ(stateCalls, 1);
+    const std::string secondToken = stored();
+    EXPECT_FALSE(secondToken.empty());
+    EXPECT_NE(secondToken, firstToken) << "a used refresh token is replaced";
+
+    // The restored session works for the user's requests, deletion included.
+    ASSERT_TRUE(finish(second->sendEmailVerification()).isCompleted());
+    ASSERT_EQ(server.get(server.newestLink("verify")).status, 200);
+    ASSERT_TRUE(finish(second->reloadUser()).isCompleted());
+    EXPECT_TRUE(second->currentUser()->emailVerified);
+    ASSERT_TRUE(finish(second->reauthenticate("cook@example.org", password)).isCompleted());
+    ASSERT_TRUE(finish(second->deleteUser()).isCompleted());
+    EXPECT_TRUE(stored().empty());
+
+    // The old token was used once and is dead at the service.
+    EXPECT_EQ(server.call("refresh", {{"refreshToken", firstToken}}).errorCode(), "InvalidToken");
+
+    std::vector<std::string> lines = log.lines();
+    for (const std::string& line : server.logLines())
+        lines.push_back(line);
+    for (const std::string& line : lines) {
+        for (const std::string& secret : {firstToken, secondToken, idToken, std::string(password)})
+            EXPECT_EQ(line.find(secret), std::string::npos) << line;
+    }
+}
+
+TEST_F(KeptSessionEndToEnd, SessionsTheServiceEndedAreForgottenAtTheNextStart)
+{
+    struct Case {
+        const char* address;
+        std::function<void(const std::string&)> end;
+    };
+    const std::vector<Case> cases = {
+        {"reset@example.org",
+         [this](const std::string& address) {
+             ASSERT_EQ(server.call("sendPasswordReset", {{"email", address}}).status, 200);
+             const std::string link = server.newestLink("reset");
+             const std::string code = link.substr(link.find("code=") + 5);
+             ASSERT_EQ(server.post("/auth/reset", "code=" + code + "&password=smoky-ribs-7",
+                                     "application/x-www-form-urlencoded")
+                           .status,
+                       200);
+         }},
+        {"expiry@example.org", [this](const std::string&) { server.advanceClock(31 * 24 * 3600); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        ASSERT_FALSE(signUpAndQuit(c.address).empty());
+        c.end(c.address);
+
+        auto next = newRun();
+        AuthResult restored = finish(next->restoreSession());
+        EXPECT_EQ(codesOf(restored), std::vector<std::string>{"InvalidToken"});
+        EXPECT_FALSE(next->currentUser().has_value());
+        EXPECT_TRUE(stored().empty());
+    }
+}
+
+TEST_F(KeptSessionEndToEnd, WithTheServiceDownTheTokenIsKeptForTheRunAfter)
+{
+    ASSERT_FALSE(signUpAndQuit().empty());
+    const std::string kept = stored();
+
+    AuthClient::Settings settings;
+    settings.serviceUrl = "http://127.0.0.1:" + std::to_string(closedPort()) + "/auth";
+    settings.sessionStore = &store;
+    AuthClient offline(http, std::move(settings));
+    AuthResult result = finish(offline.restoreSession());
+    ASSERT_TRUE(result.isFailed());
+    EXPECT_FALSE(offline.currentUser().has_value());
+    EXPECT_EQ(stored(), kept);
+
+    auto next = newRun();
+    EXPECT_TRUE(finish(next->restoreSession()).isCompleted());
+    EXPECT_EQ(next->currentUser()->email, "cook@example.org");
 }
 
 } // namespace
