@@ -23,6 +23,8 @@ endfunction()
 # The test framework's headers and the standard library are most of a test
 # file's build time, so every test reuses one precompiled header of them.
 # Where a test's flags differ, the compiler quietly reads the headers instead.
+set(BRAZZLY_PCH_FALSE_WARNINGS -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
+
 function(brazzly_test_definitions target)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_definitions(${target} PRIVATE
@@ -38,7 +40,7 @@ function(brazzly_test_precompiled_header)
   add_library(brazzly_test_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/TestPrecompiled.cpp)
   brazzly_test_definitions(brazzly_test_pch)
   target_link_libraries(brazzly_test_pch PRIVATE GTest::gtest GTest::gmock)
-  target_compile_options(brazzly_test_pch PRIVATE -Wno-array-bounds)
+  target_compile_options(brazzly_test_pch PRIVATE ${BRAZZLY_PCH_FALSE_WARNINGS})
   target_precompile_headers(brazzly_test_pch PRIVATE
     <gtest/gtest.h> <gmock/gmock.h>
     <algorithm> <functional> <map> <memory> <optional> <string> <string_view> <vector>)
@@ -52,9 +54,9 @@ function(brazzly_test)
   brazzly_test_definitions(test_${ARG_NAME})
   target_precompile_headers(test_${ARG_NAME} REUSE_FROM brazzly_test_pch)
   # Read through a precompiled header, the standard library's headers lose
-  # their system-header standing and g++ 12 reports its known false bounds
-  # warning inside std::string's operator+. Only that one warning is off.
-  target_compile_options(test_${ARG_NAME} PRIVATE -Wno-array-bounds)
+  # their system-header standing, and g++ 12 then reports its known false
+  # bounds warnings from inside std::string. Only those warnings are off.
+  target_compile_options(test_${ARG_NAME} PRIVATE ${BRAZZLY_PCH_FALSE_WARNINGS})
   add_test(NAME ${ARG_NAME} COMMAND test_${ARG_NAME})
   set_tests_properties(${ARG_NAME} PROPERTIES TIMEOUT 300)
   if(ARG_LABELS)

@@ -1,5 +1,6 @@
 #include "shell/ShellProgram.h"
 
+#include "app/BrazzlyApp.h"
 #include "config/Settings.h"
 #include "platform/render/SceneRenderer.h"
 #include "platform/render/SdlVideo.h"
@@ -49,7 +50,9 @@ int runTour(AppInstance& app, const ShellOptions& options, const std::vector<Tou
     if (!options.shotsFolder.empty())
         settings.shotsFolder = options.shotsFolder;
     settings.report = say;
+    settings.accountServiceUrl = app.app().settings().accountServiceUrl;
     TourRunner runner(screen, settings);
+    say("this run's ${RUN} is " + runner.runTag());
     platform::Status result = runner.run(steps);
     if (!result.ok()) {
         std::cerr << "brazzly: tour failed: " << result.errorText() << std::endl;

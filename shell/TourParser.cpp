@@ -12,6 +12,7 @@ namespace {
 
 using platform::Error;
 using platform::Result;
+using platform::Status;
 
 struct Token {
     std::string text;
@@ -96,6 +97,32 @@ bool isSafeShotName(const std::string& name)
     return true;
 }
 
+// The kind of a mailed link is the last part of its path ("verify" in
+// http://host/auth/verify?code=...).
+bool isLinkKind(const std::string& kind)
+{
+    if (kind.empty() || kind.size() > 40)
+        return false;
+    for (char c : kind) {
+        bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-'
+            || c == '_';
+        if (!plain)
+            return false;
+    }
+    return true;
+}
+
+// "${RUN}" is the one placeholder: the runner puts a text unique to the run
+// there. Any other "${" is most likely a typing slip.
+Status checkPlaceholders(const std::string& text)
+{
+    for (std::size_t at = text.find("${"); at != std::string::npos; at = text.find("${", at + 2)) {
+        if (text.compare(at, TourStep::runPlaceholder.size(), TourStep::runPlaceholder) != 0)
+            return Error{"unknown placeholder in \"" + text + "\"; the only one is " + std::string(TourStep::runPlaceholder)};
+    }
+    return Status::success();
+}
+
 bool isKnownKey(const std::string& name)
 {
     static const char* const keys[] = {"return", "escape", "backspace", "delete", "tab", "left", "right",
@@ -142,9 +169,11 @@ public:
             return expect();
         if (command == "shot")
             return shot();
+        if (command == "follow")
+            return follow();
         return Error{"unknown step \"" + command
                      + "\"; steps are tap, type, key, scroll, back, wait, answer, link, offline, online, "
-                       "focus, expect, shot"};
+                       "focus, expect, shot, follow"};
     }
 
 private:
@@ -291,6 +320,15 @@ private:
         return done(TourAction::Screenshot);
     }
 
+    Result<TourStep> follow()
+    {
+        if (count() != 3 || !isWord(m_tokens[1], "mail") || !m_tokens[2].quoted || !isLinkKind(m_tokens[2].text))
+            return Error{"expected follow mail \"kind\", the kind being the last part of the link's path "
+                         "(letters, digits, \"-\" and \"_\"), e.g. follow mail \"verify\""};
+        m_step.text = m_tokens[2].text;
+        return done(TourAction::FollowMail);
+    }
+
     std::vector<Token> m_tokens;
     int m_line;
     TourStep m_step;
@@ -316,6 +354,10 @@ Result<std::vector<TourStep>> TourParser::parse(const std::string& script)
             return Error{"tour line " + std::to_string(lineNumber) + ": " + tokens.errorText()};
         if (tokens->empty())
             continue;
+        for (const Token& token : *tokens) {
+            if (Status checked = checkPlaceholders(token.text); token.quoted && !checked.ok())
+                return Error{"tour line " + std::to_string(lineNumber) + ": " + checked.errorText()};
+        }
         auto step = LineReader(std::move(*tokens), lineNumber).read();
         if (!step.ok())
             return Error{"tour line " + std::to_string(lineNumber) + ": " + step.errorText()};

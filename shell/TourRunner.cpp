@@ -8,12 +8,16 @@
 #include "platform/runtime/Runtime.h"
 #include "platform/ui/Scene.h"
 #include "platform/ui/SceneObject.h"
+#include "platform/ui/TextInput.h"
+#include "shell/MailedLinks.h"
+#include "shell/PlainHttpGet.h"
 #include "shell/ShellScreen.h"
 
 #include <chrono>
 #include <cmath>
 #include <sstream>
 #include <thread>
+#include <unistd.h>
 
 namespace brazzly::shell {
 
@@ -80,6 +84,22 @@ std::string secondsText(double seconds)
     return out.str();
 }
 
+// Seconds since 1970 and the process number: no two runs on one machine
+// share it.
+std::string freshRunTag()
+{
+    auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+                       std::chrono::system_clock::now().time_since_epoch())
+                       .count();
+    return std::to_string(seconds) + "-" + std::to_string(::getpid());
+}
+
+void replaceAll(std::string& text, std::string_view from, const std::string& to)
+{
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
 } // namespace
 
 TourRunner::TourRunner(ShellScreen& screen, TourSettings settings)
@@ -87,6 +107,8 @@ TourRunner::TourRunner(ShellScreen& screen, TourSettings settings)
 {
     if (m_settings.frameTime <= 0)
         m_settings.frameTime = 1.0 / 60.0;
+    if (m_settings.runTag.empty())
+        m_settings.runTag = freshRunTag();
 }
 
 TourRunner::~TourRunner() = default;
@@ -94,13 +116,30 @@ TourRunner::~TourRunner() = default;
 Status TourRunner::run(const std::vector<TourStep>& steps)
 {
     frame();
-    for (const TourStep& step : steps) {
+    for (const TourStep& written : steps) {
+        TourStep step = withRunTag(written);
+        // Decided before the step runs: it is the focus the text goes to.
+        std::string shown = step.action == TourAction::Type && typingIntoPassword() ? describeMasked(step)
+                                                                                    : describe(step);
         if (m_settings.report)
-            m_settings.report("tour line " + std::to_string(step.line) + ": " + describe(step));
+            m_settings.report("tour line " + std::to_string(step.line) + ": " + shown);
         if (Status done = runStep(step); !done.ok())
-            return Error{"tour line " + std::to_string(step.line) + " (" + describe(step) + "): " + done.errorText()};
+            return Error{"tour line " + std::to_string(step.line) + " (" + shown + "): " + done.errorText()};
     }
     return Status::success();
+}
+
+TourStep TourRunner::withRunTag(const TourStep& step) const
+{
+    TourStep tagged = step;
+    replaceAll(tagged.text, TourStep::runPlaceholder, m_settings.runTag);
+    return tagged;
+}
+
+bool TourRunner::typingIntoPassword()
+{
+    platform::ui::TextInput* focused = m_screen.app().scene->input().focusedInput();
+    return focused && focused->contentType() == platform::ui::ContentType::Password;
 }
 
 Status TourRunner::runStep(const TourStep& step)
@@ -161,6 +200,8 @@ Status TourRunner::runStep(const TourStep& step)
         return expect(step.text, false);
     case TourAction::Screenshot:
         return screenshot(step.text);
+    case TourAction::FollowMail:
+        return followMail(step.text);
     }
     return Error{"this step is not known to the runner"};
 }
@@ -360,6 +401,32 @@ Status TourRunner::screenshot(const std::string& name)
     m_screenshots.push_back(path);
     if (m_settings.report)
         m_settings.report("screenshot " + path);
+    return Status::success();
+}
+
+Status TourRunner::followMail(const std::string& kind)
+{
+    if (m_settings.accountServiceUrl.empty())
+        return Error{"the app has no account service (account_service_url) whose mail outbox could be read"};
+    const std::string outbox = MailedLinks::outboxAddress(m_settings.accountServiceUrl);
+    auto listing = PlainHttpGet::fetch(outbox);
+    if (!listing.ok())
+        return Error{"cannot read the mail outbox at " + outbox + ": " + listing.errorText()};
+    if (listing->status != 200)
+        return Error{"the mail outbox at " + outbox + " answered " + std::to_string(listing->status)
+                     + " (it is listed only in the service's development mode)"};
+    auto link = MailedLinks::newest(listing->body, kind);
+    if (!link.ok())
+        return Error{link.errorText() + " at " + outbox};
+    // The link itself is never named: its code acts on an account.
+    auto followed = PlainHttpGet::fetch(*link);
+    if (!followed.ok())
+        return Error{"cannot follow the newest \"" + kind + "\" link: " + followed.errorText()};
+    if (followed->status < 200 || followed->status >= 300)
+        return Error{"the newest \"" + kind + "\" link answered " + std::to_string(followed->status)};
+    if (m_settings.report)
+        m_settings.report("followed the newest \"" + kind + "\" link of the mail outbox");
+    frame();
     return Status::success();
 }
 

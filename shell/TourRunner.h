@@ -8,6 +8,9 @@
 // seconds or until a text shows: then each frame also waits for the wall
 // clock, so the app's clock and the server's real answers keep step and a
 // second means a real second.
+//
+// A text typed into a password field is never told to `report` nor put in
+// an error: the step shows as "type ******".
 
 #include "platform/base/Result.h"
 #include "platform/ui/Vec2.h"
@@ -36,6 +39,12 @@ struct TourSettings {
     std::string shotsFolder = "brazzly-shots";
     // Told each step as it starts; empty for silence.
     std::function<void(const std::string& line)> report;
+    // The account service ("http://127.0.0.1:8080/auth"), whose mail outbox
+    // "follow mail" reads; empty when the app has none.
+    std::string accountServiceUrl;
+    // Put in place of "${RUN}" in the steps' texts; made from the time and
+    // the process when empty, so each run has its own.
+    std::string runTag;
 };
 
 class TourRunner {
@@ -53,6 +62,7 @@ public:
     // Paths of the screenshots written, in order.
     const std::vector<std::string>& screenshots() const { return m_screenshots; }
     std::int64_t framesRun() const { return m_frames; }
+    const std::string& runTag() const { return m_settings.runTag; }
 
     // How a visible text is matched: equal to the wanted text, or else the
     // first that contains it. Texts on the front layer only, when asked.
@@ -70,6 +80,9 @@ private:
     platform::Status waitUntilText(const std::string& wanted, double timeoutSeconds);
     platform::Status expect(const std::string& wanted, bool visible);
     platform::Status screenshot(const std::string& name);
+    platform::Status followMail(const std::string& kind);
+    TourStep withRunTag(const TourStep& step) const;
+    bool typingIntoPassword();
     platform::Result<platform::ui::Vec2> centreOfPath(const std::string& path);
 
     void frame();

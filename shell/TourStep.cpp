@@ -84,8 +84,18 @@ std::string describe(const TourStep& step)
         return "expect no " + quoted(step.text);
     case TourAction::Screenshot:
         return "shot " + step.text;
+    case TourAction::FollowMail:
+        return "follow mail " + quoted(step.text);
     }
     return "?";
+}
+
+std::string describeMasked(const TourStep& step)
+{
+    if (step.action != TourAction::Type)
+        return describe(step);
+    // Always the same length, so not even the password's length shows.
+    return "type ******";
 }
 
 } // namespace brazzly::shell

@@ -3,6 +3,7 @@
 // steps out in order against a running app.
 
 #include <string>
+#include <string_view>
 
 namespace brazzly::shell {
 
@@ -25,16 +26,21 @@ enum class TourAction {
     ExpectVisible,  // expect "Text"
     ExpectAbsent,   // expect no "Text"
     Screenshot,     // shot 01-categories
+    FollowMail,     // follow mail "verify"
 };
 
 enum class ScrollDirection { Up, Down, Left, Right };
 
 struct TourStep {
+    // Inside any quoted text, stands for a text unique to the run (see
+    // TourSettings::runTag), e.g. for a new e-mail address on every run.
+    static constexpr std::string_view runPlaceholder = "${RUN}";
+
     TourAction action = TourAction::Back;
     int line = 0; // line number in the script, from 1
 
-    // The text, object path, typed text, key name, link, button text or
-    // screenshot name, by action. For a scroll, the text it starts on
+    // The text, object path, typed text, key name, link, button text,
+    // screenshot name or kind of mailed link, by action. For a scroll, the text it starts on
     // (empty for the middle of the screen).
     std::string text;
     // Frames, seconds, timeout seconds or scroll distance in screen pixels.
@@ -46,5 +52,9 @@ struct TourStep {
 
 // How a step reads in the script, for error messages and the tour's log.
 std::string describe(const TourStep& step);
+
+// The same, with a typed text shown as asterisks: for text typed into a
+// password field, which must not reach any output.
+std::string describeMasked(const TourStep& step);
 
 } // namespace brazzly::shell

@@ -9,6 +9,7 @@
 #include "platform/ui/PictureView.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/TextInput.h"
+#include "platform/ui/VerticalStack.h"
 
 #include <functional>
 #include <string>
@@ -24,6 +25,8 @@ using platform::ui::TextInput;
 
 constexpr int verifyPanel = 14;
 constexpr float titleHeight = 180;
+// The form keeps clear of the screen's edges.
+constexpr float sideMargin = 40;
 // Hidden panels wait this far to the right of their anchors.
 constexpr float offScreen = LayoutKit::canvasWidth + 20;
 
@@ -48,7 +51,10 @@ Form form(SceneObject& content, int id, const std::string& name, const std::stri
     SceneObject& bar = LayoutKit::topBar(object, "TitleBar", titleHeight);
     LayoutKit::background(bar, LayoutKit::charcoal);
     LayoutKit::label(bar, "Title", title, 56, Alignment::MiddleCenter, LayoutKit::Color::white());
-    return {&object, &LayoutKit::verticalScroll(object, "Body", titleHeight)};
+    SceneObject& body = LayoutKit::verticalScroll(object, "Body", titleHeight);
+    body.getComponent<platform::ui::VerticalStack>()->setPadding(
+        {sideMargin, sideMargin, LayoutKit::margin * 2, LayoutKit::margin});
+    return {&object, &body};
 }
 
 platform::ui::Text& line(SceneObject& body, const std::string& name, const std::string& text, float height = 100)

@@ -34,8 +34,8 @@ constexpr float titleHeight = 180;
 constexpr float offScreen = LayoutKit::canvasWidth + 20;
 constexpr int navRecipes = 0;
 
-const LayoutKit::Color hintColour{0.55f, 0.55f, 0.55f, 1};
-const LayoutKit::Color fieldFace{1, 1, 1, 1};
+// Text keeps clear of the screen's edges; the page's cards and buttons too.
+constexpr float sideMargin = 40;
 
 // A text that takes the height its lines need.
 Text& flowingText(SceneObject& parent, const std::string& name, const std::string& text, int fontSize,
@@ -86,7 +86,9 @@ Picture mainPicture(SceneObject& page)
     made.row = &row;
     made.element = row.getComponent<platform::ui::LayoutElement>();
     SceneObject& frame = LayoutKit::filling(row, "Image");
-    made.view = &LayoutKit::background(frame, LayoutKit::Color::white());
+    // Behind the picture while it loads and beside it when its proportions
+    // leave room.
+    made.view = &LayoutKit::background(frame, LayoutKit::card);
     made.view->setPreserveAspect(true);
     made.fitter = &frame.addComponent<platform::ui::AspectRatioFitter>();
     made.fitter->setMode(platform::ui::AspectMode::FitInParent);
@@ -131,13 +133,14 @@ void timingRow(SceneObject& page, const std::string& name, Timings& timings)
 platform::ui::TextInput& noteField(SceneObject& page)
 {
     SceneObject& row = LayoutKit::stackedRow(page, "Note", 300);
-    LayoutKit::background(row, fieldFace);
+    LayoutKit::background(row, LayoutKit::field);
     auto& input = row.addComponent<platform::ui::TextInput>();
     SceneObject& textArea = LayoutKit::box(row, "Text", {0, 0}, {1, 1}, {24, 16}, {-24, -16});
     auto& view = LayoutKit::label(textArea, "Value", "", 40, Alignment::UpperLeft);
     view.setWrapping(true);
     auto& placeholder =
-        LayoutKit::label(textArea, "Placeholder", "Add your own notes here...", 40, Alignment::UpperLeft, hintColour);
+        LayoutKit::label(textArea, "Placeholder", "Add your own notes here...", 40, Alignment::UpperLeft,
+                         LayoutKit::quietInk);
     input.setTextView(&view);
     input.setPlaceholder(&placeholder);
     input.setLineType(platform::ui::LineType::MultiLine);
@@ -161,6 +164,8 @@ dvPanelRecipeDetails& RecipeDetailsLayout::build(SceneObject& content, PanelLayo
     LayoutKit::label(bar, "Title", "RECIPE", 56, Alignment::MiddleCenter, LayoutKit::Color::white());
 
     SceneObject& page = LayoutKit::verticalScroll(panel, "Body", titleHeight);
+    page.getComponent<platform::ui::VerticalStack>()->setPadding(
+        {sideMargin, sideMargin, LayoutKit::margin, LayoutKit::margin});
     auto& cover = page.parent()->addComponent<platform::ui::FadingGroup>();
     auto* scroll = page.parent()->getComponent<platform::ui::ScrollView>();
 

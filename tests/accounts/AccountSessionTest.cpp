@@ -65,11 +65,13 @@ TEST_F(AccountSession, AnUnverifiedUserWhoRestartsKeepsWaitingForTheLinkAndThenG
         accounts.delayAnswers("refresh", c.renewalDelayFrames);
         accounts.delayAnswers("health", c.healthDelayFrames);
         app.restart();
-        if (c.healthDelayFrames > 0)
+        if (c.healthDelayFrames > 0) {
             EXPECT_TRUE(screens()._verifyactive) << "the login check ran before the service was known";
+        }
         ASSERT_TRUE(app.stepUntil([this] { return cloud().cloudInitialized; }, 60));
-        if (c.renewalDelayFrames > 0)
+        if (c.renewalDelayFrames > 0) {
             EXPECT_FALSE(client().currentUser().has_value()) << "the renewal is still on its way";
+        }
         ASSERT_TRUE(app.stepUntil([this] { return accounts.callsTo("getUser") >= 1; }, 120));
         app.step(3);
 

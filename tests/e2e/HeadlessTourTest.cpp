@@ -55,9 +55,14 @@ std::string textOf(const std::string& path)
 std::string tail(const std::string& text, std::size_t lines = 40)
 {
     std::size_t at = text.size();
-    for (std::size_t n = 0; n <= lines && at > 0; ++n)
+    for (std::size_t n = 0; n <= lines; ++n) {
+        if (at == 0)
+            return text;
         at = text.rfind('\n', at - 1);
-    return at == std::string::npos ? text : text.substr(at + 1);
+        if (at == std::string::npos)
+            return text;
+    }
+    return text.substr(at + 1);
 }
 
 class HeadlessTour : public ::testing::Test {
@@ -75,6 +80,9 @@ protected:
         ASSERT_TRUE(line.has_value()) << "the server printed no address: " << textOf(folder / "server.log");
         baseUrl = *line;
         ASSERT_EQ(baseUrl.rfind("http://127.0.0.1:", 0), 0u) << baseUrl;
+        ASSERT_GT(baseUrl.size(), 4u);
+        ASSERT_EQ(baseUrl.substr(baseUrl.size() - 4), "/api") << baseUrl;
+        accountServiceUrl = baseUrl.substr(0, baseUrl.size() - 4) + "/auth";
     }
 
     void TearDown() override
@@ -102,7 +110,9 @@ protected:
                                            "--api-key-file",
                                            folder / "server/api.key",
                                            "--data-dir",
-                                           folder / "app"};
+                                           folder / "app",
+                                           "--set",
+                                           "account_service_url=" + accountServiceUrl};
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         ChildProcess app(appProgram, arguments, folder / "app.log");
         Run run;
@@ -122,7 +132,20 @@ protected:
     Folder folder;
     std::unique_ptr<ChildProcess> server;
     std::string baseUrl;
+    std::string accountServiceUrl;
 };
+
+// The texts the tour types into the password field: those typed right after
+// tapping it.
+std::vector<std::string> typedPasswords(const std::vector<shell::TourStep>& steps)
+{
+    std::vector<std::string> passwords;
+    for (std::size_t i = 1; i < steps.size(); ++i)
+        if (steps[i].action == shell::TourAction::Type && steps[i - 1].action == shell::TourAction::TapText
+            && steps[i - 1].text == "Password")
+            passwords.push_back(steps[i].text);
+    return passwords;
+}
 
 TEST_F(HeadlessTour, DefaultTourPassesAndWritesEveryScreenshot)
 {
@@ -137,6 +160,19 @@ TEST_F(HeadlessTour, DefaultTourPassesAndWritesEveryScreenshot)
     Run run = runTour(defaultTour);
     ASSERT_EQ(run.exitCode, 0) << tail(run.output) << "\n--- errors ---\n" << tail(run.errors);
     EXPECT_NE(run.output.find("tour passed"), std::string::npos) << tail(run.output);
+    EXPECT_NE(run.output.find("followed the newest \"verify\" link"), std::string::npos) << tail(run.output);
+
+    // It signs up; what it types as the password shows nowhere.
+    std::vector<std::string> passwords = typedPasswords(*steps);
+    ASSERT_FALSE(passwords.empty()) << "the default tour signs up";
+    EXPECT_NE(run.output.find("type ******"), std::string::npos);
+    std::string serverLog = textOf(folder / "server.log");
+    for (const std::string& password : passwords) {
+        ASSERT_GE(password.size(), 6u);
+        EXPECT_EQ(run.output.find(password), std::string::npos) << "the password is in the tour's output";
+        EXPECT_EQ(run.errors.find(password), std::string::npos) << "the password is in the app's log";
+        EXPECT_EQ(serverLog.find(password), std::string::npos) << "the password is in the server's log";
+    }
 
     for (const std::string& shot : shots) {
         std::string path = folder / ("shots/" + shot + ".png");

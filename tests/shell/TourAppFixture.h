@@ -149,14 +149,21 @@ protected:
     // Parses and runs a tour; the test fails on a parse error.
     platform::Status tour(const std::string& script, double frameTime = 1.0 / 60)
     {
+        TourSettings settings;
+        settings.frameTime = frameTime;
+        return tour(script, std::move(settings));
+    }
+
+    // The same with settings of the test's own; the screenshots still go
+    // to the test's folder.
+    platform::Status tour(const std::string& script, TourSettings settings)
+    {
         auto steps = TourParser::parse(script);
         EXPECT_TRUE(steps.ok()) << steps.errorText();
         if (!steps.ok())
             return steps.error();
-        TourSettings settings;
-        settings.frameTime = frameTime;
         settings.shotsFolder = shots;
-        runner = std::make_unique<TourRunner>(*screen, settings);
+        runner = std::make_unique<TourRunner>(*screen, std::move(settings));
         return runner->run(*steps);
     }
 

@@ -56,6 +56,10 @@ INSTANTIATE_TEST_SUITE_P(
         GoodLine{"expect \"CATEGORIES\"", TourAction::ExpectVisible, "CATEGORIES", 0},
         GoodLine{"expect no \"Sign In\"", TourAction::ExpectAbsent, "Sign In", 0},
         GoodLine{"shot 03-recipe_list.v2", TourAction::Screenshot, "03-recipe_list.v2", 0},
+        GoodLine{"follow mail \"verify\"", TourAction::FollowMail, "verify", 0},
+        GoodLine{"follow mail \"reset\"  # the password reset", TourAction::FollowMail, "reset", 0},
+        // The run's placeholder stays as written; the runner fills it in.
+        GoodLine{"type \"cook-${RUN}@example.org\"", TourAction::Type, "cook-${RUN}@example.org", 0},
         // Comments, tabs and trailing spaces around a step.
         GoodLine{"\t tap \"# not a comment\"   # a comment\r", TourAction::TapText, "# not a comment", 0},
         GoodLine{"type \"say \\\"hi\\\" \\\\ bye\"", TourAction::Type, "say \"hi\" \\ bye", 0}));
@@ -146,7 +150,16 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{"shot .hidden", "expected shot NAME"},
                       BadLine{"shot a/b", "expected shot NAME"},
                       BadLine{"\"tap\" \"x\"", "command word"},
-                      BadLine{"type \"bad \\n escape\"", "unknown escape"}));
+                      BadLine{"type \"bad \\n escape\"", "unknown escape"},
+                      BadLine{"follow", "expected follow mail"},
+                      BadLine{"follow mail", "expected follow mail"},
+                      BadLine{"follow mail verify", "expected follow mail"},
+                      BadLine{"follow mail \"\"", "expected follow mail"},
+                      BadLine{"follow mail \"auth/verify\"", "expected follow mail"},
+                      BadLine{"follow mail \"verify\" now", "expected follow mail"},
+                      BadLine{"follow link \"verify\"", "expected follow mail"},
+                      BadLine{"type \"cook-${RUNS}@example.org\"", "unknown placeholder"},
+                      BadLine{"expect \"${run}\"", "unknown placeholder"}));
 
 TEST(TourParser, ReportsTheFirstBadLineOnly)
 {
@@ -167,7 +180,7 @@ TEST(TourParser, DescribeReadsBackAsTheSameStep)
     const char* script = "tap \"Say \\\"cheese\\\"\"\ntap path A/B\ntype \"x\"\nkey tab\nscroll right 5 at \"Row\"\n"
                          "scroll up 7 at path P/Q\nback\nwait 3 frames\nwait 0.5 seconds\n"
                          "wait until \"Done\" timeout 4\nanswer \"OK\"\nlink \"u://x\"\noffline\nonline\n"
-                         "focus lost\nfocus regained\nexpect \"A\"\nexpect no \"B\"\nshot s1\n";
+                         "focus lost\nfocus regained\nexpect \"A\"\nexpect no \"B\"\nshot s1\nfollow mail \"verify\"\n";
     auto first = TourParser::parse(script);
     ASSERT_TRUE(first.ok()) << first.errorText();
     std::string again;
@@ -183,6 +196,16 @@ TEST(TourParser, DescribeReadsBackAsTheSameStep)
         EXPECT_EQ((*second)[i].direction, (*first)[i].direction) << i;
         EXPECT_EQ((*second)[i].startsOnPath, (*first)[i].startsOnPath) << i;
     }
+}
+
+TEST(TourParser, MaskedDescriptionHidesOnlyTypedText)
+{
+    auto steps = TourParser::parse("type \"hickory-smoke-42\"\ntype \"\"\ntap \"Password\"\n");
+    ASSERT_TRUE(steps.ok()) << steps.errorText();
+    EXPECT_EQ(describeMasked((*steps)[0]), "type ******");
+    // The same for any length, so the length does not show either.
+    EXPECT_EQ(describeMasked((*steps)[1]), "type ******");
+    EXPECT_EQ(describeMasked((*steps)[2]), "tap \"Password\"");
 }
 
 } // namespace

@@ -205,5 +205,52 @@ TEST_F(TourRunnerTest, ScreenshotsAreScreenSizedPngsWithTheOverlayDrawnIn)
     EXPECT_LT(dialog.rgba[at], plain.rgba[at] / 2);
 }
 
+TEST_F(TourRunnerTest, TextTypedIntoAPasswordFieldNeverReachesTheOutput)
+{
+    input->setContentType(platform::ui::ContentType::Password);
+    std::string reported;
+    TourSettings settings;
+    settings.report = [&reported](const std::string& line) { reported += line + "\n"; };
+    platform::Status result =
+        tour("tap path Canvas/Field\ntype \"hickory-smoke-42\"\nexpect \"Checkout\"\n", std::move(settings));
+    EXPECT_EQ(input->text(), "hickory-smoke-42") << "the text still reached the field";
+    EXPECT_NE(reported.find("tour line 2: type ******"), std::string::npos) << reported;
+    EXPECT_EQ(reported.find("hickory"), std::string::npos) << reported;
+    // The failure lists what is on screen: the field shows stars only.
+    ASSERT_FALSE(result.ok());
+    EXPECT_NE(result.errorText().find("On screen:"), std::string::npos);
+    EXPECT_EQ(result.errorText().find("hickory"), std::string::npos) << result.errorText();
+}
+
+TEST_F(TourRunnerTest, TextTypedIntoAnOrdinaryFieldIsShown)
+{
+    std::string reported;
+    TourSettings settings;
+    settings.report = [&reported](const std::string& line) { reported += line + "\n"; };
+    ASSERT_TRUE(tour("tap path Canvas/Field\ntype \"Sam Smoke\"\n", std::move(settings)).ok());
+    EXPECT_NE(reported.find("tour line 2: type \"Sam Smoke\""), std::string::npos) << reported;
+}
+
+TEST_F(TourRunnerTest, RunPlaceholderBecomesTheRunsTagInEveryText)
+{
+    TourSettings settings;
+    settings.runTag = "1700000000-42";
+    ASSERT_TRUE(tour("tap path Canvas/Field\ntype \"cook-${RUN}@example.org ${RUN}\"\n"
+                     "expect \"cook-1700000000-42@example.org\"\n",
+                     std::move(settings))
+                    .ok());
+    EXPECT_EQ(input->text(), "cook-1700000000-42@example.org 1700000000-42");
+}
+
+TEST_F(TourRunnerTest, EachRunnerMakesItsOwnTagWhenNoneIsGiven)
+{
+    ASSERT_TRUE(tour("back\n").ok());
+    std::string first = runner->runTag();
+    EXPECT_FALSE(first.empty());
+    EXPECT_EQ(first.find_first_not_of("0123456789-"), std::string::npos) << first << " is not fit for an address";
+    ASSERT_TRUE(tour("tap path Canvas/Field\ntype \"${RUN}\"\n").ok());
+    EXPECT_EQ(input->text(), runner->runTag());
+}
+
 } // namespace
 } // namespace brazzly::shell::testing
