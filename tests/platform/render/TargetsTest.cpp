@@ -5,6 +5,8 @@
 #include "platform/render/WindowTarget.h"
 #include "platform/runtime/DebugLogCapture.h"
 
+#include "tests/platform/files/TemporaryFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,25 +15,7 @@
 namespace platform::render {
 namespace {
 
-class Folder {
-public:
-    Folder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "brazzly-render-XXXXXX").string();
-        EXPECT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_path = pattern;
-    }
-    ~Folder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
-    const std::string& path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
+using Folder = platform::testing::TemporaryFolder;
 
 TEST(SurfaceTarget, ScreenshotReadsBackAsTheSamePicture)
 {

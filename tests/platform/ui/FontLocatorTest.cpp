@@ -2,6 +2,8 @@
 #include "platform/runtime/DebugLogCapture.h"
 #include "platform/ui/FontLocator.h"
 
+#include "tests/platform/files/TemporaryFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,25 +12,7 @@
 namespace platform::ui {
 namespace {
 
-class Folder {
-public:
-    Folder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "brazzly-fonts-XXXXXX").string();
-        EXPECT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_path = pattern;
-    }
-    ~Folder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
-    const std::string& path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
+using Folder = platform::testing::TemporaryFolder;
 
 TEST(FontLocator, FindsTheDejaVuFacesInTheirFolder)
 {
