@@ -17,16 +17,31 @@ SafeArea::~SafeArea()
         instance = nullptr;
 }
 
+namespace {
+
+// The longer screen side over the shorter.
+double screenRatio(int screenWidth, int screenHeight)
+{
+    double longer = std::max(screenWidth, screenHeight);
+    double shorter = std::max(1, std::min(screenWidth, screenHeight));
+    return longer / shorter;
+}
+
+} // namespace
+
+float SafeArea::canvasMatchFor(int screenWidth, int screenHeight)
+{
+    return screenRatio(screenWidth, screenHeight) > 1.8 ? 0.0f : 1.0f;
+}
+
 void SafeArea::awake()
 {
     instance = this;
     platform::Device& device = AppContext::current().runtime().device();
-    double longer = std::max(device.screenWidth(), device.screenHeight());
-    double shorter = std::max(1, std::min(device.screenWidth(), device.screenHeight()));
-    double x = longer / shorter;
+    double x = screenRatio(device.screenWidth(), device.screenHeight());
 
     if (_cs)
-        _cs->setMatchWidthOrHeight(x > 1.8 ? 0.0f : 1.0f);
+        _cs->setMatchWidthOrHeight(canvasMatchFor(device.screenWidth(), device.screenHeight()));
     isIPad = false;
     if (x > 1.44) {
         device.setOrientation(platform::Orientation::Portrait);

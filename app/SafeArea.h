@@ -31,6 +31,11 @@ public:
     void onDestroy() override;
 
     platform::Sequence StartSequence();
+
+    // How the canvas follows a screen of this size: 0 matches its width
+    // (long phones), 1 its height (shorter phones and tablets). The layout
+    // asks before the component exists, so the first frame is already right.
+    static float canvasMatchFor(int screenWidth, int screenHeight);
 };
 
 } // namespace brazzly

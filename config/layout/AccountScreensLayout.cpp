@@ -27,8 +27,6 @@ constexpr int verifyPanel = 14;
 constexpr float titleHeight = 180;
 // The form keeps clear of the screen's edges.
 constexpr float sideMargin = 40;
-// Hidden panels wait this far to the right of their anchors.
-constexpr float offScreen = LayoutKit::canvasWidth + 20;
 
 // Longest texts the fields take; the service judges the rest.
 constexpr int longestName = 100;
@@ -45,8 +43,7 @@ struct Form {
 // A panel at its hidden offsets with a title bar and a scrolling form.
 Form form(SceneObject& content, int id, const std::string& name, const std::string& title)
 {
-    SceneObject& object = LayoutKit::box(content, "Panel" + std::to_string(id) + " " + name, {0, 0}, {1, 1},
-                                         {offScreen, 0}, {offScreen, 0});
+    SceneObject& object = LayoutKit::hiddenPanel(content, "Panel" + std::to_string(id) + " " + name);
     LayoutKit::background(object, LayoutKit::paper);
     SceneObject& bar = LayoutKit::topBar(object, "TitleBar", titleHeight);
     LayoutKit::background(bar, LayoutKit::charcoal);

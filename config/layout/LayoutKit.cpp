@@ -3,6 +3,7 @@
 #include "app/dinevoManager.h"
 #include "platform/image/Image.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/CanvasScaler.h"
 #include "platform/ui/ClipMask.h"
 #include "platform/ui/ContentSizeFitter.h"
 #include "platform/ui/LayoutElement.h"
@@ -18,6 +19,39 @@
 namespace brazzly {
 
 using platform::ui::Alignment;
+
+namespace {
+
+float canvasWidthFor(LayoutKit::SceneObject& object, LayoutKit::Vec2 screen)
+{
+    const auto* scaler = object.root().getComponent<platform::ui::CanvasScaler>();
+    float scale = scaler ? scaler->scaleFactorFor(screen) : 1.0f;
+    return scale > 0 ? screen.x / scale : screen.x;
+}
+
+} // namespace
+
+float LayoutKit::canvasWidthOf(SceneObject& object)
+{
+    return canvasWidthFor(object, object.scene().screenSize());
+}
+
+float LayoutKit::widestCanvasWidthOf(SceneObject& object)
+{
+    Vec2 screen = object.scene().screenSize();
+    return std::max(canvasWidthFor(object, screen), canvasWidthFor(object, {screen.y, screen.x}));
+}
+
+float LayoutKit::offScreenOffsetFor(SceneObject& content)
+{
+    return widestCanvasWidthOf(content) + offScreenGap;
+}
+
+LayoutKit::SceneObject& LayoutKit::hiddenPanel(SceneObject& content, std::string name)
+{
+    float away = offScreenOffsetFor(content);
+    return box(content, std::move(name), {0, 0}, {1, 1}, {away, 0}, {away, 0});
+}
 
 LayoutKit::SceneObject& LayoutKit::box(SceneObject& parent, std::string name, Vec2 anchorMin, Vec2 anchorMax,
                                        Vec2 offsetMin, Vec2 offsetMax)

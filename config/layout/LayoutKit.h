@@ -33,9 +33,14 @@ public:
     using Vec2 = platform::ui::Vec2;
     using Color = platform::ui::Color;
 
-    // The reference canvas the layout is drawn for.
+    // The reference canvas the layout is drawn for. The canvas scaler keeps
+    // one of its sides; the other follows the screen (a tablet's canvas is
+    // wider than 1080 units), so widths that must reach an edge are asked
+    // of the canvas below, never taken from here.
     static constexpr float canvasWidth = 1080;
     static constexpr float canvasHeight = 2400;
+    // The gap between the screen's right edge and a hidden panel.
+    static constexpr float offScreenGap = 20;
 
     // The app's look (platform/render/Look.h), by the roles the layouts use:
     // paper is the screen behind a panel, charcoal its title bar, ink the
@@ -63,6 +68,18 @@ public:
         object.attach(std::move(component));
         return made;
     }
+
+    // The width, in layout units, of the canvas `object` is drawn on, for
+    // the screen as it is now.
+    static float canvasWidthOf(SceneObject& object);
+    // The widest that canvas gets on this screen, upright or turned.
+    static float widestCanvasWidthOf(SceneObject& object);
+    // How far right of its anchors a hidden panel waits: past the widest
+    // canvas, so it is off screen in either orientation.
+    static float offScreenOffsetFor(SceneObject& content);
+    // A panel's object, filling `content`'s anchors, laid out (hidden) at
+    // offScreenOffsetFor(content).
+    static SceneObject& hiddenPanel(SceneObject& content, std::string name);
 
     // A child spanning the given anchors with the given offsets.
     static SceneObject& box(SceneObject& parent, std::string name, Vec2 anchorMin, Vec2 anchorMax,

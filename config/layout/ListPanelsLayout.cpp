@@ -29,8 +29,6 @@ using platform::ui::Alignment;
 using platform::ui::SceneObject;
 
 constexpr float titleHeight = 180;
-// Hidden panels wait this far to the right of their anchors.
-constexpr float offScreen = LayoutKit::canvasWidth + 20;
 constexpr int navRecipes = 0;
 // A card on the reference canvas, until the screen fitting has measured.
 constexpr float referenceCellWidth = (LayoutKit::canvasWidth - 3 * Look::margin) * 0.5f;
@@ -44,8 +42,7 @@ struct Frame {
 
 Frame frame(SceneObject& content, int id, const std::string& name, const std::string& title)
 {
-    SceneObject& object = LayoutKit::box(content, "Panel" + std::to_string(id) + " " + name, {0, 0}, {1, 1},
-                                         {offScreen, 0}, {offScreen, 0});
+    SceneObject& object = LayoutKit::hiddenPanel(content, "Panel" + std::to_string(id) + " " + name);
     LayoutKit::background(object, LayoutKit::paper);
     SceneObject& bar = LayoutKit::topBar(object, "TitleBar", titleHeight);
     LayoutKit::background(bar, LayoutKit::charcoal);

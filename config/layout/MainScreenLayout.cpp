@@ -16,6 +16,7 @@
 #include "content/BrowserOpener.h"
 #include "content/dvPanelTermsConditions.h"
 #include "messaging/PushNotificator.h"
+#include "platform/runtime/Device.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CanvasScaler.h"
 #include "platform/ui/ClipMask.h"
@@ -64,7 +65,10 @@ MainScreen MainScreenLayout::build(platform::ui::Scene& scene)
     screen.canvas = &canvas;
     auto& scaler = canvas.addComponent<platform::ui::CanvasScaler>();
     scaler.setReferenceResolution({LayoutKit::canvasWidth, LayoutKit::canvasHeight});
-    scaler.setMatchWidthOrHeight(0);
+    // The screen fitting sets the same match again when it is made; the
+    // panels need it now, to be laid out off screen on this canvas.
+    const platform::Device& device = scene.device();
+    scaler.setMatchWidthOrHeight(SafeArea::canvasMatchFor(device.screenWidth(), device.screenHeight()));
 
     SceneObject& managers = canvas.createChild("Managers");
 

@@ -30,12 +30,12 @@ const Page pages[] = {
      "Get Started"},
 };
 
-void buildPage(SceneObject& strip, const Page& page, int index)
+void buildPage(SceneObject& strip, const Page& page, int index, float width)
 {
     SceneObject& object = strip.createChild("Page" + std::to_string(index + 1));
     auto& size = object.addComponent<platform::ui::LayoutElement>();
-    size.setMinWidth(LayoutKit::canvasWidth);
-    size.setPreferredWidth(LayoutKit::canvasWidth);
+    size.setMinWidth(width);
+    size.setPreferredWidth(width);
     LayoutKit::background(object, LayoutKit::charcoal);
 
     SceneObject& titleArea = LayoutKit::box(object, "TitleArea", {0, 0.55f}, {1, 0.75f}, {60, 0}, {-60, 0});
@@ -61,8 +61,11 @@ SceneObject& OnboardingLayout::buildTemplate(SceneObject& templates)
     row.setChildForceExpandWidth(false);
     auto& fitter = strip.addComponent<platform::ui::ContentSizeFitter>();
     fitter.setHorizontalFit(platform::ui::FitMode::PreferredSize);
+    // A page is as wide as the screen's canvas, so one page shows at a time
+    // on a tablet too.
+    float pageWidth = LayoutKit::canvasWidthOf(templates);
     for (int i = 0; i < static_cast<int>(std::size(pages)); ++i)
-        buildPage(strip, pages[i], i);
+        buildPage(strip, pages[i], i, pageWidth);
 
     auto& scroll = onboarding.addComponent<platform::ui::ScrollView>();
     scroll.setContent(&strip);

@@ -11,6 +11,7 @@
 #include "config/layout/LayoutKit.h"
 #include "config/layout/ListPanelsLayout.h"
 #include "config/layout/RecipeDetailsLayout.h"
+#include "config/layout/ShownAtAnchors.h"
 #include "content/dvPanelTermsConditions.h"
 #include "lists/dvPanelFavs.h"
 #include "lists/dvPanelShopping.h"
@@ -20,6 +21,7 @@
 #include "platform/ui/PictureView.h"
 #include "platform/ui/Text.h"
 
+#include <algorithm>
 #include <string>
 
 namespace brazzly {
@@ -31,8 +33,11 @@ using platform::ui::SceneObject;
 using platform::ui::Vec2;
 
 constexpr float titleHeight = 180;
-// Hidden panels wait this far to the right of their anchors.
-constexpr float offScreen = LayoutKit::canvasWidth + 20;
+// How far the home panel hides to the left of its anchors.
+constexpr float homeHideDistance = 1000;
+// Added to the list's margin, text lines sit as far from the screen's edges
+// as the forms' and the recipe page's text.
+constexpr float textInset = 40 - LayoutKit::margin;
 
 // Navigation bar buttons, by index.
 constexpr int navRecipes = 0;
@@ -48,15 +53,19 @@ struct Frame {
     platform::ui::Text* title = nullptr;
 };
 
-Frame frame(SceneObject& content, int id, const std::string& name, const std::string& title)
+// The background and title bar, on `object`.
+Frame dress(SceneObject& object, const std::string& title)
 {
-    SceneObject& object = LayoutKit::box(content, "Panel" + std::to_string(id) + " " + name, {0, 0}, {1, 1},
-                                         {offScreen, 0}, {offScreen, 0});
     LayoutKit::background(object, LayoutKit::paper);
     SceneObject& bar = LayoutKit::topBar(object, "TitleBar", titleHeight);
     LayoutKit::background(bar, LayoutKit::charcoal);
     auto& text = LayoutKit::label(bar, "Title", title, 56, Alignment::MiddleCenter, LayoutKit::Color::white());
     return {&object, &text};
+}
+
+Frame frame(SceneObject& content, int id, const std::string& name, const std::string& title)
+{
+    return dress(LayoutKit::hiddenPanel(content, "Panel" + std::to_string(id) + " " + name), title);
 }
 
 // A scrolling body under the title bar; with a cover, the body stays
@@ -72,7 +81,12 @@ SceneObject& body(Frame& panel, platform::ui::FadingGroup** cover = nullptr)
 platform::ui::Text& line(SceneObject& content, const std::string& name, const std::string& text, float height = 100)
 {
     SceneObject& row = LayoutKit::stackedRow(content, name, height);
-    return LayoutKit::label(row, "Text", text, 40, Alignment::MiddleLeft);
+    auto& label = LayoutKit::label(row, "Text", text, 40, Alignment::MiddleLeft);
+    // Text keeps further from the edges than the buttons' faces do.
+    label.object()->setOffsetMin({textInset, 0});
+    label.object()->setOffsetMax({-textInset, 0});
+    label.setWrapping(true);
+    return label;
 }
 
 platform::ui::Button& buttonRow(SceneObject& content, const std::string& name, const std::string& text,
@@ -96,11 +110,29 @@ PanelType& panelOn(Frame& panel, int id, int navButton, SceneObject* scroll,
 
 dinevoPanel* buildHome(SceneObject& content, PanelLayout::Panels& panels)
 {
-    // A menu drawer narrower than the screen, so that hidden 1000 units to
-    // the left it is wholly off screen.
-    Frame panel = frame(content, 0, "Home", "MORE");
-    panel.object->setAnchors({0, 0}, {0.9f, 1});
-    SceneObject& menu = body(panel);
+    // The home panel hides only 1000 units to the left, and every canvas is
+    // wider than that. So its own rectangle is a strip no wider than 1000
+    // units, which that move takes wholly off screen, and its children reach
+    // from the strip across the whole content area: a menu drawer as wide
+    // as the screen. It is faded out while the panel is away from its
+    // anchors.
+    float share = std::min(1.0f, homeHideDistance / LayoutKit::widestCanvasWidthOf(content));
+    auto acrossTheContent = [share](SceneObject& child) {
+        child.setAnchorMax({1 / share, child.anchorMax().y});
+    };
+    SceneObject& object = LayoutKit::box(content, "Panel0 Home", {0, 0}, {share, 1}, {-homeHideDistance, 0},
+                                         {-homeHideDistance, 0});
+    SceneObject& ground = LayoutKit::filling(object, "Ground");
+    LayoutKit::background(ground, LayoutKit::paper);
+    acrossTheContent(ground);
+    SceneObject& bar = LayoutKit::topBar(object, "TitleBar", titleHeight);
+    LayoutKit::background(bar, LayoutKit::charcoal);
+    LayoutKit::label(bar, "Title", "MORE", 56, Alignment::MiddleCenter, LayoutKit::Color::white());
+    acrossTheContent(bar);
+    SceneObject& menu = LayoutKit::verticalScroll(object, "Body", titleHeight);
+    acrossTheContent(*menu.parent());
+    auto& fade = object.addComponent<platform::ui::FadingGroup>();
+    LayoutKit::attach<ShownAtAnchors>(object, [&](ShownAtAnchors& made) { made.group = &fade; });
     buttonRow(menu, "AboutUs", "About Us", LayoutKit::runsOperation("addAboutUs"));
     buttonRow(menu, "ContactUs", "Contact Us", LayoutKit::runsOperation("addContactUs"));
     buttonRow(menu, "Terms", "Terms & Conditions", LayoutKit::runsOperation("addTerms"));
@@ -112,7 +144,7 @@ dinevoPanel* buildHome(SceneObject& content, PanelLayout::Panels& panels)
     panels.rateButton = rate.object()->parent();
     panels.rateButton->setActive(false);
     AccountScreensLayout::deleteAccountButton(menu);
-    return &LayoutKit::attach<dinevoPanel>(*panel.object, [&](dinevoPanel& made) {
+    return &LayoutKit::attach<dinevoPanel>(object, [&](dinevoPanel& made) {
         made._whichpanel = 0;
         made._isHome = true;
         made._setNavBTN = navMore;

@@ -1,7 +1,8 @@
 #pragma once
 // The fifteen panels, ids 0 to 14, inside the main content area. Every panel
-// waits off screen to the right (the home panel, a menu drawer, to the left)
-// until the navigation shows it.
+// waits off screen to the right, past the widest canvas the screen gives
+// (the home panel, a menu drawer, to the left), until the navigation shows
+// it; shown, each fills the content area.
 
 #include <vector>
 

@@ -30,12 +30,25 @@ using platform::ui::SceneObject;
 using platform::ui::Text;
 
 constexpr float titleHeight = 180;
-// Hidden, the panel waits this far to the right of its anchors.
-constexpr float offScreen = LayoutKit::canvasWidth + 20;
 constexpr int navRecipes = 0;
 
 // Text keeps clear of the screen's edges; the page's cards and buttons too.
 constexpr float sideMargin = 40;
+
+// On a canvas wider than the phone's, the page is read in a centred column
+// as wide as the phone's screen: lines stay a comfortable length and the
+// picture (three quarters as high as it is wide) leaves the first screen
+// room for the times and the start of the ingredients.
+constexpr float readingWidth = LayoutKit::canvasWidth;
+
+void readingColumn(SceneObject& view)
+{
+    if (LayoutKit::canvasWidthOf(view) <= readingWidth)
+        return;
+    view.setAnchors({0.5f, view.anchorMin().y}, {0.5f, view.anchorMax().y});
+    view.setOffsetMin({-readingWidth / 2, view.offsetMin().y});
+    view.setOffsetMax({readingWidth / 2, view.offsetMax().y});
+}
 
 // A text that takes the height its lines need.
 Text& flowingText(SceneObject& parent, const std::string& name, const std::string& text, int fontSize,
@@ -156,14 +169,14 @@ platform::ui::TextInput& noteField(SceneObject& page)
 
 dvPanelRecipeDetails& RecipeDetailsLayout::build(SceneObject& content, PanelLayout::Panels& panels)
 {
-    SceneObject& panel = LayoutKit::box(content, "Panel6 RecipeDetails", {0, 0}, {1, 1}, {offScreen, 0},
-                                        {offScreen, 0});
+    SceneObject& panel = LayoutKit::hiddenPanel(content, "Panel6 RecipeDetails");
     LayoutKit::background(panel, LayoutKit::paper);
     SceneObject& bar = LayoutKit::topBar(panel, "TitleBar", titleHeight);
     LayoutKit::background(bar, LayoutKit::charcoal);
     LayoutKit::label(bar, "Title", "RECIPE", 56, Alignment::MiddleCenter, LayoutKit::Color::white());
 
     SceneObject& page = LayoutKit::verticalScroll(panel, "Body", titleHeight);
+    readingColumn(*page.parent());
     page.getComponent<platform::ui::VerticalStack>()->setPadding(
         {sideMargin, sideMargin, LayoutKit::margin, LayoutKit::margin});
     auto& cover = page.parent()->addComponent<platform::ui::FadingGroup>();

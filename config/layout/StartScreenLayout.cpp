@@ -2,6 +2,7 @@
 
 #include "app/AppContext.h"
 #include "app/BZY_Splash.h"
+#include "app/SafeArea.h"
 #include "config/layout/LayoutKit.h"
 #include "config/layout/ListPanelsLayout.h"
 #include "platform/render/Look.h"
@@ -42,6 +43,8 @@ void StartScreenLayout::build(platform::ui::Scene& scene)
     auto& canvas = scene.createRoot("StartCanvas");
     auto& scaler = canvas.addComponent<platform::ui::CanvasScaler>();
     scaler.setReferenceResolution({LayoutKit::canvasWidth, LayoutKit::canvasHeight});
+    const platform::Device& device = scene.device();
+    scaler.setMatchWidthOrHeight(SafeArea::canvasMatchFor(device.screenWidth(), device.screenHeight()));
     if (AppContext::isInstalled() && AppContext::current().settings().startCover) {
         LayoutKit::background(canvas, LayoutKit::paper);
         scene.runtime().loadScreen(mainScreen);

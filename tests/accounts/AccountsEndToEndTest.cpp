@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <thread>
 #include <unistd.h>
 
@@ -96,7 +97,14 @@ protected:
         ASSERT_TRUE(runUntil([] { return cloudManager::instance && cloudManager::instance->cloudInitialized; }));
     }
 
-    void TearDown() override { app.reset(); }
+    void TearDown() override
+    {
+        app.reset();
+        // What the app said, to tell why a flow over real HTTP went astray.
+        if (HasFailure())
+            for (const std::string& line : log.lines())
+                std::cout << line << '\n';
+    }
 
     // The link of the newest mail to `address` whose subject holds
     // `subject`, as the outbox page of the development server lists it.

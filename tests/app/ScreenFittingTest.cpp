@@ -5,6 +5,7 @@
 #include "app/SetupAndroid.h"
 #include "app/clickInputField.h"
 #include "app/dinevoManager.h"
+#include "app/dinevoPanel.h"
 #include "app/sync.h"
 #include "config/layout/StartScreenLayout.h"
 #include "platform/android/AndroidProfile.h"
@@ -83,6 +84,51 @@ TEST(ScreenFitting, ACellIsHalfTheContentAreaLessMarginsAndFourFifthsAsHigh)
         EXPECT_EQ(SafeArea::instance->_cellHeight, c.cellHeight) << c.width;
         EXPECT_EQ(SafeArea::instance->Panel->offsetMin(), (platform::ui::Vec2{0, 0}));
         EXPECT_EQ(SafeArea::instance->Panel->offsetMax(), (platform::ui::Vec2{0, 0}));
+    }
+}
+
+// Every panel, shown on its own, spans the whole screen width, and nothing of
+// the hidden ones is read as on screen, on a phone, a tablet (whose canvas is
+// 1800 units wide) and a tall tablet-sized phone (1500 units).
+TEST(ScreenFitting, EachPanelShownFillsTheWidthAndHiddenPanelsShowNoText)
+{
+    struct Case {
+        int width;
+        int height;
+    };
+    const Case cases[] = {{1080, 2400}, {1536, 2048}, {1600, 2560}};
+    for (const Case& c : cases) {
+        AppHarness app;
+        app.markOnboardingSeen();
+        app.settings().screenWidth = c.width;
+        app.settings().screenHeight = c.height;
+        app.start();
+        app.step(2);
+        const std::vector<dinevoPanel*>& panels = app.manager()._dvPanels;
+        for (int shown = 0; shown < static_cast<int>(panels.size()); ++shown) {
+            const std::string what = std::to_string(c.width) + " x " + std::to_string(c.height) + ", panel " +
+                                     std::to_string(shown);
+            for (dinevoPanel* panel : panels)
+                panel->setPosition(false);
+            panels[static_cast<std::size_t>(shown)]->setPosition(true);
+            app.step();
+
+            // The home panel's own rectangle is a narrow strip; what it
+            // draws starts with its ground.
+            platform::ui::SceneObject* face = panels[static_cast<std::size_t>(shown)]->_rect;
+            if (platform::ui::SceneObject* ground = face->findChild("Ground"))
+                face = ground;
+            platform::ui::Rect rect = face->screenRect();
+            EXPECT_LE(rect.x, 0.5f) << what;
+            EXPECT_GE(rect.x + rect.width, c.width - 0.5f) << what;
+
+            for (const platform::ui::VisibleText& text : app.app().scene().visibleTexts()) {
+                for (int id = 0; id < static_cast<int>(panels.size()); ++id) {
+                    if (id != shown && text.object->isDescendantOf(*panels[static_cast<std::size_t>(id)]->_rect))
+                        ADD_FAILURE() << what << ": \"" << text.string << "\" of hidden panel " << id;
+                }
+            }
+        }
     }
 }
 
