@@ -90,9 +90,11 @@ void cloudManager::start()
             InitializeCloud();
         else
             log("the account service is not available (status " + std::to_string(dependencyStatus) + ")");
-        // The login check of the first frame may have asked already.
+        // The login check of the first frame may have asked already. The
+        // kept session may still be on its way back: join it first, or the
+        // check would find nobody signed in and end a live session.
         if (m_afterStartUp)
-            std::exchange(m_afterStartUp, nullptr)();
+            withCurrentUser(std::exchange(m_afterStartUp, nullptr));
     });
 }
 
@@ -502,6 +504,13 @@ void cloudManager::ForgotPassword(std::string emailAddress, platform::ui::Button
         else
             showAlert("Password Reset", "Password reset email sent successfully.");
     });
+}
+
+// --- Push messaging --------------------------------------------------------------------------
+
+int cloudManager::GetLoadedRecipes() const
+{
+    return AppContext::current().preferences().getInt("dv_loadedrecipe", 1);
 }
 
 } // namespace brazzly

@@ -46,7 +46,8 @@ TEST_F(AccountSession, AnUnverifiedUserWhoRestartsKeepsWaitingForTheLinkAndThenG
         int healthDelayFrames;
     };
     for (const Case c : {Case{"renewed before start-up ends", 0, 0}, Case{"renewed after start-up ends", 30, 0},
-                         Case{"the dependency check answers after the login check", 0, 20}}) {
+                         Case{"the dependency check answers after the login check", 0, 20},
+                         Case{"the login check waits through the dependency check for the renewal", 40, 20}}) {
         SCOPED_TRACE(c.what);
         if (app.isRunning()) {
             app.stop();
