@@ -6,6 +6,7 @@
 #include "app/dinevoManager.h"
 #include "platform/auth/AnalyticsSwitch.h"
 #include "platform/auth/DependencyStatus.h"
+#include "platform/base/PlainText.h"
 #include "platform/dialogs/DialogService.h"
 #include "platform/prefs/PreferencesStore.h"
 #include "platform/runtime/LogPrefix.h"
@@ -25,6 +26,8 @@ const platform::LogPrefix logPrefix =
     platform::LogPrefix::fromText("BZYAPP CLOUDMANAGER" + std::string(44, '-'), std::string(44, '-'));
 
 const char* const signInErrorTitle = "SIGN IN ERROR";
+const char* const notificationTitle = "Hello from Brazzly";
+const char* const loadedRecipeKey = "dv_loadedrecipe";
 
 // What a failed account request tells the user, by the service's code.
 std::string signInErrorMessage(const platform::AuthError& error)
@@ -68,11 +71,13 @@ cloudManager::~cloudManager()
         auth->removeAuthStateListener(m_stateListener);
         auth->removeIdTokenListener(m_tokenListener);
     }
+    removePushListeners();
 }
 
 void cloudManager::awake()
 {
     instance = this;
+    initMessaging = GetLoadedRecipes();
 }
 
 void cloudManager::start()
@@ -122,6 +127,7 @@ void cloudManager::onDestroy()
         auth->removeIdTokenListener(m_tokenListener);
         auth = nullptr;
     }
+    removePushListeners();
 }
 
 void cloudManager::log(const std::string& message) const
@@ -142,6 +148,8 @@ void cloudManager::InitializeCloud()
     // The client is made with the app, so a user may already be signed in
     // when the screen was rebuilt.
     AuthStateChanged(*auth);
+    if (initMessaging == 0)
+        InitializeCloudMessaging();
 }
 
 void cloudManager::AuthStateChanged(platform::AuthClient& sender)
@@ -510,7 +518,146 @@ void cloudManager::ForgotPassword(std::string emailAddress, platform::ui::Button
 
 int cloudManager::GetLoadedRecipes() const
 {
-    return AppContext::current().preferences().getInt("dv_loadedrecipe", 1);
+    return AppContext::current().preferences().getInt(loadedRecipeKey, 1);
+}
+
+void cloudManager::SetLoadedRecioes(int v)
+{
+    platform::PreferencesStore& preferences = AppContext::current().preferences();
+    preferences.setInt(loadedRecipeKey, v);
+    if (auto saved = preferences.save(); !saved)
+        log("saving the preferences failed: " + saved.errorText());
+}
+
+void cloudManager::ActivatePush()
+{
+    InitializeCloudMessaging();
+}
+
+void cloudManager::InitializeCloudMessaging()
+{
+    startSequence(WaitForAuth());
+}
+
+platform::Sequence cloudManager::WaitForAuth()
+{
+    while (!auth)
+        co_await platform::nextFrame();
+    platform::PushClient* push = AppContext::current().pushIfAny();
+    if (!push) {
+        log("no push service is set; no notifications arrive");
+        co_return;
+    }
+    if (m_push)
+        co_return; // already listening
+    m_push = push;
+    platform::WeakRef<cloudManager> self(*this);
+    push->requestPermission([self, push](bool granted) {
+        cloudManager* live = self.get();
+        if (!live || live->m_push != push)
+            return;
+        live->log(std::string("notification permission ") + (granted ? "granted" : "refused"));
+        live->m_pushMessageListener = push->addMessageListener(
+            [live, push](const platform::PushMessage& message) { live->OnMessageReceived(*push, message); });
+        live->m_pushTokenListener = push->addTokenListener(
+            [live, push](const std::string& token) { live->OnTokenReceived(*push, token); });
+    });
+}
+
+void cloudManager::removePushListeners()
+{
+    if (!m_push)
+        return;
+    m_push->removeMessageListener(m_pushMessageListener);
+    m_push->removeTokenListener(m_pushTokenListener);
+    m_push = nullptr;
+}
+
+void cloudManager::OnTokenReceived(platform::PushClient&, const std::string&)
+{
+    // The token itself is a credential of this device: never logged.
+    log("push token received");
+    startSequence(SubscribeTopics());
+}
+
+platform::Sequence cloudManager::SubscribeTopics()
+{
+    co_await platform::seconds(0.5);
+    const platform::AuthUser* user = currentUser();
+    if (!user)
+        co_return;
+    SubScribeTopic(topicANDROID);
+    const std::string address = platform::asciiLowerCase(user->email);
+    const std::vector<std::string>& testers = AppContext::current().settings().pushTestAccounts;
+    auto isTester = [&](std::size_t index) { return index < testers.size() && !address.empty() && address == testers[index]; };
+    if (isTester(0) || isTester(1))
+        SubScribeTopic("QuinbyOnly_Testing");
+    if (isTester(0) || isTester(1) || isTester(2))
+        SubScribeTopic("Quinby_Testing");
+    if (isTester(2))
+        SubScribeTopic("Ardel_Testing");
+}
+
+void cloudManager::SubScribeTopic(std::string _topic)
+{
+    if (!m_push)
+        return;
+    platform::WeakRef<cloudManager> self(*this);
+    m_push->subscribe(_topic, [self, _topic](platform::Status status) {
+        if (cloudManager* live = self.get())
+            live->log(status ? "subscribed to " + _topic : status.errorText());
+    });
+}
+
+void cloudManager::OnMessageReceived(platform::PushClient&, const platform::PushMessage& e)
+{
+    std::string text;
+    if (e.notification) {
+        // The first one in a run is the one the system already showed
+        // while the app was in the background.
+        if (fromBackground >= 1)
+            text = e.notification->body;
+        else
+            fromBackground = 1;
+    }
+    platform::DialogService& dialogs = AppContext::current().dialogs();
+    if (e.data.empty()) {
+        if (!text.empty())
+            dialogs.showAlert(notificationTitle, text, "Ok");
+        return;
+    }
+    for (const auto& [key, value] : e.data) {
+        if (key != "recipe") {
+            if (!text.empty())
+                dialogs.showAlert(notificationTitle, text, "Ok");
+            continue;
+        }
+        notificationrecipe = platform::trimBlanks(value);
+        if (!text.empty()) {
+            platform::WeakRef<cloudManager> self(*this);
+            dialogs.showConfirmation(notificationTitle, text, "Go to Recipe", "Close", [self](bool yes) {
+                if (cloudManager* live = self.get())
+                    live->OpenRecipeFromNotification(yes);
+            });
+        } else if (!notificationrecipe.empty()) {
+            openNotificationRecipe();
+        }
+    }
+}
+
+void cloudManager::OpenRecipeFromNotification(bool result)
+{
+    if (result && !notificationrecipe.empty())
+        openNotificationRecipe();
+}
+
+void cloudManager::openNotificationRecipe()
+{
+    dvDatabseManager* client = dvDatabseManager::instance;
+    if (!client)
+        return;
+    // Started on the client, so a panel change does not cut it off.
+    client->startSequence(client->getRecipeDetails(notificationrecipe, true, ""));
 }
 
 } // namespace brazzly

@@ -1,9 +1,11 @@
 #pragma once
-// The app's manager of the hosted account service (and, later, push
-// messaging and recipe links): start-up and the dependency check, the
+// The app's manager of the hosted account service and of push messaging
+// (and, later, recipe links): start-up and the dependency check, the
 // sign-in state and ID-token listeners, and every account flow: sign-up,
 // sign-in, e-mail verification, re-authentication, reload, deletion and
-// password reset, with the alerts shown at each outcome.
+// password reset, with the alerts shown at each outcome; the push
+// service's listeners, its topics and what a received message shows or
+// opens.
 //
 // Requests to the service go through the app's AuthClient; their
 // completions run on the main thread, tied to this component, so none runs
@@ -14,6 +16,8 @@
 #include "platform/auth/AuthClient.h"
 #include "platform/auth/AuthResult.h"
 #include "platform/auth/AuthUser.h"
+#include "platform/push/PushClient.h"
+#include "platform/runtime/Sequence.h"
 #include "platform/ui/SceneComponent.h"
 
 #include <functional>
@@ -110,6 +114,35 @@ public:
     void HandleDeleteResult(const platform::AuthResult& request);
     void ForgotPassword(std::string emailAddress, platform::ui::Button* btn);
 
+    // --- Push messaging ----------------------------------------------------------------------
+    // The notification-prompt counter: 0 once push messaging is on, 1 when
+    // the app has never counted.
+    int GetLoadedRecipes() const;
+    // Stores the counter and saves the preferences.
+    void SetLoadedRecioes(int v);
+    // Starts push messaging: the service's permission, then its listeners.
+    void ActivatePush();
+    void InitializeCloudMessaging();
+    // Waits, frame by frame, until the account service is set.
+    platform::Sequence WaitForAuth();
+    // The push service's listeners.
+    void OnTokenReceived(platform::PushClient& sender, const std::string& token);
+    void OnMessageReceived(platform::PushClient& sender, const platform::PushMessage& e);
+    platform::Sequence SubscribeTopics();
+    void SubScribeTopic(std::string _topic);
+    // The answer to "Go to Recipe" / "Close".
+    void OpenRecipeFromNotification(bool result);
+
+    // The counter as read when this component was made; 1 before that.
+    int initMessaging = 1;
+    std::string topicANDROID = "BZY_ANDROID";
+    // The matching iOS topic; this app never subscribes to it.
+    std::string topiciOS = "BZY_IOS";
+    // Set by the first received message with a notification part.
+    int fromBackground = 0;
+    // The recipe named by the last received message.
+    std::string notificationrecipe;
+
     std::unique_ptr<platform::ui::SceneComponent> clone() const override { return nullptr; }
 
     // Names of the stored credentials.
@@ -142,6 +175,13 @@ private:
     std::function<void()> m_afterStartUp;
     platform::AuthClient::ListenerId m_stateListener = 0;
     platform::AuthClient::ListenerId m_tokenListener = 0;
+    void removePushListeners();
+    void openNotificationRecipe();
+
+    // The push client the listeners below were added to.
+    platform::PushClient* m_push = nullptr;
+    platform::PushClient::ListenerId m_pushMessageListener = 0;
+    platform::PushClient::ListenerId m_pushTokenListener = 0;
 };
 
 } // namespace brazzly

@@ -4,15 +4,20 @@
 #include "api/appUser.h"
 #include "api/cookingTimeRows.h"
 #include "api/recipeDetailsRows.h"
+#include "api/surveyMap.h"
 #include "app/AppContext.h"
 #include "app/BrazzlyApp.h"
 #include "app/CacheFileName.h"
 #include "app/dinevoManager.h"
+#include "browse/CellLayoutPool.h"
 #include "browse/dvPanelCategories.h"
 #include "browse/dvPanelCookingTimes.h"
 #include "browse/dvPanelRecipeDetails.h"
 #include "browse/dvPanelRecipes.h"
+#include "browse/entersearchitem.h"
+#include "browse/rateCell.h"
 #include "browse/recipeCell.h"
+#include "content/survey.h"
 #include "platform/dialogs/DialogService.h"
 #include "platform/files/Files.h"
 #include "platform/json/JsonRecord.h"
@@ -26,6 +31,7 @@
 #include "platform/ui/PictureView.h"
 #include "platform/ui/SceneObject.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/TextInput.h"
 #include "store/dvLocalDatabase.h"
 
 #include <algorithm>
@@ -538,18 +544,129 @@ platform::Sequence dvDatabseManager::GetImageThumbFromRecipeName(recipeCell* rc)
 
 // --- Search ------------------------------------------------------------------------------------------
 
-platform::Sequence dvDatabseManager::searchNameIngredient(std::string itemlist, entersearchitem*)
+namespace {
+
+// A result's heading: the pieces of its match description after the first,
+// joined with ", " (the first is the server's own match code).
+std::string searchHeadingOf(const std::string& combolist)
 {
-    log("searchNameIngredient is not built yet (\"" + itemlist + "\")");
-    co_return;
+    auto comma = combolist.find(',');
+    if (comma == std::string::npos)
+        return {};
+    return replacedAll(combolist.substr(comma + 1), ",", ", ");
+}
+
+} // namespace
+
+void dvDatabseManager::placeSearchResults(const std::string& itemlist)
+{
+    const std::vector<recipeMap>& results = *rowsRecipes.recipes;
+    if (clearRecipeCells) {
+        CellLayoutPool::DestroyCellLayouts();
+        clearRecipeCells = false;
+    }
+    foundSearchIngredient = true;
+    dvPanelRecipes* panel = dvPanelRecipes::instance;
+    if (panel && panel->categoryTXT)
+        panel->categoryTXT->setText("SEARCH RESULTS");
+    if (dinevoManager* manager = dinevoManager::instance) {
+        // Each search is its own history entry, even over search results.
+        manager->forceloadpanel = true;
+        manager->loadingrecipe = "SEARCH:" + itemlist;
+        manager->addRecipes();
+        // A repeated search from the back key pushes nothing; the force must
+        // not stay behind for some later push.
+        manager->forceloadpanel = false;
+    }
+    CellLayoutPool::_numberCellLayouts = 0;
+    if (!panel)
+        return;
+    // Results stay in the server's order; only a change of description
+    // starts a new heading.
+    std::string previousHeading;
+    for (const recipeMap& result : results) {
+        std::string heading = searchHeadingOf(result.combolist);
+        if (heading != previousHeading) {
+            // A half-filled row would put the next result beside the last
+            // one, above its own heading.
+            CellLayoutPool::StartNewRow();
+            panel->addSearchHeading(heading);
+            previousHeading = std::move(heading);
+        }
+        panel->setupCell(-1, -1, result.id, result.name, result.thumbnail, result.cat_id, result.hidden,
+                         result.recorder, false);
+    }
+}
+
+platform::Sequence dvDatabseManager::searchNameIngredient(std::string itemlist, entersearchitem* search)
+{
+    // The box may go while the request runs; it is closed only if it is still there.
+    platform::WeakRef<entersearchitem> box;
+    if (search)
+        box = platform::WeakRef<entersearchitem>(*search);
+
+    co_await platform::endOfFrame();
+    platform::HttpRequest request =
+        makeRequest(endpoints::searchNameIngredient, {{"REQUEST_METHOD", "POST"}, {"ingredients", itemlist}});
+    platform::HttpResult result = co_await send(std::move(request));
+
+    // A failed request, an empty answer and one that cannot be read all
+    // count as a search that found nothing.
+    bool read = false;
+    if (!result.ok()) {
+        log("searchNameIngredient failed: " + result.errorText);
+    } else if (!result.text.empty()) {
+        auto rows = platform::readRecord<recipeRows>(result.text);
+        if (rows) {
+            rowsRecipes = std::move(rows).value();
+            read = true;
+        } else {
+            log("searchNameIngredient answer unreadable: " + rows.errorText());
+        }
+    }
+    if (read && rowsRecipes.recipes && !rowsRecipes.recipes->empty())
+        placeSearchResults(itemlist);
+
+    if (entersearchitem* open = box.get())
+        open->Close();
+    if (!foundSearchIngredient)
+        AppContext::current().dialogs().showAlert(
+            "Sorry", "No recipes matched your search. Try again with a different search item.", "OK");
+    if (dvPanelRecipes::instance)
+        startSequence(dvPanelRecipes::instance->SetPaneScrollPos());
 }
 
 // --- Shopping list hand-off -----------------------------------------------------------------------------
 
+platform::Sequence dvDatabseManager::InsertShoppingRecord(int item, int recipeid, float value, std::string type,
+                                                          std::string optional, std::string _name,
+                                                          std::string plural, std::string category)
+{
+    constexpr int nextFreeId = -99999999;
+    if (dvLocalDatabase::instance)
+        dvLocalDatabase::instance->InsertShoppingRecord(item, recipeid, value, std::move(type), std::move(optional),
+                                                        std::move(_name), std::move(plural), std::move(category),
+                                                        nextFreeId, 0);
+    if (dvPanelRecipeDetails::instance)
+        dvPanelRecipeDetails::instance->numberIngredients -= 1;
+    co_await platform::nextFrame();
+}
+
 platform::Sequence dvDatabseManager::GetServerShoppingList()
 {
-    log("GetServerShoppingList is not built yet");
-    co_return;
+    if (dinevoManager::instance)
+        dinevoManager::instance->addShoppingPage();
+    co_await platform::nextFrame();
+}
+
+// --- Usage reports --------------------------------------------------------------------------------------
+
+platform::Sequence dvDatabseManager::UpdatePressedShop(std::string php)
+{
+    // Only counted by the server: neither its answer nor a failure is read.
+    platform::HttpRequest request = makeRequest(endpoints::updateShop, {}, php);
+    platform::HttpResult ignored = co_await send(std::move(request));
+    (void)ignored;
 }
 
 // --- User record ------------------------------------------------------------------------------------------
@@ -655,6 +772,80 @@ platform::Sequence dvDatabseManager::UpdateUserVerfied(std::string userid, std::
     if (date.empty() || !dvLocalDatabase::instance)
         co_return;
     dvLocalDatabase::instance->UpdateVerifiedDate(date, php != endpoints::updateUserVerified.path);
+}
+
+// --- Feedback survey ----------------------------------------------------------------------------------------
+
+namespace {
+
+const char* const surveyThanksMessage =
+    "Thanks for taking the time to let us know your thoughts.\n\nWe hope we see you again soon.";
+
+std::string localUserID()
+{
+    return dvLocalDatabase::instance ? dvLocalDatabase::instance->GetUserID() : std::string();
+}
+
+// Lights the saved stars over whatever the rows show; a row whose star
+// value - 1 is already lit comes down to value - 1 stars.
+void applySavedSurvey(survey& overlay, const surveyMap& saved)
+{
+    if (overlay._commentIF)
+        overlay._commentIF->setText(saved.comment);
+    const int values[] = {saved.recipes, saved.shoppinglist, saved.easeofuse, saved.layout, saved.price};
+    for (std::size_t position = 0; position < std::size(values) && position < overlay._ratings.size(); ++position) {
+        if (values[position] >= 1 && overlay._ratings[position])
+            overlay._ratings[position]->PressedStar(values[position] - 1);
+    }
+}
+
+} // namespace
+
+platform::Sequence dvDatabseManager::GetSurvey()
+{
+    // An answer that comes after the overlay was opened again belongs to
+    // the form it replaced; applying it on top would put stars out.
+    int opening = survey::instance ? survey::instance->openings() : 0;
+    platform::HttpRequest request = makeRequest(endpoints::getSurvey, {{"userid", localUserID()}});
+    platform::HttpResult result = co_await send(std::move(request));
+    std::string answer = result.ok() ? trimmed(result.text) : std::string();
+    if (answer.empty()) {
+        log("GetSurvey found no saved survey" + (result.ok() ? std::string() : ": " + result.errorText));
+        co_return;
+    }
+    auto saved = platform::readRecord<surveyMap>(answer);
+    if (!saved) {
+        log("GetSurvey answer unreadable: " + saved.errorText());
+        co_return;
+    }
+    if (survey::instance && survey::instance->openings() == opening)
+        applySavedSurvey(*survey::instance, saved.value());
+}
+
+platform::Sequence dvDatabseManager::SaveSurvey(std::string c, int r, int s, int e, int l, int p,
+                                                std::vector<platform::ui::Button*> btn)
+{
+    RequestButtons buttons(btn);
+    buttons.setInteractable(false);
+    std::vector<platform::FormField> fields = {{"userid", localUserID()},
+                                               {"comment", c},
+                                               {"recipes", std::to_string(r)},
+                                               {"shoppinglist", std::to_string(s)},
+                                               {"easeofuse", std::to_string(e)},
+                                               {"layout", std::to_string(l)},
+                                               {"price", std::to_string(p)}};
+    platform::HttpRequest request = makeRequest(endpoints::editSurvey, std::move(fields));
+    platform::HttpResult result = co_await send(std::move(request));
+    if (result.ok() && result.text.find("success") != std::string::npos) {
+        AppContext::current().dialogs().showAlert("Thanks", surveyThanksMessage, "Ok");
+        if (survey::instance)
+            survey::instance->ShowHide(false);
+    } else {
+        if (!result.ok())
+            log("SaveSurvey failed: " + result.errorText);
+        DatabaseError("Survey");
+    }
+    buttons.setInteractable(true);
 }
 
 } // namespace brazzly

@@ -85,7 +85,18 @@ public:
     platform::Sequence searchNameIngredient(std::string itemlist, entersearchitem* search);
 
     // --- Shopping list hand-off --------------------------------------------------------
+    // Stores one item through the local store (merging it into the row of
+    // the same item and recipe) and counts it off the recipe page's pending
+    // additions. Nothing goes to the server.
+    platform::Sequence InsertShoppingRecord(int item, int recipeid, float value, std::string type,
+                                            std::string optional, std::string _name, std::string plural,
+                                            std::string category);
+    // Reopens the shopping-list page from the local store.
     platform::Sequence GetServerShoppingList();
+
+    // --- Usage reports -------------------------------------------------------------------
+    // Tells the server the brand's store was opened; `php` is the endpoint.
+    platform::Sequence UpdatePressedShop(std::string php);
 
     // --- User record ---------------------------------------------------------------------
     // The buttons passed in are not interactable while the request runs.
@@ -96,6 +107,15 @@ public:
     // whatever the answer (also without one).
     platform::Sequence DeleteUser(std::string userid, bool reload);
     platform::Sequence UpdateUserVerfied(std::string userid, std::string php);
+
+    // --- Feedback survey ---------------------------------------------------------------------
+    // Fills the survey overlay with the user's saved answers; silent when
+    // there are none or the request fails.
+    platform::Sequence GetSurvey();
+    // Saves the comment and the five ratings (recipes, shopping list, ease
+    // of use, layout, price); the buttons are not interactable meanwhile.
+    platform::Sequence SaveSurvey(std::string c, int r, int s, int e, int l, int p,
+                                  std::vector<platform::ui::Button*> btn);
 
     // The request for an endpoint: the base URL and the path, and for a POST
     // the fields in the order given, after the API key where the endpoint
@@ -108,6 +128,9 @@ public:
 
 private:
     void log(const std::string& message) const;
+    // Empties the list when asked, opens the recipes panel as a new history
+    // entry and places the results of rowsRecipes under their headings.
+    void placeSearchResults(const std::string& itemlist);
 };
 
 } // namespace brazzly

@@ -21,6 +21,7 @@ class DeepLinkService;
 class DialogService;
 class HttpClient;
 class PreferencesStore;
+class PushClient;
 class Runtime;
 class SecureCredentialStore;
 class SystemServices;
@@ -43,6 +44,8 @@ struct AppServices {
     platform::AndroidProfile* android = nullptr;
     // The account service's client; absent when no service address is set.
     platform::AuthClient* auth = nullptr;
+    // The push service's client; absent when no service address is set.
+    platform::PushClient* push = nullptr;
     platform::AnalyticsSwitch* analytics = nullptr;
     // The app's persistent data folder.
     std::string dataFolder;
@@ -75,6 +78,8 @@ public:
     platform::AuthClient& auth() const;
     // Absent when no account service address is set.
     platform::AuthClient* authIfAny() const { return m_services.auth; }
+    // Absent when no push service address is set.
+    platform::PushClient* pushIfAny() const { return m_services.push; }
     platform::AnalyticsSwitch& analytics() const;
 
     const std::string& dataFolderPath() const { return m_services.dataFolder; }

@@ -11,6 +11,7 @@
 #include "platform/links/DeepLinkService.h"
 #include "platform/net/HttpClient.h"
 #include "platform/prefs/PreferencesStore.h"
+#include "platform/push/PushClient.h"
 #include "platform/runtime/LogPrefix.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/secure/SecureCredentialStore.h"
@@ -40,6 +41,26 @@ platform::Result<std::string> dataFolderFor(const Settings& settings)
     return standard->path();
 }
 
+// A phone keeps the answers to its permission prompts across app starts;
+// the simulated one keeps them in a file of its own in the data folder.
+void rememberPermissions(platform::AndroidProfile& phone, platform::PreferencesStore& memory)
+{
+    const std::string permission = platform::AndroidProfile::postNotifications;
+    const int stored = memory.getInt(permission, 0);
+    if (stored == 1)
+        phone.setPermissionState(permission, platform::PermissionState::Granted);
+    else if (stored == 2)
+        phone.setPermissionState(permission, platform::PermissionState::Denied);
+    phone.setPermissionStateListener([&memory](const std::string& changed, platform::PermissionState state) {
+        const int value = state == platform::PermissionState::Granted ? 1
+                          : state == platform::PermissionState::Denied ? 2
+                                                                         : 0;
+        memory.setInt(changed, value);
+        if (auto saved = memory.save(); !saved)
+            logPrefix.write("saving the phone's permissions failed: " + saved.errorText());
+    });
+}
+
 } // namespace
 
 platform::Result<std::unique_ptr<BrazzlyApp>> BrazzlyApp::create(BrazzlyAppOptions options)
@@ -62,6 +83,18 @@ platform::Result<std::unique_ptr<BrazzlyApp>> BrazzlyApp::create(BrazzlyAppOptio
     app->m_system = std::make_unique<platform::SystemServices>(runtime, options.system);
     app->m_links = std::make_unique<platform::DeepLinkService>(runtime);
     app->m_android = std::make_unique<platform::AndroidProfile>(runtime);
+    app->m_phoneMemory = std::make_unique<platform::PreferencesStore>(platform::PreferencesStore::open(
+        platform::joinPath(*folder, "phone-permissions.json"), [](const std::string& line) { logPrefix.write(line); }));
+    rememberPermissions(*app->m_android, *app->m_phoneMemory);
+    // The phone's permission prompt, drawn and answered like the other
+    // system dialogs (tests that want a fixed answer set one instead).
+    app->m_android->setPromptPresenter(
+        [dialogs = app->m_dialogs.get()](const std::string& permission, std::function<void(bool)> answer) {
+            const bool notifications = permission == platform::AndroidProfile::postNotifications;
+            std::string question = notifications ? "Allow Brazzly to send you notifications?"
+                                                  : "Allow Brazzly to use " + permission + "?";
+            dialogs->showConfirmation(std::move(question), "", "Allow", "Don't allow", std::move(answer));
+        });
     // The account client lives as long as the app, across screen reloads.
     // It keeps its session in the secure store and renews it now, so the
     // answer is on its way before cloudManager starts listening.
@@ -71,6 +104,13 @@ platform::Result<std::unique_ptr<BrazzlyApp>> BrazzlyApp::create(BrazzlyAppOptio
         authSettings.sessionStore = app->m_secureStore.get();
         app->m_auth = std::make_unique<platform::AuthClient>(*app->m_http, std::move(authSettings));
         app->m_auth->restoreSession();
+    }
+    // Like the account client, it outlives screen reloads; it registers
+    // only once the app starts push messaging.
+    if (!options.settings.pushServiceUrl.empty()) {
+        platform::PushClient::Settings pushSettings;
+        pushSettings.serviceUrl = options.settings.pushServiceUrl;
+        app->m_push = std::make_unique<platform::PushClient>(*app->m_http, std::move(pushSettings), app->m_android.get());
     }
     app->m_analytics = std::make_unique<platform::AnalyticsSwitch>();
     app->m_scene = std::make_unique<platform::ui::Scene>(runtime);
@@ -93,6 +133,7 @@ platform::Result<std::unique_ptr<BrazzlyApp>> BrazzlyApp::create(BrazzlyAppOptio
     services.links = app->m_links.get();
     services.android = app->m_android.get();
     services.auth = app->m_auth.get();
+    services.push = app->m_push.get();
     services.analytics = app->m_analytics.get();
     services.dataFolder = *folder;
     services.settings = std::move(options.settings);
@@ -111,7 +152,9 @@ BrazzlyApp::~BrazzlyApp()
     m_context.reset();
     m_analytics.reset();
     m_auth.reset();
+    m_push.reset();
     m_android.reset();
+    m_phoneMemory.reset();
     m_links.reset();
     m_system.reset();
     m_dialogs.reset();

@@ -21,6 +21,7 @@
 namespace platform {
 class AnalyticsSwitch;
 class AuthClient;
+class PushClient;
 class HttpTransport;
 }
 
@@ -61,6 +62,8 @@ public:
     platform::AndroidProfile& android() { return *m_android; }
     // The account service's client; null when no service address is set.
     platform::AuthClient* auth() { return m_auth.get(); }
+    // The push service's client; null when no service address is set.
+    platform::PushClient* push() { return m_push.get(); }
     platform::AnalyticsSwitch& analytics() { return *m_analytics; }
     AppContext& context() { return *m_context; }
     const Settings& settings() const { return m_context->settings(); }
@@ -80,7 +83,11 @@ private:
     std::unique_ptr<platform::SystemServices> m_system;
     std::unique_ptr<platform::DeepLinkService> m_links;
     std::unique_ptr<platform::AndroidProfile> m_android;
+    // What the simulated phone remembers between runs: the answers to its
+    // permission prompts.
+    std::unique_ptr<platform::PreferencesStore> m_phoneMemory;
     std::unique_ptr<platform::AuthClient> m_auth;
+    std::unique_ptr<platform::PushClient> m_push;
     std::unique_ptr<platform::AnalyticsSwitch> m_analytics;
     std::unique_ptr<platform::ui::Scene> m_scene;
     std::unique_ptr<AppContext> m_context;

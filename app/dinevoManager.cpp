@@ -11,6 +11,8 @@
 #include "browse/dvPanelCategories.h"
 #include "browse/dvPanelRecipeDetails.h"
 #include "browse/dvPanelRecipes.h"
+#include "content/BrowserOpener.h"
+#include "content/MailLink.h"
 #include "content/dvPanelTermsConditions.h"
 #include "lists/dvPanelFavs.h"
 #include "lists/dvPanelShopping.h"
@@ -26,6 +28,7 @@
 #include "platform/runtime/LogPrefix.h"
 #include "platform/runtime/OperationTable.h"
 #include "platform/runtime/Runtime.h"
+#include "platform/system/SystemServices.h"
 #include "platform/ui/ClipMask.h"
 #include "platform/ui/PictureView.h"
 #include "platform/ui/Scene.h"
@@ -49,6 +52,10 @@ constexpr int verificationPanel = 14;
 constexpr int homePanel = 0;
 constexpr int aboutUsPanel = 10;
 constexpr int contactUsPanel = 11;
+// The navigation bar's store button.
+constexpr std::size_t storeNavButton = 2;
+// How long after a rating answer the rate button goes.
+constexpr double rateButtonHideDelay = 2.0;
 
 std::string upperCase(std::string text)
 {
@@ -116,11 +123,6 @@ dinevoManager::~dinevoManager()
 void dinevoManager::log(const std::string& message) const
 {
     logPrefix.write(message);
-}
-
-void dinevoManager::notBuiltYet(std::string_view operation) const
-{
-    log(std::string(operation) + " is not built yet");
 }
 
 // --- Start-up ------------------------------------------------------------------------
@@ -221,7 +223,7 @@ void dinevoManager::CheckLoginAfterStart()
         cloud->appOpened = true;
 }
 
-void dinevoManager::applyOrientationRules() const
+void dinevoManager::applyOrientationRules()
 {
     platform::Device& device = AppContext::current().runtime().device();
     if (SafeArea::instance && SafeArea::instance->isIPad) {
@@ -678,22 +680,126 @@ void dinevoManager::RateApp()
                                  });
 }
 
-void dinevoManager::RateAppAndroid(std::string) { notBuiltYet("RateAppAndroid"); }
+void dinevoManager::RateAppAndroid(std::string result)
+{
+    // "Later": asked again in a later run.
+    if (result == "1")
+        return;
+    if (result == "0")
+        startSequence(RateAndroid());
+
+    platform::PreferencesStore& preferences = AppContext::current().preferences();
+    preferences.setInt("brazzly_ratedapp", 1);
+    if (auto saved = preferences.save(); !saved)
+        log("saving the preferences failed: " + saved.errorText());
+    invoke("WaitForHideRateButton", rateButtonHideDelay);
+}
 
 platform::Sequence dinevoManager::RateAndroid()
 {
-    notBuiltYet("RateAndroid");
-    co_return;
+    platform::Result<platform::ReviewFlow> flow = co_await AppContext::current().system().requestReview();
+    if (flow) {
+        platform::Status launched = co_await AppContext::current().system().launchReview(*flow);
+        if (launched)
+            co_return;
+    }
+
+    // No in-app review: the app's store page in the system's browser.
+    const Settings& settings = AppContext::current().settings();
+    if (settings.playStoreAddress.empty() || settings.packageIdentifier.empty()) {
+        log("no store page to open: play_store_address or package_identifier is not set");
+        co_return;
+    }
+    AppContext::current().system().openAddress(settings.playStoreAddress + "/store/apps/details?id=" +
+                                               settings.packageIdentifier);
 }
 
-void dinevoManager::AppRated() { notBuiltYet("AppRated"); }
-void dinevoManager::WaitForHideRateButton() { notBuiltYet("WaitForHideRateButton"); }
-void dinevoManager::LoadShop() { notBuiltYet("LoadShop"); }
-void dinevoManager::LoadSauces() { notBuiltYet("LoadSauces"); }
-void dinevoManager::addTerms() { notBuiltYet("addTerms"); }
-void dinevoManager::addPrivacy() { notBuiltYet("addPrivacy"); }
-void dinevoManager::Contact(std::string) { notBuiltYet("Contact"); }
-void dinevoManager::ContactUs() { notBuiltYet("ContactUs"); }
-void dinevoManager::ContactQuinby() { notBuiltYet("ContactQuinby"); }
+void dinevoManager::AppRated()
+{
+    if (rateAppBTN)
+        rateAppBTN->setActive(false);
+}
+
+void dinevoManager::WaitForHideRateButton()
+{
+    AppRated();
+}
+
+void dinevoManager::openWebPage(const std::string& url)
+{
+    if (!_bo) {
+        log("layout error: no browser opener");
+        return;
+    }
+    _bo->LoadBrowser("Brazzly", url, false, false);
+}
+
+void dinevoManager::LoadShop()
+{
+    ResetNavButtons();
+    if (storeNavButton < _navBTNS.size() && _navBTNS[storeNavButton])
+        _navBTNS[storeNavButton]->setColor(_navBTNCLR);
+    openWebPage(AppContext::current().settings().storePage);
+    if (dvDatabseManager::instance)
+        startSequence(dvDatabseManager::instance->UpdatePressedShop("/updateShop.php"));
+}
+
+void dinevoManager::LoadSauces()
+{
+    openWebPage(AppContext::current().settings().partnerStorePage);
+}
+
+void dinevoManager::addTerms()
+{
+    openWebPage(AppContext::current().settings().termsPage);
+}
+
+void dinevoManager::addPrivacy()
+{
+    openWebPage(AppContext::current().settings().privacyPage);
+}
+
+void dinevoManager::Contact(platform::ui::Text* emailTxt)
+{
+    if (!emailTxt) {
+        log("layout error: no text with an address to write to");
+        return;
+    }
+    Contact(emailTxt->text());
+}
+
+void dinevoManager::Contact(std::string email)
+{
+    openMailLink(email, "I would like to contact you about Brazzly");
+}
+
+void dinevoManager::ContactUs()
+{
+    openMailLink(AppContext::current().settings().contactEmail, "I would like to contact you about Brazzly.");
+}
+
+void dinevoManager::ContactQuinby()
+{
+    const std::string& to = AppContext::current().settings().makerEmail;
+    if (to.empty()) {
+        log("no address to write to: maker_email is not set");
+        return;
+    }
+    platform::EmailDraft draft;
+    draft.to = to;
+    draft.subject = "Contact menuvio about a recipe App";
+    draft.htmlBody = "Hi Quinby\n\nI would like to contact you about developing a recipe app for my business.";
+    AppContext::current().system().composeEmail(std::move(draft));
+}
+
+void dinevoManager::openMailLink(const std::string& address, const std::string& body)
+{
+    auto link = MailLink::make(address, "Contact Brazzly", body);
+    if (!link) {
+        log("no mail link: " + link.errorText());
+        return;
+    }
+    AppContext::current().system().openAddress(*link);
+}
 
 } // namespace brazzly

@@ -30,6 +30,7 @@ class ClipMask;
 class LayoutElement;
 class PictureView;
 class SceneObject;
+class Text;
 } // namespace platform::ui
 
 namespace brazzly {
@@ -170,6 +171,8 @@ public:
     void LoadSauces();
     void addTerms();
     void addPrivacy();
+    // Mail links to the address in the text of `emailTxt`, or to `email`.
+    void Contact(platform::ui::Text* emailTxt);
     void Contact(std::string email);
     void ContactUs();
     void ContactQuinby();
@@ -177,14 +180,19 @@ public:
     // Names of every operation that runs by name.
     static std::vector<std::string> operationNames();
 
+    // A tablet may turn every way; a phone is turned upright and kept so.
+    static void applyOrientationRules();
+
     std::unique_ptr<platform::ui::SceneComponent> clone() const override { return nullptr; }
 
 private:
     // The panel object of an id; null (with a log line) for a layout error.
     dinevoPanel* panel(int id) const;
     void showPanel(int id, bool show) const;
-    void applyOrientationRules() const;
-    void notBuiltYet(std::string_view operation) const;
+    // Opens `url` in the in-app browser under the brand's title.
+    void openWebPage(const std::string& url);
+    // Hands the system a "mailto:" link to `address` with the contact subject.
+    void openMailLink(const std::string& address, const std::string& body);
     void log(const std::string& message) const;
 };
 

@@ -131,6 +131,14 @@ void CellLayoutPool::DestroyCellLayouts()
     }
 }
 
+void CellLayoutPool::StartNewRow()
+{
+    // A row counted as full makes the next placing move on to the next row.
+    BZ_CellLayout* current = rowAt(s_rows, _numberCellLayouts);
+    if (current && current->_active && current->numberloaded == 0)
+        current->numberloaded = 1;
+}
+
 std::vector<BZ_CellLayout*> CellLayoutPool::rows()
 {
     std::vector<BZ_CellLayout*> alive;

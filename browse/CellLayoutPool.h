@@ -71,6 +71,9 @@ public:
 
     // Empties every row in use and removes the search headings.
     static void DestroyCellLayouts();
+    // The next cell starts a row of its own even when the row being filled
+    // has its second slot free, so that it can stand below a heading.
+    static void StartNewRow();
 
     // Every row made so far, in order of creation.
     static std::vector<BZ_CellLayout*> rows();

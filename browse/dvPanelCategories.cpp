@@ -5,6 +5,7 @@
 #include "browse/CellLayoutPool.h"
 #include "browse/recipeCell.h"
 #include "platform/runtime/LogPrefix.h"
+#include "store/dvLocalDatabase.h"
 
 namespace brazzly {
 
@@ -95,11 +96,12 @@ void dvPanelCategories::deleteCell(recipeCell& rc)
         if (found)
             break;
     }
-    if (!found)
+    if (!found || !dvLocalDatabase::instance)
         return;
-    // FIXME: the local store has no deleteFavRecord / deleteToCookRecord yet.
-    log(std::string(type == 4 ? "deleteFavRecord" : "deleteToCookRecord") + " is not built yet (" +
-        std::to_string(id) + ")");
+    if (type == 4)
+        dvLocalDatabase::instance->deleteFavRecord(id);
+    else
+        dvLocalDatabase::instance->deleteToCookRecord(id);
 }
 
 void dvPanelCategories::log(const std::string& message) const

@@ -533,4 +533,9 @@ void dvPanelRecipeDetails::ShareSocialApp()
     logPrefix.write("ShareSocialApp is not built yet");
 }
 
+void dvPanelRecipeDetails::AddIngredientsToShopping()
+{
+    logPrefix.write("AddIngredientsToShopping is not built yet");
+}
+
 } // namespace brazzly

@@ -140,6 +140,9 @@ public:
     void notesChanging();
     // Shares the app through the system's share sheet.
     void ShareSocialApp();
+    // Writes every ingredient of the recipe shown to the shopping list; the
+    // meal planner and the doubling answer call it.
+    void AddIngredientsToShopping();
 
 private:
     void showSynopsis(const std::string& syn);

@@ -63,15 +63,7 @@ std::string fixedText(double value, int decimals)
 void setLargeMetricAmount(recipeingredient& ingredient, float v, bool grams)
 {
     float d = v / 1000.0f;
-    float whole = std::floor(d);
-    double f = static_cast<double>(d - whole);
-    f = std::nearbyint(f * 1000.0) / 1000.0;
-
-    std::string number;
-    if (f == 0.0)
-        number = wholeText(whole);
-    else
-        number = fixedText(static_cast<double>(d), shortestText(f).size() == 3 ? 1 : 2);
+    std::string number = recipeingredientDisplay::ConvertedAmountText(d);
     std::string unit = grams ? " kg" : " litre";
     std::string tail = (v > 1000.0f && !grams) ? "s " : " ";
     ingredient.valuesDisplay = number + unit + tail;
@@ -81,6 +73,16 @@ void setLargeMetricAmount(recipeingredient& ingredient, float v, bool grams)
 }
 
 } // namespace
+
+std::string recipeingredientDisplay::ConvertedAmountText(float d)
+{
+    float whole = std::floor(d);
+    double f = static_cast<double>(d - whole);
+    f = std::nearbyint(f * 1000.0) / 1000.0;
+    if (f == 0.0)
+        return wholeText(whole);
+    return fixedText(static_cast<double>(d), shortestText(f).size() == 3 ? 1 : 2);
+}
 
 float recipeingredientDisplay::RoundHalfToEven(float v)
 {

@@ -19,6 +19,11 @@ public:
     // The nearest whole number, halves to even (0.5 gives 0, 2.5 gives 2).
     static float RoundHalfToEven(float v);
 
+    // The number of an amount converted to litres or kilograms: the whole
+    // part when the fraction rounds to 0 at three places, otherwise one
+    // decimal place when one digit carries it, else two.
+    static std::string ConvertedAmountText(float d);
+
     // Sets `valuesDisplay` from `value` and `type`; a non-empty
     // `valueDisplay` from the server replaces the computed text. A large
     // metric amount also takes the unit off the front of `showname`.

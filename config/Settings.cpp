@@ -134,6 +134,8 @@ platform::Status Settings::set(const std::string& key, const std::string& value,
         return readBaseUrl(value, baseUrl);
     if (key == "account_service_url")
         return readBaseUrl(value, accountServiceUrl, key);
+    if (key == "push_service_url")
+        return readBaseUrl(value, pushServiceUrl, key);
     if (key == "api_key_file") {
         apiKeyFile = resolved(value, baseFolder);
         return {};

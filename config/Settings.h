@@ -31,6 +31,9 @@ struct Settings {
     // The account service: scheme, host and its path prefix, no trailing
     // "/" (e.g. http://127.0.0.1:8080/auth). Empty: no accounts.
     std::string accountServiceUrl;
+    // The push service: scheme, host and its path prefix, no trailing "/"
+    // (e.g. http://127.0.0.1:8080/push). Empty: no push messages.
+    std::string pushServiceUrl;
     // The API key, read from apiKeyFile. Never logged, shown or written out.
     std::string apiKey;
     std::string apiKeyFile;

@@ -1,6 +1,8 @@
 #include "lists/dvPanelFavs.h"
 
-#include "platform/runtime/LogPrefix.h"
+#include "browse/CellLayoutPool.h"
+#include "platform/ui/SceneObject.h"
+#include "store/dvLocalDatabase.h"
 
 namespace brazzly {
 
@@ -25,8 +27,15 @@ void dvPanelFavs::forgetInstance()
 
 void dvPanelFavs::Setup_dvPanelFavs()
 {
-    static const platform::LogPrefix log("dvPanelCategories", 29, 30);
-    log.write("Setup_dvPanelFavs is not built yet");
+    CellLayoutPool::_numberCellLayouts = 0;
+    if (dvLocalDatabase::instance)
+        dvLocalDatabase::instance->createFavRecords();
+}
+
+void dvPanelFavs::ShowInfoTXT(int c)
+{
+    if (_infoTXT)
+        _infoTXT->setActive(c == 0);
 }
 
 } // namespace brazzly

@@ -6,6 +6,7 @@
 #include "server/PictureMaker.h"
 #include "server/ServerSchema.h"
 #include "server/accounts/AccountService.h"
+#include "server/push/PushService.h"
 
 #include <httplib.h>
 
@@ -234,8 +235,8 @@ void RecipeServer::mountRoutes(ApiKey key)
     m_api->mount(*m_router, ServerOptions::apiPrefix);
     m_router->addFolder(ServerOptions::mediaPrefix,
                         [media = m_media.get()](std::string_view rest) { return media->serve(rest); });
-    // Further route groups (the push service) mount here, each under its
-    // own prefix.
+    m_push = std::make_unique<push::PushService>();
+    m_push->mount(*m_router);
 }
 
 platform::Status RecipeServer::mountAccounts(const Settings& settings)
@@ -298,6 +299,9 @@ void RecipeServer::stop()
     if (!m_thread.joinable())
         return;
     waitUntilServing();
+    // A long-poll would otherwise hold the stop up for its whole wait.
+    if (m_push)
+        m_push->shutDown();
     m_http->stop();
     m_thread.join();
 }

@@ -36,6 +36,10 @@ namespace server::accounts {
 class AccountService;
 }
 
+namespace server::push {
+class PushService;
+}
+
 namespace server {
 
 class RecipeServer {
@@ -72,6 +76,8 @@ public:
     const std::string& databasePath() const { return m_pool->path(); }
     const std::string& mediaFolder() const { return m_media->folder(); }
     UserStore& users() { return *m_users; }
+    // The push service, under "/push" beside the recipe API.
+    push::PushService& push() { return *m_push; }
 
     static constexpr const char* databaseFileName = "brazzly-server.sqlite";
     static constexpr std::size_t largestBody = 1024 * 1024;
@@ -93,6 +99,7 @@ private:
     std::unique_ptr<RecipeApi> m_api;
     std::unique_ptr<ApiRouter> m_router;
     std::unique_ptr<accounts::AccountService> m_accounts;
+    std::unique_ptr<push::PushService> m_push;
     std::unique_ptr<RequestLog> m_log;
     std::unique_ptr<httplib::Server> m_http;
     std::thread m_thread;

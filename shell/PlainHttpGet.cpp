@@ -1,5 +1,7 @@
 #include "shell/PlainHttpGet.h"
 
+#include "platform/net/FormEncoding.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -37,9 +39,9 @@ bool isWebAddress(const std::string& url)
     return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
 }
 
-} // namespace
-
-platform::Result<PlainHttpGet::Page> PlainHttpGet::fetch(const std::string& url, double timeoutSeconds)
+// A GET, or a POST of `formBody` when there is one.
+platform::Result<PlainHttpGet::Page> perform(const std::string& url, const std::string* formBody,
+                                             double timeoutSeconds)
 {
     if (!isWebAddress(url))
         return platform::Error{"only http and https addresses can be fetched"};
@@ -55,15 +57,34 @@ platform::Result<PlainHttpGet::Page> PlainHttpGet::fetch(const std::string& url,
     curl_easy_setopt(handle.get(), CURLOPT_TIMEOUT_MS, timeoutMs);
     curl_easy_setopt(handle.get(), CURLOPT_WRITEFUNCTION, collect);
     curl_easy_setopt(handle.get(), CURLOPT_WRITEDATA, &download);
+    if (formBody) {
+        curl_easy_setopt(handle.get(), CURLOPT_POSTFIELDS, formBody->c_str());
+        curl_easy_setopt(handle.get(), CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(formBody->size()));
+    }
     CURLcode done = curl_easy_perform(handle.get());
     if (download.tooLarge)
-        return platform::Error{"the answer is larger than " + std::to_string(largestBody) + " bytes"};
+        return platform::Error{"the answer is larger than " + std::to_string(PlainHttpGet::largestBody) + " bytes"};
     if (done != CURLE_OK)
         return platform::Error{curl_easy_strerror(done)};
-    Page page;
+    PlainHttpGet::Page page;
     curl_easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &page.status);
     page.body = std::move(download.body);
     return page;
+}
+
+} // namespace
+
+platform::Result<PlainHttpGet::Page> PlainHttpGet::fetch(const std::string& url, double timeoutSeconds)
+{
+    return perform(url, nullptr, timeoutSeconds);
+}
+
+platform::Result<PlainHttpGet::Page> PlainHttpGet::postForm(const std::string& url,
+                                                            const std::vector<platform::FormField>& fields,
+                                                            double timeoutSeconds)
+{
+    const std::string body = platform::FormEncoding::encode(fields);
+    return perform(url, &body, timeoutSeconds);
 }
 
 } // namespace brazzly::shell

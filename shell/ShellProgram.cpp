@@ -51,6 +51,8 @@ int runTour(AppInstance& app, const ShellOptions& options, const std::vector<Tou
         settings.shotsFolder = options.shotsFolder;
     settings.report = say;
     settings.accountServiceUrl = app.app().settings().accountServiceUrl;
+    settings.pushServiceUrl = app.app().settings().pushServiceUrl;
+    settings.apiKey = app.app().settings().apiKey;
     TourRunner runner(screen, settings);
     say("this run's ${RUN} is " + runner.runTag());
     platform::Status result = runner.run(steps);

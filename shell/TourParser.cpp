@@ -171,9 +171,11 @@ public:
             return shot();
         if (command == "follow")
             return follow();
+        if (command == "push")
+            return push();
         return Error{"unknown step \"" + command
                      + "\"; steps are tap, type, key, scroll, back, wait, answer, link, offline, online, "
-                       "focus, expect, shot, follow"};
+                       "focus, expect, shot, follow, push"};
     }
 
 private:
@@ -318,6 +320,18 @@ private:
                          "(not starting with \".\")"};
         m_step.text = m_tokens[1].text;
         return done(TourAction::Screenshot);
+    }
+
+    Result<TourStep> push()
+    {
+        const bool withRecipe = count() == 4 && isWord(m_tokens[2], "recipe") && m_tokens[3].quoted &&
+                                !m_tokens[3].text.empty();
+        if ((count() != 2 && !withRecipe) || !m_tokens[1].quoted || m_tokens[1].text.empty())
+            return Error{"expected push \"message text\" or push \"message text\" recipe \"recipe name\""};
+        m_step.text = m_tokens[1].text;
+        if (withRecipe)
+            m_step.recipe = m_tokens[3].text;
+        return done(TourAction::SendPush);
     }
 
     Result<TourStep> follow()

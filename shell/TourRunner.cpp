@@ -202,6 +202,8 @@ Status TourRunner::runStep(const TourStep& step)
         return screenshot(step.text);
     case TourAction::FollowMail:
         return followMail(step.text);
+    case TourAction::SendPush:
+        return sendPush(step);
     }
     return Error{"this step is not known to the runner"};
 }
@@ -426,6 +428,34 @@ Status TourRunner::followMail(const std::string& kind)
         return Error{"the newest \"" + kind + "\" link answered " + std::to_string(followed->status)};
     if (m_settings.report)
         m_settings.report("followed the newest \"" + kind + "\" link of the mail outbox");
+    frame();
+    return Status::success();
+}
+
+// Sent to the topic every signed-in device subscribes to, as the brand's
+// own sender would. The message arrives through the app's next poll; a
+// "wait until" after this step gives it time.
+Status TourRunner::sendPush(const TourStep& step)
+{
+    if (m_settings.pushServiceUrl.empty())
+        return Error{"the app has no push service (push_service_url) to send through"};
+    if (m_settings.apiKey.empty())
+        return Error{"sending a push message takes the API key (api_key_file), and the app has none"};
+    std::vector<platform::FormField> fields = {
+        {"key", m_settings.apiKey}, {"topic", "BZY_ANDROID"}, {"title", "Brazzly"}, {"body", step.text}};
+    if (!step.recipe.empty())
+        fields.push_back({"data.recipe", step.recipe});
+    std::string address = m_settings.pushServiceUrl;
+    while (!address.empty() && address.back() == '/')
+        address.pop_back();
+    address += "/send";
+    auto sent = PlainHttpGet::postForm(address, fields);
+    if (!sent.ok())
+        return Error{"cannot send the push message to " + address + ": " + sent.errorText()};
+    if (sent->status < 200 || sent->status >= 300)
+        return Error{"the push service at " + address + " answered " + std::to_string(sent->status)};
+    if (m_settings.report)
+        m_settings.report("sent a push message to BZY_ANDROID");
     frame();
     return Status::success();
 }

@@ -42,6 +42,11 @@ struct TourSettings {
     // The account service ("http://127.0.0.1:8080/auth"), whose mail outbox
     // "follow mail" reads; empty when the app has none.
     std::string accountServiceUrl;
+    // The push service ("http://127.0.0.1:8080/push") that "push" sends
+    // through, and the API key it takes; empty when the app has none. The
+    // key is never reported.
+    std::string pushServiceUrl;
+    std::string apiKey;
     // Put in place of "${RUN}" in the steps' texts; made from the time and
     // the process when empty, so each run has its own.
     std::string runTag;
@@ -81,6 +86,7 @@ private:
     platform::Status expect(const std::string& wanted, bool visible);
     platform::Status screenshot(const std::string& name);
     platform::Status followMail(const std::string& kind);
+    platform::Status sendPush(const TourStep& step);
     TourStep withRunTag(const TourStep& step) const;
     bool typingIntoPassword();
     platform::Result<platform::ui::Vec2> centreOfPath(const std::string& path);

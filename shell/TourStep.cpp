@@ -86,6 +86,8 @@ std::string describe(const TourStep& step)
         return "shot " + step.text;
     case TourAction::FollowMail:
         return "follow mail " + quoted(step.text);
+    case TourAction::SendPush:
+        return "push " + quoted(step.text) + (step.recipe.empty() ? "" : " recipe " + quoted(step.recipe));
     }
     return "?";
 }

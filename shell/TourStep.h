@@ -27,6 +27,7 @@ enum class TourAction {
     ExpectAbsent,   // expect no "Text"
     Screenshot,     // shot 01-categories
     FollowMail,     // follow mail "verify"
+    SendPush,       // push "Ribs are back" [recipe "Sticky Pork Ribs"]
 };
 
 enum class ScrollDirection { Up, Down, Left, Right };
@@ -43,6 +44,8 @@ struct TourStep {
     // screenshot name or kind of mailed link, by action. For a scroll, the text it starts on
     // (empty for the middle of the screen).
     std::string text;
+    // For a push: the recipe its data names; empty for none.
+    std::string recipe;
     // Frames, seconds, timeout seconds or scroll distance in screen pixels.
     double amount = 0;
     ScrollDirection direction = ScrollDirection::Down;

@@ -3,12 +3,18 @@
 #include "api/dvDatabseManager.h"
 #include "app/AppContext.h"
 #include "app/dinevoManager.h"
+#include "browse/dvPanelRecipeDetails.h"
+#include "lists/dvPanelFavs.h"
+#include "lists/dvPanelShopping.h"
+#include "lists/dvPanelToCook.h"
+#include "platform/dialogs/DialogService.h"
 #include "platform/files/Files.h"
 #include "platform/prefs/PreferencesStore.h"
 #include "platform/runtime/LogPrefix.h"
 #include "store/LocalDatabaseFile.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace brazzly {
 
@@ -18,6 +24,61 @@ namespace {
 
 const platform::LogPrefix logPrefix("dvLocalDatabase", 30, 30);
 const char* const unknownDate = "000000000000";
+
+// The favourites and the meal planner keep the same three columns; these
+// serve both tables.
+
+// Runs one select on a kept-recipes table into its in-memory list; the list
+// is left empty when the select fails.
+template <class Record, class... Values>
+void readKept(std::optional<platform::RecordStore>& db, std::vector<Record>& into, std::string_view sql,
+              const Values&... values)
+{
+    into.clear();
+    if (!db)
+        return;
+    auto rows = db->select<Record>(sql, values...);
+    if (!rows) {
+        logPrefix.write(std::string("reading ") + Record::tableName + " failed: " + rows.errorText());
+        return;
+    }
+    into = std::move(rows).value();
+}
+
+// Whether the row was written.
+template <class Record>
+bool storeKept(std::optional<platform::RecordStore>& db, const Record& row)
+{
+    if (!db)
+        return false;
+    auto inserted = db->insert(row);
+    if (!inserted)
+        logPrefix.write(std::string("storing in ") + Record::tableName + " failed: " + inserted.errorText());
+    return static_cast<bool>(inserted);
+}
+
+template <class Record>
+void removeKept(std::optional<platform::RecordStore>& db, const Record& row)
+{
+    auto removed = db->remove(row);
+    if (!removed)
+        logPrefix.write(std::string("deleting from ") + Record::tableName + " failed: " + removed.errorText());
+}
+
+// Hands the rows read to their panel: the count first, then one cell each.
+template <class Record, class Panel>
+void listKept(const std::vector<Record>& rows, Panel* panel, const char* heading)
+{
+    if (!panel) {
+        logPrefix.write(std::string("no panel to list ") + Record::tableName + " in");
+        return;
+    }
+    panel->ShowInfoTXT(static_cast<int>(rows.size()));
+    for (const Record& row : rows)
+        panel->setupCell(-1, -1, row.id, row.name, row.image, 0, 0, 0, false);
+    if (dinevoManager::instance && dinevoManager::instance->connectionerror && dvDatabseManager::instance)
+        dvDatabseManager::instance->DatabaseError(heading);
+}
 
 } // namespace
 
@@ -159,6 +220,146 @@ void dvLocalDatabase::UpdateVerifiedDate(std::string vd, bool forceupdate)
         log("saving the preferences failed: " + saved.errorText());
 }
 
+// --- Shopping list ------------------------------------------------------------------------
+
+namespace {
+
+// Asks the store for the next free row number.
+constexpr int nextShoppingId = -99999999;
+
+} // namespace
+
+void dvLocalDatabase::InsertShoppingRecord(int item, int recipeid, float value, std::string type,
+                                           std::string optional, std::string name, std::string plural,
+                                           std::string category, int id, int state)
+{
+    if (!dynamicDB)
+        return;
+    readKept(dynamicDB, shoppinglist, "Select * from bz_shopping WHERE item = ? AND recipeid = ?", item, recipeid);
+    if (shoppinglist.size() > 1) {
+        log("several rows for item " + std::to_string(item) + " of recipe " + std::to_string(recipeid));
+        return;
+    }
+    if (shoppinglist.size() == 1) {
+        mergeShoppingRecord(shoppinglist.front(), value, std::move(plural));
+        return;
+    }
+
+    if (id == nextShoppingId)
+        id = getMaxShoppingLIST();
+    bz_shopping row{id, item, recipeid, std::move(type), std::move(optional), value, std::move(name), state,
+                    std::move(category)};
+    if (!storeKept(dynamicDB, row))
+        return;
+    writeShoppingPlural(bz_shopping_plural{id, item, std::move(plural)});
+}
+
+void dvLocalDatabase::mergeShoppingRecord(bz_shopping& row, float value, std::string plural)
+{
+    // The same ingredient of the same recipe: only the quantity grows, so a
+    // ticked-off row stays ticked off.
+    row.value += value;
+    auto updated = dynamicDB->update(row);
+    if (!updated)
+        log("adding to a shopping row failed: " + updated.errorText());
+    writeShoppingPlural(bz_shopping_plural{row.id, row.item, std::move(plural)});
+}
+
+void dvLocalDatabase::writeShoppingPlural(bz_shopping_plural plural)
+{
+    // A single deletion leaves its plural row behind and its row number can
+    // come back; the new row's plural then replaces the old one instead of
+    // colliding with its key.
+    readKept(dynamicDB, shoppinglistplural, "Select * from bz_shopping_plural WHERE id = ?", plural.id);
+    platform::Status written = platform::Status::success();
+    if (shoppinglistplural.empty()) {
+        written = dynamicDB->insert(plural);
+    } else {
+        bz_shopping_plural& kept = shoppinglistplural.front();
+        kept.item = plural.item;
+        kept.plural = std::move(plural.plural);
+        written = dynamicDB->update(kept);
+    }
+    if (!written)
+        log("storing a plural name failed: " + written.errorText());
+}
+
+void dvLocalDatabase::InsertItems(bool result)
+{
+    if (result && dvPanelRecipeDetails::instance)
+        dvPanelRecipeDetails::instance->AddIngredientsToShopping();
+}
+
+void dvLocalDatabase::getShoppingRecord(std::string _category)
+{
+    readKept(dynamicDB, shoppinglist, "Select * from bz_shopping WHERE category = ? ORDER BY id", _category);
+    if (shoppinglist.empty())
+        return;
+    dvPanelShopping* panel = dvPanelShopping::instance;
+    if (!panel) {
+        log("no shopping panel to list \"" + _category + "\" in");
+        return;
+    }
+    panel->setupCategory(_category);
+    // A copy: the plural selects below must not pull the rows away.
+    const std::vector<bz_shopping> rows = shoppinglist;
+    for (const bz_shopping& row : rows) {
+        readKept(dynamicDB, shoppinglistplural, "Select * from bz_shopping_plural WHERE id = ?", row.id);
+        std::string plural = shoppinglistplural.size() == 1 ? shoppinglistplural.front().plural : std::string();
+        panel->setupIngredient(row.item, row.type, row.optional, row.name, row.recipeid, row.state, row.id,
+                               row.value, plural);
+    }
+}
+
+bool dvLocalDatabase::updateShoppingRecord(int recipeid, int item, int state, float value)
+{
+    readKept(dynamicDB, shoppinglist, "Select * from bz_shopping WHERE recipeid = ? AND item = ?", recipeid, item);
+    if (shoppinglist.size() != 1)
+        return false;
+    bz_shopping& row = shoppinglist.front();
+    row.state = state;
+    if (value != -1.0f)
+        row.value = value;
+    auto updated = dynamicDB->update(row);
+    if (!updated) {
+        log("updating a shopping row failed: " + updated.errorText());
+        return false;
+    }
+    return true;
+}
+
+void dvLocalDatabase::deleteShoppingRecord(int recipeid, int item)
+{
+    readKept(dynamicDB, shoppinglist, "Select * from bz_shopping WHERE recipeid = ? AND item = ?", recipeid, item);
+    for (const bz_shopping& row : shoppinglist)
+        removeKept(dynamicDB, row);
+}
+
+void dvLocalDatabase::deleteAllShoppingRecords()
+{
+    if (!dynamicDB)
+        return;
+    auto removed = dynamicDB->removeAll<bz_shopping>();
+    if (!removed)
+        log("deleting the shopping list failed: " + removed.errorText());
+    auto removedPlurals = dynamicDB->removeAll<bz_shopping_plural>();
+    if (!removedPlurals)
+        log("deleting the plural names failed: " + removedPlurals.errorText());
+    readKept(dynamicDB, shoppinglist, "Select * from bz_shopping");
+}
+
+int dvLocalDatabase::getMaxShoppingLIST()
+{
+    readKept(dynamicDB, shoppinglist, "Select * from bz_shopping ORDER by id ");
+    return shoppinglist.empty() ? 1 : shoppinglist.back().id + 1;
+}
+
+bool dvLocalDatabase::DoesShoppingHaveRecipe(int recipeid)
+{
+    readKept(dynamicDB, shoppinglist, "Select * from bz_shopping WHERE recipeid = ?", recipeid);
+    return !shoppinglist.empty();
+}
+
 void dvLocalDatabase::getAllShoppingCategories()
 {
     dinevoManager* manager = dinevoManager::instance;
@@ -187,14 +388,93 @@ void dvLocalDatabase::getAllShoppingCategories()
         categories.push_back("Other");
 }
 
-void dvLocalDatabase::InsertFavRecord(int id, std::string, std::string)
+// --- Favourites and meal planner ----------------------------------------------------------
+
+bool dvLocalDatabase::doesFavExist(int id)
 {
-    log("InsertFavRecord is not built yet (recipe " + std::to_string(id) + ")");
+    readKept(dynamicDB, favslist, "Select * from bz_favs WHERE id = ?", id);
+    return favslist.size() == 1;
 }
 
-void dvLocalDatabase::InsertToCookRecord(int id, std::string, std::string, bool)
+void dvLocalDatabase::InsertFavRecord(int id, std::string n, std::string im)
 {
-    log("InsertToCookRecord is not built yet (recipe " + std::to_string(id) + ")");
+    if (doesFavExist(id)) {
+        showAlert("Recipe Exists", "Already in your Favorites List");
+        return;
+    }
+    // Stored first, so a failed write is never announced as added.
+    if (storeKept(dynamicDB, bz_favs{id, std::move(n), std::move(im)}))
+        showAlert("Recipe Added", "Added to Favorites list");
+}
+
+void dvLocalDatabase::createFavRecords()
+{
+    readKept(dynamicDB, favslist, "Select * from bz_favs");
+    listKept(favslist, dvPanelFavs::instance, "Favorites");
+}
+
+void dvLocalDatabase::deleteFavRecord(int id)
+{
+    if (doesFavExist(id))
+        removeKept(dynamicDB, favslist.front());
+}
+
+bool dvLocalDatabase::doesToCookExist(int id)
+{
+    readKept(dynamicDB, tocooklist, "Select * from bz_tocook WHERE id = ?", id);
+    return tocooklist.size() == 1;
+}
+
+void dvLocalDatabase::InsertToCookRecord(int id, std::string n, std::string im, bool showmessage)
+{
+    if (DoesShoppingHaveRecipe(id)) {
+        askToDoubleTheRecipe();
+        // The planner row does not wait for the answer.
+        if (!doesToCookExist(id))
+            storeKept(dynamicDB, bz_tocook{id, n, std::move(im)});
+        return;
+    }
+
+    if (dvPanelRecipeDetails::instance)
+        dvPanelRecipeDetails::instance->AddIngredientsToShopping();
+    // Only a row written now earns the longer message: a recipe planned
+    // already, or a row that could not be written, gets the shorter one.
+    bool added = !doesToCookExist(id) && storeKept(dynamicDB, bz_tocook{id, n, std::move(im)});
+    if (!showmessage)
+        return;
+    if (added)
+        showAlert("Added " + n,
+                  "We\u2019ve added the Ingredients to your Shopping List and the recipe has been added to your Meal "
+                  "Planner");
+    else
+        showAlert("Added " + n, "We\u2019ve added the Ingredients to your Shopping List");
+}
+
+void dvLocalDatabase::askToDoubleTheRecipe()
+{
+    AppContext::current().dialogs().showConfirmation(
+        "Shopping List", "This has already been added to your shopping list, did you want to double the recipe?",
+        "Yes", "No", [](bool yes) {
+            if (dvLocalDatabase::instance)
+                dvLocalDatabase::instance->InsertItems(yes);
+        });
+}
+
+void dvLocalDatabase::createToCookRecords()
+{
+    readKept(dynamicDB, tocooklist, "Select * from bz_tocook");
+    listKept(tocooklist, dvPanelToCook::instance, "Meal Planner");
+}
+
+void dvLocalDatabase::deleteToCookRecord(int id)
+{
+    if (doesToCookExist(id))
+        removeKept(dynamicDB, tocooklist.front());
+}
+
+void dvLocalDatabase::showAlert(std::string title, std::string message)
+{
+    AppContext::current().dialogs().showAlert(std::move(title), std::move(message), "OK");
 }
 
 } // namespace brazzly

@@ -54,17 +54,57 @@ public:
     void UpdateVerifiedEmail();
     void UpdateVerifiedDate(std::string vd, bool forceupdate);
 
-    // Shopping list: the app's category list rebuilt from the stored rows.
+    // Shopping list. A row belongs to one ingredient of one recipe (the pair
+    // item, recipeid) or is a typed item; adding the same pair again adds to
+    // the row's quantity. `id` -99999999 asks for the next row number.
+    void InsertShoppingRecord(int item, int recipeid, float value, std::string type, std::string optional,
+                              std::string name, std::string plural, std::string category, int id, int state);
+    // The answer to the doubling question: true adds the open recipe's
+    // ingredients once more.
+    void InsertItems(bool result);
+    // Hands one category's rows, in row-number order, to the shopping panel.
+    void getShoppingRecord(std::string _category);
+    // Sets the state (and the quantity, unless value is -1) of the one row of
+    // this recipe and item; false, changing nothing, unless exactly one.
+    bool updateShoppingRecord(int recipeid, int item, int state, float value);
+    // Deletes the rows of this recipe and item; their plural rows stay.
+    void deleteShoppingRecord(int recipeid, int item);
+    void deleteAllShoppingRecords();
+    // The highest row number plus 1; 1 for an empty list.
+    int getMaxShoppingLIST();
+    // Whatever the rows' states.
+    bool DoesShoppingHaveRecipe(int recipeid);
+    // The app's category list rebuilt from the stored rows.
     void getAllShoppingCategories();
 
-    // Favourites and meal planner.
+    // Favourites and meal planner: one row per recipe, keyed by its server
+    // id. A recipe is in a list when a select by its id finds exactly one row.
+    bool doesFavExist(int id);
+    // Refuses a favourite that exists already, with an alert either way.
     void InsertFavRecord(int id, std::string n, std::string im);
+    // Fills the favourites panel from the table.
+    void createFavRecords();
+    void deleteFavRecord(int id);
+    bool doesToCookExist(int id);
+    // Also puts the recipe's ingredients on the shopping list, or offers to
+    // double them when the list holds the recipe already.
     void InsertToCookRecord(int id, std::string n, std::string im, bool showmessage);
+    // Fills the meal-planner panel from the table.
+    void createToCookRecords();
+    void deleteToCookRecord(int id);
 
 private:
     // Reads the user table into bz_users; the single user when there is
     // exactly one row.
     bz_user* readSingleUser();
+    // Adds to the quantity of a row already on the list and renews its plural.
+    void mergeShoppingRecord(bz_shopping& row, float value, std::string plural);
+    // Writes the plural row of a shopping row, replacing one left behind.
+    void writeShoppingPlural(bz_shopping_plural plural);
+    // The meal planner's question when the recipe is on the shopping list
+    // already; the answer goes to InsertItems.
+    void askToDoubleTheRecipe();
+    void showAlert(std::string title, std::string message);
     void log(const std::string& message) const;
 };
 

@@ -11,6 +11,7 @@
 #include "platform/ui/Scene.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/TextInput.h"
 #include "platform/ui/VerticalStack.h"
 
 #include <algorithm>
@@ -109,6 +110,22 @@ std::function<void()> LayoutKit::runsOperation(std::string operation)
         if (dinevoManager::instance)
             dinevoManager::instance->InvokeAction(operation);
     };
+}
+
+platform::ui::TextInput& LayoutKit::multiLineField(SceneObject& parent, std::string name, std::string hint,
+                                                  float height)
+{
+    SceneObject& row = stackedRow(parent, std::move(name), height);
+    background(row, field);
+    auto& input = row.addComponent<platform::ui::TextInput>();
+    SceneObject& textArea = box(row, "Text", {0, 0}, {1, 1}, {24, 16}, {-24, -16});
+    auto& view = label(textArea, "Value", "", 40, Alignment::UpperLeft);
+    view.setWrapping(true);
+    auto& placeholder = label(textArea, "Placeholder", std::move(hint), 40, Alignment::UpperLeft, quietInk);
+    input.setTextView(&view);
+    input.setPlaceholder(&placeholder);
+    input.setLineType(platform::ui::LineType::MultiLine);
+    return input;
 }
 
 LayoutKit::SceneObject& LayoutKit::verticalScroll(SceneObject& parent, std::string name, float topInset)

@@ -23,6 +23,7 @@ class Button;
 class PictureView;
 class Scene;
 class Text;
+class TextInput;
 } // namespace platform::ui
 
 namespace brazzly {
@@ -101,6 +102,11 @@ public:
                                         Color textColor = Color::white(), int fontSize = 40);
     // What a button does to run a main-manager operation by name.
     static std::function<void()> runsOperation(std::string operation);
+
+    // An entry of a stacked list, `height` tall: a text field of several
+    // lines that shows `hint` while it is empty.
+    static platform::ui::TextInput& multiLineField(SceneObject& parent, std::string name, std::string hint,
+                                                   float height);
 
     // A vertical scroll view filling `parent` below `topInset`, whose content
     // stacks its children and grows with them. Returns the content.

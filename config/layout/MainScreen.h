@@ -17,6 +17,7 @@ class dinevoManager;
 class dinevoPanel;
 class dvDatabseManager;
 class dvLocalDatabase;
+class entersearchitem;
 class login;
 class SafeArea;
 
@@ -34,6 +35,8 @@ struct MainScreen {
     std::vector<platform::ui::Button*> navigationButtons;
     platform::ui::SceneObject* onboardingParent = nullptr;
     platform::ui::SceneObject* rateButton = nullptr;
+    // The search box, opened from the categories' title bar.
+    entersearchitem* searchBox = nullptr;
     // Where native dialogs are drawn, above everything else.
     platform::ui::SceneObject* alertsHost = nullptr;
 };

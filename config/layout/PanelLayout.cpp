@@ -8,9 +8,11 @@
 #include "browse/dvPanelRecipeDetails.h"
 #include "browse/dvPanelRecipes.h"
 #include "config/layout/AccountScreensLayout.h"
+#include "config/layout/ContentPagesLayout.h"
 #include "config/layout/LayoutKit.h"
 #include "config/layout/ListPanelsLayout.h"
 #include "config/layout/RecipeDetailsLayout.h"
+#include "config/layout/ShoppingListLayout.h"
 #include "config/layout/ShownAtAnchors.h"
 #include "content/dvPanelTermsConditions.h"
 #include "lists/dvPanelFavs.h"
@@ -42,7 +44,6 @@ constexpr float textInset = 40 - LayoutKit::margin;
 // Navigation bar buttons, by index.
 constexpr int navRecipes = 0;
 constexpr int navFavourites = 1;
-constexpr int navShoppingList = 3;
 constexpr int navMealPlanner = 4;
 constexpr int navMore = 5;
 
@@ -133,8 +134,9 @@ dinevoPanel* buildHome(SceneObject& content, PanelLayout::Panels& panels)
     acrossTheContent(*menu.parent());
     auto& fade = object.addComponent<platform::ui::FadingGroup>();
     LayoutKit::attach<ShownAtAnchors>(object, [&](ShownAtAnchors& made) { made.group = &fade; });
-    buttonRow(menu, "AboutUs", "About Us", LayoutKit::runsOperation("addAboutUs"));
-    buttonRow(menu, "ContactUs", "Contact Us", LayoutKit::runsOperation("addContactUs"));
+    ContentPagesLayout::menuLabel(buttonRow(menu, "AboutUs", "About Us", {}), "addAboutUs");
+    ContentPagesLayout::menuLabel(buttonRow(menu, "ContactUs", "Contact Us", {}), "addContactUs");
+    buttonRow(menu, "Survey", "Feedback Survey", &ContentPagesLayout::openSurvey);
     buttonRow(menu, "Terms", "Terms & Conditions", LayoutKit::runsOperation("addTerms"));
     buttonRow(menu, "Privacy", "Privacy Policy", LayoutKit::runsOperation("addPrivacy"));
     buttonRow(menu, "Sauces", "Our Sauces", LayoutKit::runsOperation("LoadSauces"));
@@ -158,13 +160,15 @@ dinevoPanel* buildStoredList(SceneObject& content, int id, const std::string& na
 {
     Frame panel = frame(content, id, name, title);
     SceneObject& list = body(panel);
-    auto& info = line(list, "Info", emptyText);
+    // The whole line hides when the list has recipes, so the cells start at
+    // the top; the cell rows are placed after it.
+    SceneObject* info = line(list, "Info", emptyText).object()->parent();
     return &LayoutKit::attach<ListPanel>(*panel.object, [&](ListPanel& made) {
         made._whichpanel = id;
         made._setNavBTN = navButton;
         made._scroll = &list;
         made.type = cellType;
-        made._infoTXT = &info;
+        made._infoTXT = info;
     });
 }
 
@@ -177,11 +181,11 @@ dinevoPanel* buildAccounts(SceneObject& content, PanelLayout::Panels& panels)
     return screens.signUp;
 }
 
-dinevoPanel* buildPage(SceneObject& content, int id, const std::string& name, const std::string& title)
+dinevoPanel* buildPage(SceneObject& content, int id, const std::string& name, const std::string& title,
+                       ContentPagesLayout::Page page)
 {
     Frame panel = frame(content, id, name, title);
-    SceneObject& page = body(panel);
-    return &panelOn<dvPanelTermsConditions>(panel, id, navMore, &page);
+    return &ContentPagesLayout::page(*panel.object, body(panel), id, navMore, page);
 }
 
 dinevoPanel* buildWebPagePlaceholder(SceneObject& content, int id, const std::string& name)
@@ -201,11 +205,7 @@ PanelLayout::Panels PanelLayout::build(SceneObject& content)
     panels.byId[0] = buildHome(content, panels);
     // The recipe categories, recipe list and cooking times panels (1, 4, 5).
     ListPanelsLayout::build(content, panels);
-    {
-        Frame panel = frame(content, shoppinglist, "Shopping", "SHOPPING LIST");
-        SceneObject& list = body(panel);
-        panels.byId[shoppinglist] = &panelOn<dvPanelShopping>(panel, shoppinglist, navShoppingList, &list);
-    }
+    panels.byId[shoppinglist] = &ShoppingListLayout::build(content);
     panels.byId[favouritesPanel] = buildStoredList<dvPanelFavs>(
         content, favouritesPanel, "Favourites", "FAVOURITES", navFavourites, 4, "You have no favourite recipes yet.");
     panels.byId[recipeDetails] = &RecipeDetailsLayout::build(content, panels);
@@ -213,8 +213,8 @@ PanelLayout::Panels PanelLayout::build(SceneObject& content)
         content, mealPlannerPanel, "MealPlanner", "MEAL PLANNER", navMealPlanner, 3, "Your meal planner is empty.");
     panels.byId[terms] = buildWebPagePlaceholder(content, terms, "Terms");
     panels.byId[privacy] = buildWebPagePlaceholder(content, privacy, "Privacy");
-    panels.byId[10] = buildPage(content, 10, "AboutUs", "ABOUT US");
-    panels.byId[11] = buildPage(content, 11, "ContactUs", "CONTACT US");
+    panels.byId[10] = buildPage(content, 10, "AboutUs", "ABOUT US", ContentPagesLayout::Page::AboutUs);
+    panels.byId[11] = buildPage(content, 11, "ContactUs", "CONTACT US", ContentPagesLayout::Page::ContactUs);
     panels.byId[signUp] = buildAccounts(content, panels);
     return panels;
 }

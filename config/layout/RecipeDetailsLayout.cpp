@@ -145,18 +145,8 @@ void timingRow(SceneObject& page, const std::string& name, Timings& timings)
 // is tapped.
 platform::ui::TextInput& noteField(SceneObject& page)
 {
-    SceneObject& row = LayoutKit::stackedRow(page, "Note", 300);
-    LayoutKit::background(row, LayoutKit::field);
-    auto& input = row.addComponent<platform::ui::TextInput>();
-    SceneObject& textArea = LayoutKit::box(row, "Text", {0, 0}, {1, 1}, {24, 16}, {-24, -16});
-    auto& view = LayoutKit::label(textArea, "Value", "", 40, Alignment::UpperLeft);
-    view.setWrapping(true);
-    auto& placeholder =
-        LayoutKit::label(textArea, "Placeholder", "Add your own notes here...", 40, Alignment::UpperLeft,
-                         LayoutKit::quietInk);
-    input.setTextView(&view);
-    input.setPlaceholder(&placeholder);
-    input.setLineType(platform::ui::LineType::MultiLine);
+    auto& input = LayoutKit::multiLineField(page, "Note", "Add your own notes here...", 300);
+    SceneObject& row = *input.object();
     auto& click = LayoutKit::attach<clickInputField>(row, [](clickInputField&) {});
     input.onEndEdit = [click = platform::weakRef(click)](const std::string&) {
         if (clickInputField* field = click.get())

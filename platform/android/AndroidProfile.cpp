@@ -2,6 +2,7 @@
 
 #include "platform/runtime/Runtime.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace platform {
@@ -42,21 +43,30 @@ bool AndroidProfile::hasPermission(const std::string& permission) const
 void AndroidProfile::setPermissionState(const std::string& permission, PermissionState state)
 {
     m_permissions[permission] = state;
+    if (m_stateListener)
+        m_stateListener(permission, state);
 }
 
 void AndroidProfile::requestPermission(const std::string& permission, PermissionCallback onGranted,
                                        PermissionCallback onDenied)
 {
     m_calls.push_back("requestPermission " + permission);
-    PendingRequest request{permission, std::move(onGranted), std::move(onDenied)};
+    PendingRequest request{m_nextRequestId++, permission, std::move(onGranted), std::move(onDenied)};
     if (hasPermission(permission)) {
         answer(std::move(request), true);
         return;
     }
     ++m_promptCount;
-    if (m_answer == PermissionAnswer::Wait)
+    if (m_answer == PermissionAnswer::Wait) {
+        const int id = request.id;
         m_pending.push_back(std::move(request));
-    else
+        if (m_presenter) {
+            m_presenter(permission, [this, alive = std::weak_ptr<const bool>(m_alive), id](bool granted) {
+                if (alive.lock())
+                    answerRequest(id, granted);
+            });
+        }
+    } else
         answer(std::move(request), m_answer == PermissionAnswer::Grant);
 }
 
@@ -75,6 +85,19 @@ bool AndroidProfile::answerPendingRequest(bool granted)
     return true;
 }
 
+// A prompt answered after answerPendingRequest() took its request finds
+// nothing left to answer.
+void AndroidProfile::answerRequest(int id, bool granted)
+{
+    auto found = std::find_if(m_pending.begin(), m_pending.end(),
+                              [id](const PendingRequest& request) { return request.id == id; });
+    if (found == m_pending.end())
+        return;
+    PendingRequest request = std::move(*found);
+    m_pending.erase(found);
+    answer(std::move(request), granted);
+}
+
 // The state changes and the callback runs together in the next frame, as
 // when the user taps the system prompt while the app keeps running.
 void AndroidProfile::answer(PendingRequest request, bool granted)
@@ -82,7 +105,10 @@ void AndroidProfile::answer(PendingRequest request, bool granted)
     m_runtime.post([this, alive = std::weak_ptr<const bool>(m_alive), request = std::move(request), granted] {
         if (!alive.lock())
             return;
-        m_permissions[request.permission] = granted ? PermissionState::Granted : PermissionState::Denied;
+        const PermissionState state = granted ? PermissionState::Granted : PermissionState::Denied;
+        m_permissions[request.permission] = state;
+        if (m_stateListener)
+            m_stateListener(request.permission, state);
         const PermissionCallback& callback = granted ? request.onGranted : request.onDenied;
         if (callback)
             callback(request.permission);

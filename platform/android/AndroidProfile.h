@@ -7,7 +7,10 @@
 //
 // Permission requests are answered with the answer set beforehand, through
 // the runtime in step 1 of the next frame; with PermissionAnswer::Wait the
-// request stays open until answerPendingRequest(). Main thread only.
+// request stays open until answerPendingRequest(), or until the user
+// answers the system prompt that a prompt presenter shows for it (the app
+// host draws it as a dialog, so a tour or the window answers it like any
+// other). Main thread only.
 
 #include <cstdint>
 #include <functional>
@@ -53,6 +56,10 @@ public:
     static constexpr int notificationPermissionLevel = 33;
 
     using PermissionCallback = std::function<void(const std::string& permission)>;
+    // Shows the system prompt of an open request; calling `answer` (once)
+    // answers that request.
+    using PromptPresenter =
+        std::function<void(const std::string& permission, std::function<void(bool granted)> answer)>;
 
     explicit AndroidProfile(Runtime& runtime);
     ~AndroidProfile();
@@ -73,6 +80,13 @@ public:
     void requestPermission(const std::string& permission, PermissionCallback onGranted, PermissionCallback onDenied);
 
     void setPermissionAnswer(PermissionAnswer answer) { m_answer = answer; }
+    // Used for requests left open by PermissionAnswer::Wait; none by default.
+    void setPromptPresenter(PromptPresenter presenter) { m_presenter = std::move(presenter); }
+    // Runs whenever a permission's state changes (an answered prompt or
+    // setPermissionState), so the host can keep it between runs as a phone
+    // does.
+    using PermissionStateListener = std::function<void(const std::string& permission, PermissionState state)>;
+    void setPermissionStateListener(PermissionStateListener listener) { m_stateListener = std::move(listener); }
     // Sets a state directly, as if the user had changed it in the settings.
     void setPermissionState(const std::string& permission, PermissionState state);
     bool isRequestPending() const;
@@ -99,18 +113,23 @@ public:
 
 private:
     struct PendingRequest {
+        int id = 0;
         std::string permission;
         PermissionCallback onGranted;
         PermissionCallback onDenied;
     };
 
     void answer(PendingRequest request, bool granted);
+    void answerRequest(int id, bool granted);
 
     Runtime& m_runtime;
     int m_sdkLevel = 33;
     PermissionAnswer m_answer = PermissionAnswer::Wait;
     std::map<std::string, PermissionState> m_permissions;
     std::vector<PendingRequest> m_pending;
+    PromptPresenter m_presenter;
+    PermissionStateListener m_stateListener;
+    int m_nextRequestId = 1;
     int m_promptCount = 0;
     std::uint32_t m_windowFlags = windowFlags::fullScreen;
     std::optional<std::int32_t> m_statusBarColour;

@@ -3,6 +3,9 @@
 #include "platform/runtime/DebugLog.h"
 #include "platform/runtime/Runtime.h"
 
+#include <memory>
+#include <optional>
+
 namespace platform {
 
 namespace {
@@ -65,6 +68,33 @@ void SystemServices::launchReview(ReviewFlow, std::function<void(Status)> onDone
     m_log.record(intentOf(IntentKind::LaunchReview));
     if (onDone)
         m_runtime.post([onDone = std::move(onDone), answer = m_reviewLaunchAnswer] { onDone(answer); });
+}
+
+namespace {
+
+// Where a callback's answer waits for the sequence that asked. Shared, so a
+// sequence stopped before the answer leaves nothing dangling.
+template <class T>
+struct PendingAnswer {
+    std::optional<T> value;
+};
+
+} // namespace
+
+WaitFor<Result<ReviewFlow>> SystemServices::requestReview()
+{
+    auto pending = std::make_shared<PendingAnswer<Result<ReviewFlow>>>();
+    requestReview([pending](Result<ReviewFlow> answer) { pending->value.emplace(std::move(answer)); });
+    return WaitFor<Result<ReviewFlow>>([pending] { return pending->value.has_value(); },
+                                       [pending] { return std::move(*pending->value); });
+}
+
+WaitFor<Status> SystemServices::launchReview(ReviewFlow flow)
+{
+    auto pending = std::make_shared<PendingAnswer<Status>>();
+    launchReview(flow, [pending](Status answer) { pending->value.emplace(std::move(answer)); });
+    return WaitFor<Status>([pending] { return pending->value.has_value(); },
+                           [pending] { return std::move(*pending->value); });
 }
 
 void SystemServices::openBrowser(std::string address, BrowserOptions options)

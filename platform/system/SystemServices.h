@@ -12,6 +12,7 @@
 // Main thread only.
 
 #include "platform/base/Result.h"
+#include "platform/runtime/Sequence.h"
 #include "platform/system/DesktopOpener.h"
 #include "platform/system/IntentLog.h"
 
@@ -51,6 +52,11 @@ public:
     // when the flow is not available or failed.
     void requestReview(std::function<void(Result<ReviewFlow>)> onAnswer);
     void launchReview(ReviewFlow flow, std::function<void(Status)> onDone);
+    // The same two steps as waits inside a step sequence:
+    //     Result<ReviewFlow> flow = co_await system.requestReview();
+    //     Status launched = co_await system.launchReview(flow.value());
+    WaitFor<Result<ReviewFlow>> requestReview();
+    WaitFor<Status> launchReview(ReviewFlow flow);
 
     // The in-app browser. Opening while it is open shows the new page.
     void openBrowser(std::string address, BrowserOptions options);

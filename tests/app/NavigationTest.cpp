@@ -192,7 +192,10 @@ TEST_F(Navigation, BackToASearchRepeatsItWithTheTextAfterItsPrefix)
     EXPECT_TRUE(app.client().clearRecipeCells);
     EXPECT_FALSE(app.client().foundSearchIngredient);
     EXPECT_TRUE(app.manager().backPressed);
-    EXPECT_TRUE(app.log().contains("searchNameIngredient is not built yet (\"pulled pork\")"));
+    app.step(2);
+    auto searches = app.backend().requestsTo("/searchNameIngredient.php");
+    ASSERT_EQ(searches.size(), 1u);
+    EXPECT_EQ(searches[0].field("ingredients"), "pulled pork");
 }
 
 TEST_F(Navigation, BackRebuildsEachPanelKindItsOwnWay)
@@ -208,8 +211,8 @@ TEST_F(Navigation, BackRebuildsEachPanelKindItsOwnWay)
         {1, "", "/getRecipeCategories.php", nullptr, false},
         {5, "cooking time", "/getCookingTimes.php", nullptr, false},
         {6, "Brisket", "/getRecipeDetails.php", nullptr, true},
-        {3, "", nullptr, "Setup_dvPanelFavs is not built yet", false},
-        {7, "", nullptr, "Setup_dvPanelToCook is not built yet", false},
+        {3, "", nullptr, nullptr, false},
+        {7, "", nullptr, nullptr, false},
         {2, "", nullptr, nullptr, false},
     };
     for (const Case& c : cases) {

@@ -302,17 +302,5 @@ TEST(Startup, EveryNamedOperationIsInTheTable)
         EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
 }
 
-TEST(Startup, OperationsOfLaterScreensSayTheyAreNotBuiltYet)
-{
-    AppHarness app;
-    app.markOnboardingSeen();
-    app.start();
-    for (const char* name : {"LoadShop", "addTerms", "ContactUs", "RateAndroid"}) {
-        app.log().clear();
-        EXPECT_TRUE(app.manager().runOperation(name)) << name;
-        EXPECT_TRUE(app.log().contains(std::string(name) + " is not built yet")) << name;
-    }
-}
-
 } // namespace
 } // namespace brazzly

@@ -120,13 +120,13 @@ TEST_F(Cells, PressingACellActsByItsKindAndName)
     };
     const Case cases[] = {
         {0, "Beef", "/getRecipesCatListOrder.php", "Beef", false, "BEEF"},
-        {0, "shop", nullptr, "shop", true, nullptr},
-        {0, "ShOp", nullptr, "ShOp", true, nullptr},
+        {0, "shop", "/updateShop.php", "shop", true, nullptr},
+        {0, "ShOp", "/updateShop.php", "ShOp", true, nullptr},
         {0, "Cooking Times", "/getCookingTimes.php", "Cooking Times", false, "COOKING TIMES"},
         {0, "Slow COOKING TIME", "/getCookingTimes.php", "Slow COOKING TIME", false, "SLOW COOKING TIME"},
         {2, "Quick", "/getRecipesByTime.php", "CT:Quick", false, "QUICK"},
         {1, "Smoky Ribs", "/getRecipeDetails.php", "Smoky Ribs", false, nullptr},
-        {1, "SHOP", nullptr, "SHOP", true, nullptr},
+        {1, "SHOP", "/updateShop.php", "SHOP", true, nullptr},
         {4, "Brisket", "/getRecipeDetails.php", "Brisket", false, nullptr},
     };
     for (const Case& c : cases) {
@@ -139,7 +139,8 @@ TEST_F(Cells, PressingACellActsByItsKindAndName)
         cell._button->click();
         app.step(3);
         EXPECT_EQ(app.manager().loadingrecipe, c.loadingrecipe) << c.name;
-        EXPECT_EQ(app.log().contains("LoadShop"), c.opensShop) << c.name;
+        // Opening the store is counted by the server.
+        EXPECT_EQ(app.backend().requestsTo("/updateShop.php").size(), c.opensShop ? 1u : 0u) << c.name;
         if (c.request) {
             EXPECT_EQ(app.backend().requestsTo(c.request).size(), 1u) << c.name;
         } else {

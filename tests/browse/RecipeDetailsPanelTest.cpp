@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -455,8 +457,11 @@ TEST_F(RecipeDetailsPanel, NoRatingOnceTheAppWasRated)
 
 TEST_F(RecipeDetailsPanel, NotificationQuestionComesAtTheSeventhRecipePicture)
 {
-    const char* const setupLine = "notificationSetup is not built yet";
     auto count = [&] { return app.preferences().getInt("dv_loadedrecipe", -99); };
+    auto questions = [&] {
+        auto titles = app.dialogTitles();
+        return std::count(titles.begin(), titles.end(), "NEED MORE BBQ IN YOUR LIFE?");
+    };
 
     // Never stored counts as 1.
     openWithPicture(Recipe{});
@@ -466,19 +471,18 @@ TEST_F(RecipeDetailsPanel, NotificationQuestionComesAtTheSeventhRecipePicture)
     EXPECT_EQ(count(), 6);
     openWithPicture(Recipe{});
     EXPECT_EQ(count(), 7);
-    EXPECT_FALSE(app.log().contains(setupLine));
+    EXPECT_EQ(questions(), 0);
 
     openWithPicture(Recipe{});
-    EXPECT_TRUE(app.log().contains(setupLine));
+    EXPECT_EQ(questions(), 1);
     EXPECT_EQ(count(), 1);
     EXPECT_TRUE(details().AskedForNotification);
 
     // Once asked, the run counts no more, and the count lives on in the
     // preferences file.
-    app.log().clear();
     openWithPicture(Recipe{});
     EXPECT_EQ(count(), 1);
-    EXPECT_FALSE(app.log().contains(setupLine));
+    EXPECT_EQ(questions(), 1);
     auto stored = platform::PreferencesStore::open(app.preferencesPath());
     EXPECT_EQ(stored.getInt("dv_loadedrecipe", -99), 1);
 
@@ -495,7 +499,8 @@ TEST_F(RecipeDetailsPanel, NotificationCounterAtZeroStaysOff)
     for (int picture = 1; picture <= 8; ++picture)
         openWithPicture(Recipe{});
     EXPECT_EQ(app.preferences().getInt("dv_loadedrecipe", -99), 0);
-    EXPECT_FALSE(app.log().contains("notificationSetup is not built yet"));
+    auto titles = app.dialogTitles();
+    EXPECT_EQ(std::count(titles.begin(), titles.end(), "NEED MORE BBQ IN YOUR LIFE?"), 0);
 }
 
 TEST_F(RecipeDetailsPanel, RelatedRecipesArePlacedAsRecipeCellsInTheirOwnArea)

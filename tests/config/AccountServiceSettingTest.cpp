@@ -6,6 +6,7 @@
 
 namespace {
 
+// The account and push services' addresses follow the same rules.
 TEST(AccountServiceSetting, TakesAnHttpAddressWithoutItsTrailingSlashes)
 {
     struct Case {
@@ -20,16 +21,23 @@ TEST(AccountServiceSetting, TakesAnHttpAddressWithoutItsTrailingSlashes)
         {"ftp://127.0.0.1/auth", false, ""},
         {"127.0.0.1:8080/auth", false, ""},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.value);
-        brazzly::Settings settings;
-        auto set = settings.set("account_service_url", c.value);
-        EXPECT_EQ(set.ok(), c.accepted);
-        EXPECT_EQ(settings.accountServiceUrl, c.stored);
-        EXPECT_TRUE(settings.unknownKeys.empty());
-        if (!c.accepted) {
-            // The message names the key that was wrong.
-            EXPECT_NE(set.errorText().find("account_service_url"), std::string::npos) << set.errorText();
+    struct Key {
+        const char* name;
+        std::string brazzly::Settings::*member;
+    };
+    for (const Key key : {Key{"account_service_url", &brazzly::Settings::accountServiceUrl},
+                          Key{"push_service_url", &brazzly::Settings::pushServiceUrl}}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(key.name) + " = " + c.value);
+            brazzly::Settings settings;
+            auto set = settings.set(key.name, c.value);
+            EXPECT_EQ(set.ok(), c.accepted);
+            EXPECT_EQ(settings.*key.member, c.stored);
+            EXPECT_TRUE(settings.unknownKeys.empty());
+            if (!c.accepted) {
+                // The message names the key that was wrong.
+                EXPECT_NE(set.errorText().find(key.name), std::string::npos) << set.errorText();
+            }
         }
     }
 }

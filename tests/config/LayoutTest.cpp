@@ -76,10 +76,9 @@ TEST_F(MainScreenLayoutTest, NavigationButtonsRunTheirOperationsWithTheStoreAtIn
         app.step();
         EXPECT_EQ(app.shownPanel(), panel) << "button " << button;
     }
-    app.log().clear();
     screen->navigationButtons[2]->click();
-    app.step();
-    EXPECT_TRUE(app.log().contains("LoadShop is not built yet"));
+    app.step(2);
+    EXPECT_EQ(app.backend().requestsTo("/updateShop.php").size(), 1u);
     // The manager colours the buttons' own pictures.
     for (std::size_t i = 0; i < 6; ++i) {
         EXPECT_EQ(app.manager()._navBTNS[i],

@@ -25,6 +25,7 @@ using namespace std::chrono_literals;
 const std::string serverProgram = std::string(BRAZZLY_BINARY_DIR) + "/server/brazzly-server";
 const std::string appProgram = std::string(BRAZZLY_BINARY_DIR) + "/shell/brazzly";
 const std::string defaultTour = std::string(BRAZZLY_SOURCE_DIR) + "/shell/tours/default.tour";
+const std::string pushTour = std::string(BRAZZLY_SOURCE_DIR) + "/shell/tours/push.tour";
 
 class Folder {
 public:
@@ -112,7 +113,11 @@ protected:
                                            "--data-dir",
                                            folder / "app",
                                            "--set",
-                                           "account_service_url=" + accountServiceUrl};
+                                           "account_service_url=" + accountServiceUrl,
+                                           // The tour opens the terms in the in-app browser.
+                                           "--set",
+                                           "terms_page=" + baseUrl.substr(0, baseUrl.size() - 4) +
+                                               "/brazz_app/docs/TermsAndConditions_BZY.html"};
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         ChildProcess app(appProgram, arguments, folder / "app.log");
         Run run;
@@ -183,6 +188,26 @@ TEST_F(HeadlessTour, DefaultTourPassesAndWritesEveryScreenshot)
         EXPECT_EQ(picture->width, 1080) << path;
         EXPECT_EQ(picture->height, 2400) << path;
     }
+}
+
+// Push messaging over the real push service: the permission flow, then two
+// messages sent with the API key, the first opening its recipe at once.
+TEST_F(HeadlessTour, PushTourReceivesMessagesThroughThePushService)
+{
+    const std::string origin = baseUrl.substr(0, baseUrl.size() - 4);
+    Run run = runTour(pushTour, {"--set", "push_service_url=" + origin + "/push"});
+    ASSERT_EQ(run.exitCode, 0) << tail(run.output) << "\n--- errors ---\n" << tail(run.errors);
+    EXPECT_NE(run.output.find("sent a push message to BZY_ANDROID"), std::string::npos) << tail(run.output);
+
+    auto key = platform::readFileBytes(folder / "server/api.key");
+    ASSERT_TRUE(key.ok());
+    std::string keyText(key->begin(), key->end());
+    while (!keyText.empty() && (keyText.back() == '\n' || keyText.back() == '\r'))
+        keyText.pop_back();
+    ASSERT_FALSE(keyText.empty());
+    EXPECT_EQ(run.output.find(keyText), std::string::npos) << "the API key is in the tour's output";
+    EXPECT_EQ(run.errors.find(keyText), std::string::npos) << "the API key is in the app's log";
+    EXPECT_EQ(textOf(folder / "server.log").find(keyText), std::string::npos) << "the API key is in the server's log";
 }
 
 TEST_F(HeadlessTour, FailedExpectationExitsWithOneAndSaysWhatWasOnScreen)

@@ -58,6 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
         GoodLine{"shot 03-recipe_list.v2", TourAction::Screenshot, "03-recipe_list.v2", 0},
         GoodLine{"follow mail \"verify\"", TourAction::FollowMail, "verify", 0},
         GoodLine{"follow mail \"reset\"  # the password reset", TourAction::FollowMail, "reset", 0},
+        GoodLine{"push \"New rubs are in\"", TourAction::SendPush, "New rubs are in", 0},
         // The run's placeholder stays as written; the runner fills it in.
         GoodLine{"type \"cook-${RUN}@example.org\"", TourAction::Type, "cook-${RUN}@example.org", 0},
         // Comments, tabs and trailing spaces around a step.
@@ -158,8 +159,23 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{"follow mail \"auth/verify\"", "expected follow mail"},
                       BadLine{"follow mail \"verify\" now", "expected follow mail"},
                       BadLine{"follow link \"verify\"", "expected follow mail"},
+                      BadLine{"push", "expected push"},
+                      BadLine{"push \"\"", "expected push"},
+                      BadLine{"push \"Ribs\" recipe", "expected push"},
+                      BadLine{"push \"Ribs\" recipe \"\"", "expected push"},
+                      BadLine{"push \"Ribs\" dish \"Ribs\"", "expected push"},
                       BadLine{"type \"cook-${RUNS}@example.org\"", "unknown placeholder"},
                       BadLine{"expect \"${run}\"", "unknown placeholder"}));
+
+TEST(TourParser, APushMayNameARecipe)
+{
+    auto steps = TourParser::parse("push \"Ribs are back\" recipe \"Sticky Pork Ribs\"\n");
+    ASSERT_TRUE(steps.ok()) << steps.errorText();
+    ASSERT_EQ(steps->size(), 1u);
+    EXPECT_EQ(steps->front().text, "Ribs are back");
+    EXPECT_EQ(steps->front().recipe, "Sticky Pork Ribs");
+    EXPECT_EQ(describe(steps->front()), "push \"Ribs are back\" recipe \"Sticky Pork Ribs\"");
+}
 
 TEST(TourParser, ReportsTheFirstBadLineOnly)
 {

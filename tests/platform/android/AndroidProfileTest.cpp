@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace platform {
@@ -66,6 +67,28 @@ TEST_F(AndroidProfileTest, ThePromptIsAnsweredAsSetInTheNextFrame)
         EXPECT_EQ(phone.promptCount(), 1);
         EXPECT_EQ(phone.calls(), std::vector<std::string>{"requestPermission android.permission.POST_NOTIFICATIONS"});
     }
+}
+
+TEST_F(AndroidProfileTest, APresentedPromptIsAnsweredByItsUserOnce)
+{
+    std::vector<std::function<void(bool)>> shown;
+    android.setPromptPresenter([&](const std::string& permission, std::function<void(bool)> answer) {
+        EXPECT_EQ(permission, AndroidProfile::postNotifications);
+        shown.push_back(std::move(answer));
+    });
+    requestNotifications();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(android.isRequestPending());
+
+    shown[0](false);
+    nextFrame();
+    EXPECT_EQ(answers, std::vector<std::string>{"denied android.permission.POST_NOTIFICATIONS"});
+    EXPECT_FALSE(android.isRequestPending());
+    // A second tap on a prompt already answered changes nothing.
+    shown[0](true);
+    nextFrame();
+    EXPECT_EQ(answers.size(), 1u);
+    EXPECT_EQ(android.permissionState(AndroidProfile::postNotifications), PermissionState::Denied);
 }
 
 TEST_F(AndroidProfileTest, AnOpenPromptWaitsForTheDriver)

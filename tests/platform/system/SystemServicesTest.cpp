@@ -1,11 +1,15 @@
 #include "platform/system/SystemServices.h"
 
+#include "platform/runtime/Component.h"
 #include "platform/runtime/Runtime.h"
+#include "platform/runtime/Sequence.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -111,6 +115,63 @@ TEST_F(SystemServicesTest, AnAvailableReviewFlowIsLaunchedWithTheAnswerSet)
         EXPECT_EQ(*launched, c.launchSucceeds);
     }
     EXPECT_EQ(log().count(IntentKind::LaunchReview), 2u);
+}
+
+// The review flow as a step sequence waits for each answer in turn.
+Sequence reviewInSteps(SystemServices& services, std::vector<std::string>& steps)
+{
+    Result<ReviewFlow> flow = co_await services.requestReview();
+    steps.push_back(flow ? "flow " + std::to_string(flow->id) : "request failed: " + flow.errorText());
+    if (!flow)
+        co_return;
+    Status launched = co_await services.launchReview(*flow);
+    steps.push_back(launched ? "launched" : "launch failed: " + launched.errorText());
+}
+
+class SequenceOwner : public Component {};
+
+TEST_F(SystemServicesTest, TheReviewFlowCanBeAwaitedStepByStep)
+{
+    struct Case {
+        const char* name;
+        Status request;
+        Status launch;
+        std::vector<std::string> steps;
+    };
+    const Case cases[] = {
+        {"not available", makeError("no store"), Status::success(), {"request failed: no store"}},
+        {"launch fails", Status::success(), makeError("closed"), {"flow 1", "launch failed: closed"}},
+        {"launch works", Status::success(), Status::success(), {"flow 2", "launched"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        services.setReviewRequestAnswer(c.request);
+        services.setReviewLaunchAnswer(c.launch);
+        std::vector<std::string> steps;
+        SequenceOwner owner;
+        owner.startSequence(reviewInSteps(services, steps));
+        // Answers come through the runtime, never inside the call.
+        EXPECT_TRUE(steps.empty());
+        for (int frame = 0; frame < 4; ++frame)
+            nextFrame();
+        EXPECT_EQ(steps, c.steps);
+        EXPECT_EQ(owner.runningSequenceCount(), 0u);
+    }
+}
+
+TEST_F(SystemServicesTest, AReviewAnswerAfterItsSequenceStoppedIsDropped)
+{
+    services.setReviewRequestAnswer(Status::success());
+    std::vector<std::string> steps;
+    {
+        SequenceOwner owner;
+        owner.startSequence(reviewInSteps(services, steps));
+    }
+    nextFrame();
+    nextFrame();
+    EXPECT_TRUE(steps.empty());
+    EXPECT_EQ(log().count(IntentKind::RequestReview), 1u);
+    EXPECT_EQ(log().count(IntentKind::LaunchReview), 0u);
 }
 
 TEST_F(SystemServicesTest, TheBrowserShowsItsPageUntilClosedAndThenReportsTheClose)

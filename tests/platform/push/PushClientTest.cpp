@@ -1,0 +1,185 @@
+// PushClient against a scripted HTTP backend: registering, long-polling,
+// delivering messages in order, subscribing topics, registering again when
+// the service forgot the device, and the phone's permission answers.
+
+#include "platform/push/PushClient.h"
+
+#include "platform/android/AndroidProfile.h"
+#include "platform/net/HttpClient.h"
+#include "platform/net/ScriptedHttpBackend.h"
+#include "platform/runtime/Runtime.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+namespace {
+
+const std::string serviceUrl = "http://127.0.0.1:9/push";
+const std::string noMessages = R"({"messages":[]})";
+
+class PushClientTest : public ::testing::Test {
+protected:
+    PushClientTest() { backend.on("/push/register").reply(R"({"token":"device-1"})"); }
+
+    void frames(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            runtime.frame(1.0 / 60.0);
+    }
+
+    std::vector<std::string> polledAfter()
+    {
+        std::vector<std::string> values;
+        for (const auto& request : backend.requestsTo("/push/poll"))
+            values.push_back(request.field("after").value_or("?"));
+        return values;
+    }
+
+    Runtime runtime;
+    ScriptedHttpBackend backend;
+    HttpClient http{backend};
+    PushClient push{http, {serviceUrl, 25, 5}};
+};
+
+TEST_F(PushClientTest, RegistersForTheFirstTokenListenerThenDeliversPolledMessagesInOrder)
+{
+    backend.on("/push/poll")
+        .reply(R"({"messages":[{"id":4,"topic":"BZY_ANDROID","notification":{"title":"Hi","body":"New ribs"},
+                   "data":[{"key":"recipe","value":"Sticky Ribs"},{"key":"campaign","value":"winter"}]},
+                  {"id":5,"topic":"BZY_ANDROID","data":[]}]})")
+        .reply(noMessages)
+        .hold();
+    std::vector<std::string> tokens;
+    std::vector<PushMessage> received;
+    push.addMessageListener([&](const PushMessage& message) { received.push_back(message); });
+    EXPECT_TRUE(backend.requestsTo("/push/register").empty()) << "a message listener alone registers nothing";
+    push.addTokenListener([&](const std::string& token) { tokens.push_back(token); });
+    frames(5);
+
+    EXPECT_EQ(tokens, std::vector<std::string>{"device-1"});
+    ASSERT_EQ(received.size(), 2u);
+    ASSERT_TRUE(received[0].notification);
+    EXPECT_EQ(received[0].notification->body, "New ribs");
+    using Entry = std::pair<std::string, std::string>;
+    EXPECT_EQ(received[0].data, (std::vector<Entry>{{"recipe", "Sticky Ribs"}, {"campaign", "winter"}}));
+    EXPECT_FALSE(received[1].notification);
+    // The next poll says what has arrived, and waits at the service.
+    EXPECT_EQ(polledAfter(), (std::vector<std::string>{"0", "5"}));
+    auto polls = backend.requestsTo("/push/poll");
+    EXPECT_EQ(polls.back().field("token"), "device-1");
+    EXPECT_EQ(polls.back().field("wait"), "25");
+}
+
+TEST_F(PushClientTest, MessagesWaitForTheFirstMessageListenerAndRepeatsAreDropped)
+{
+    const std::string one = R"({"messages":[{"id":7,"topic":"T","notification":{"title":"","body":"once"},"data":[]}]})";
+    backend.on("/push/poll").reply(one).reply(one).reply(noMessages).hold();
+    push.addTokenListener([](const std::string&) {});
+    frames(5);
+    std::vector<std::string> bodies;
+    push.addMessageListener([&](const PushMessage& message) { bodies.push_back(message.notification->body); });
+    frames(2);
+    EXPECT_EQ(bodies, std::vector<std::string>{"once"});
+}
+
+TEST_F(PushClientTest, ASubscriptionWaitsForTheTokenAndReportsItsOutcome)
+{
+    backend.on("/push/poll").reply(noMessages).hold();
+    backend.on("/push/subscribe").replyWith([](const RecordedHttpRequest& request) {
+        std::string topic = request.field("topic").value_or("");
+        if (topic == "Broken")
+            return ScriptedAnswer::text("Internal Server Error", 500);
+        return ScriptedAnswer::text(R"({"topic":")" + topic + R"("})");
+    });
+    std::vector<std::pair<std::string, bool>> outcomes;
+    for (const char* topic : {"BZY_ANDROID", "Broken"})
+        push.subscribe(topic, [&, topic](Status status) { outcomes.emplace_back(topic, static_cast<bool>(status)); });
+    frames(5);
+
+    EXPECT_EQ(backend.requestsTo("/push/register").size(), 1u);
+    auto subscriptions = backend.requestsTo("/push/subscribe");
+    ASSERT_EQ(subscriptions.size(), 2u);
+    EXPECT_EQ(subscriptions[0].field("token"), "device-1");
+    // The two requests may end in either order.
+    std::sort(outcomes.begin(), outcomes.end());
+    EXPECT_EQ(outcomes, (std::vector<std::pair<std::string, bool>>{{"BZY_ANDROID", true}, {"Broken", false}}));
+    EXPECT_EQ(push.subscribedTopics(), std::vector<std::string>{"BZY_ANDROID"});
+}
+
+TEST_F(PushClientTest, AForgottenDeviceRegistersAgainAndSubscribesItsTopicsAgain)
+{
+    backend.on("/push/register").reply(R"({"token":"device-1"})").reply(R"({"token":"device-2"})");
+    backend.on("/push/poll").reply(R"({"error":"UnknownDevice"})", 404).reply(noMessages).hold();
+    backend.on("/push/subscribe").reply(R"({"topic":"BZY_ANDROID"})");
+    std::vector<std::string> tokens;
+    push.addTokenListener([&](const std::string& token) { tokens.push_back(token); });
+    push.subscribe("BZY_ANDROID", {});
+    frames(8);
+
+    EXPECT_EQ(tokens, (std::vector<std::string>{"device-1", "device-2"}));
+    std::vector<std::string> subscribedWith;
+    for (const auto& request : backend.requestsTo("/push/subscribe"))
+        subscribedWith.push_back(request.field("token").value_or(""));
+    EXPECT_EQ(subscribedWith, (std::vector<std::string>{"device-1", "device-2"}));
+    EXPECT_EQ(push.token(), "device-2");
+}
+
+TEST_F(PushClientTest, AFailedPollIsTriedAgainAfterThePause)
+{
+    backend.on("/push/poll").failConnection().reply(noMessages).hold();
+    push.addTokenListener([](const std::string&) {});
+    frames(5);
+    EXPECT_EQ(backend.requestsTo("/push/poll").size(), 1u);
+    frames(4 * 60);
+    EXPECT_EQ(backend.requestsTo("/push/poll").size(), 1u) << "tried again before the pause was over";
+    frames(2 * 60);
+    EXPECT_EQ(backend.requestsTo("/push/poll").size(), 2u);
+}
+
+TEST(PushClientPermission, ThePhoneDecides)
+{
+    struct Case {
+        const char* name;
+        int sdkLevel;
+        PermissionAnswer answer;
+        bool expected;
+        int prompts;
+    };
+    const Case cases[] = {
+        {"Android 13, allowed", 33, PermissionAnswer::Grant, true, 1},
+        {"Android 13, refused", 33, PermissionAnswer::Deny, false, 1},
+        {"Android 12 never asks", 32, PermissionAnswer::Deny, true, 0},
+    };
+    for (const Case& c : cases) {
+        Runtime runtime;
+        ScriptedHttpBackend backend;
+        HttpClient http{backend};
+        AndroidProfile phone(runtime);
+        phone.setSdkLevel(c.sdkLevel);
+        phone.setPermissionAnswer(c.answer);
+        PushClient push(http, {serviceUrl}, &phone);
+        std::optional<bool> granted;
+        push.requestPermission([&](bool answer) { granted = answer; });
+        EXPECT_FALSE(granted) << c.name << ": answered inside the call";
+        runtime.frame(1.0 / 60.0);
+        EXPECT_EQ(granted, c.expected) << c.name;
+        EXPECT_EQ(phone.promptCount(), c.prompts) << c.name;
+    }
+
+    Runtime runtime;
+    ScriptedHttpBackend backend;
+    HttpClient http{backend};
+    PushClient withoutPhone(http, {serviceUrl});
+    std::optional<bool> granted;
+    withoutPhone.requestPermission([&](bool answer) { granted = answer; });
+    runtime.frame(1.0 / 60.0);
+    EXPECT_EQ(granted, true);
+}
+
+} // namespace
+} // namespace platform
