@@ -4,6 +4,7 @@
 #include "api/dvDatabseManager.h"
 #include "app/AppContext.h"
 #include "app/dinevoManager.h"
+#include "browse/dvPanelRecipeDetails.h"
 #include "platform/auth/AnalyticsSwitch.h"
 #include "platform/auth/DependencyStatus.h"
 #include "platform/base/PlainText.h"
@@ -85,10 +86,13 @@ void cloudManager::start()
     platform::AuthClient* client = AppContext::current().authIfAny();
     if (!client) {
         log("no account service is set; accounts are not used");
+        openTestLink();
         return;
     }
     m_startingUp = true;
-    client->checkDependencies().continueWith(*this, [this](const platform::AuthResult& result) {
+    platform::AuthTask check = client->checkDependencies();
+    openTestLink();
+    check.continueWith(*this, [this](const platform::AuthResult& result) {
         m_startingUp = false;
         dependencyStatus = result.dependencyStatus;
         if (dependencyStatus == platform::DependencyStatus::available)
@@ -465,6 +469,32 @@ void cloudManager::reloadNow()
         if (LogTaskCompletion(request, "Reload") && !appOpened && dinevoManager::instance)
             dinevoManager::instance->CheckLoginAfterStart();
     });
+}
+
+// --- Recipe links ----------------------------------------------------------------------------
+
+void cloudManager::openTestLink()
+{
+    if (!testLink)
+        return;
+    dynamicLinkRecipeName = "34";
+    if (dvDatabseManager::instance)
+        dvDatabseManager::instance->LoadDynamicLinkRecipe();
+}
+
+void cloudManager::GetLink(std::string _recipeid, std::string _name)
+{
+    shortlinkrecipe.clear();
+    _description.clear();
+    CreateAndDisplayShortLinkAsync(std::move(_recipeid), std::move(_name));
+    if (dvPanelRecipeDetails::instance)
+        dvPanelRecipeDetails::instance->SendShare();
+}
+
+void cloudManager::CreateAndDisplayShortLinkAsync(std::string _recipeid, std::string _name)
+{
+    _description = "Check out the " + _name + " that I found in Brazzly App.";
+    shortlinkrecipe = AppContext::current().settings().recipeLinkBase + "/Social/Brazzly?id=" + _recipeid;
 }
 
 // --- Deletion and password reset -----------------------------------------------------------

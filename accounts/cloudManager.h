@@ -1,11 +1,11 @@
 #pragma once
-// The app's manager of the hosted account service and of push messaging
-// (and, later, recipe links): start-up and the dependency check, the
-// sign-in state and ID-token listeners, and every account flow: sign-up,
-// sign-in, e-mail verification, re-authentication, reload, deletion and
-// password reset, with the alerts shown at each outcome; the push
-// service's listeners, its topics and what a received message shows or
-// opens.
+// The app's manager of the hosted account service, of push messaging and
+// of recipe links (the share text and link of a recipe): start-up and the
+// dependency check, the sign-in state and ID-token listeners, and every
+// account flow: sign-up, sign-in, e-mail verification, re-authentication,
+// reload, deletion and password reset, with the alerts shown at each
+// outcome; the push service's listeners, its topics and what a received
+// message shows or opens.
 //
 // Requests to the service go through the app's AuthClient; their
 // completions run on the main thread, tied to this component, so none runs
@@ -59,6 +59,11 @@ public:
     std::string currentid;
     // The recipe id of a link that arrived and was not opened yet.
     std::string dynamicLinkRecipeName;
+    // The recipe link and share text built for the last share.
+    std::string shortlinkrecipe;
+    std::string _description;
+    // Opens recipe 34 at start as if a link had brought it (a setting).
+    bool testLink = false;
     // Set once the start-up login check has run.
     bool appOpened = false;
     // A job for the next frame: "createuser" or empty.
@@ -143,6 +148,12 @@ public:
     // The recipe named by the last received message.
     std::string notificationrecipe;
 
+    // --- Recipe links ---------------------------------------------------------------------------
+    // Builds the link and share text for a recipe and opens the share sheet.
+    void GetLink(std::string _recipeid, std::string _name);
+    // Builds _description and shortlinkrecipe; no request is made.
+    void CreateAndDisplayShortLinkAsync(std::string _recipeid, std::string _name);
+
     std::unique_ptr<platform::ui::SceneComponent> clone() const override { return nullptr; }
 
     // Names of the stored credentials.
@@ -157,6 +168,8 @@ private:
     // client has tried the session kept from an earlier run. At once when
     // nothing is pending.
     void withCurrentUser(std::function<void()> then);
+    // With the test link on, opens recipe 34 as a link would.
+    void openTestLink();
     void reauthenticateNow(bool deleteAccount);
     void reloadNow();
     // Stores the typed address in the preferences and the password in the

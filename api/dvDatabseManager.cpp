@@ -661,6 +661,14 @@ platform::Sequence dvDatabseManager::GetServerShoppingList()
 
 // --- Usage reports --------------------------------------------------------------------------------------
 
+platform::Sequence dvDatabseManager::UpdateIngredientAdded(int id)
+{
+    // Only counted by the server: neither its answer nor a failure is read.
+    platform::HttpRequest request = makeRequest(endpoints::updateIngredientAdded, {{"id", std::to_string(id)}});
+    platform::HttpResult ignored = co_await send(std::move(request));
+    (void)ignored;
+}
+
 platform::Sequence dvDatabseManager::UpdatePressedShop(std::string php)
 {
     // Only counted by the server: neither its answer nor a failure is read.

@@ -95,6 +95,8 @@ public:
     platform::Sequence GetServerShoppingList();
 
     // --- Usage reports -------------------------------------------------------------------
+    // Tells the server an ingredient went onto a shopping list.
+    platform::Sequence UpdateIngredientAdded(int id);
     // Tells the server the brand's store was opened; `php` is the endpoint.
     platform::Sequence UpdatePressedShop(std::string php);
 

@@ -1,18 +1,25 @@
 #include "browse/dvPanelRecipeDetails.h"
 
+#include "accounts/cloudManager.h"
 #include "api/dvDatabseManager.h"
 #include "app/AppContext.h"
 #include "app/CacheFileName.h"
 #include "app/dinevoManager.h"
+#include "app/bzyPanel.h"
 #include "browse/CellLayoutPool.h"
 #include "browse/linkCell.h"
 #include "browse/recipeingredientDisplay.h"
+#include "content/BrowserOpener.h"
 #include "messaging/PushNotificator.h"
 #include "platform/files/Files.h"
 #include "platform/image/PictureCodec.h"
 #include "platform/net/HttpClient.h"
 #include "platform/prefs/PreferencesStore.h"
+#include "platform/runtime/Device.h"
 #include "platform/runtime/LogPrefix.h"
+#include "platform/runtime/OperationTable.h"
+#include "platform/runtime/Runtime.h"
+#include "platform/system/SystemServices.h"
 #include "platform/ui/AspectRatioFitter.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/LayoutElement.h"
@@ -63,6 +70,19 @@ std::string trimmed(const std::string& text)
         return {};
     auto end = text.find_last_not_of(" \t\r\n\f\v");
     return text.substr(begin, end - begin + 1);
+}
+
+const char* shareResultName(platform::ShareResult result)
+{
+    switch (result) {
+    case platform::ShareResult::Shared:
+        return "shared";
+    case platform::ShareResult::Dismissed:
+        return "dismissed";
+    case platform::ShareResult::Failed:
+        break;
+    }
+    return "failed";
 }
 
 // Split at every single space, as the title rule counts pieces.
@@ -523,19 +543,181 @@ std::vector<int> dvPanelRecipeDetails::GetItems() const
     return items;
 }
 
+// --- Notes ------------------------------------------------------------------------------------------------
+
 void dvPanelRecipeDetails::notesChanging()
 {
-    logPrefix.write("notesChanging is not built yet");
+    if (settingup || keyboardloaded)
+        return;
+    keyboardloaded = true;
+    setActive(_keyboardpadding, true);
+    invoke("showNotes", 0.1);
+}
+
+void dvPanelRecipeDetails::showNotes()
+{
+    if (!_scrollrect)
+        return;
+    // The padding just shown must be measured before the page can reach
+    // its new bottom.
+    AppContext::current().scene().layout();
+    _scrollrect->setVerticalNormalizedPosition(0);
+}
+
+void dvPanelRecipeDetails::OnEditNoteEnd()
+{
+    platform::PreferencesStore& preferences = AppContext::current().preferences();
+    std::string text = _note ? _note->text() : std::string();
+    if (trimmed(text).empty()) {
+        if (_note)
+            _note->setText("");
+        if (preferences.hasKey(_recipename))
+            preferences.deleteKey(_recipename);
+        _notesLength = 0;
+    } else {
+        preferences.setString(_recipename, text);
+        _notesLength = static_cast<int>(trimmed(text).size());
+    }
+    if (auto saved = preferences.save(); !saved)
+        logPrefix.write("saving the preferences failed: " + saved.errorText());
+    keyboardloaded = false;
+    setActive(_keyboardpadding, false);
+}
+
+// --- Blog and sharing -------------------------------------------------------------------------------------
+
+void dvPanelRecipeDetails::ReadTheBlog()
+{
+    if (_blogurl.empty())
+        return;
+    AppContext::current().system().openAddress(_blogurl);
+}
+
+void dvPanelRecipeDetails::ShareSocialRecipe()
+{
+    if (!cloudManager::instance) {
+        logPrefix.write("sharing needs the account manager, which is not there");
+        return;
+    }
+    cloudManager::instance->GetLink(std::to_string(_id), _recipename);
+}
+
+void dvPanelRecipeDetails::SendShare()
+{
+    platform::ShareRequest request;
+    request.subject = _recipename;
+    if (cloudManager::instance)
+        request.text = cloudManager::instance->_description + "\n\n" + cloudManager::instance->shortlinkrecipe;
+    if (std::optional<std::string> picture = cachedPicturePath(); picture && platform::fileExists(*picture))
+        request.filePath = *picture;
+    AppContext::current().system().share(std::move(request), [](platform::ShareResult result) {
+        logPrefix.write("recipe share ended: " + std::string(shareResultName(result)));
+    });
 }
 
 void dvPanelRecipeDetails::ShareSocialApp()
 {
-    logPrefix.write("ShareSocialApp is not built yet");
+    platform::ShareRequest request;
+    request.subject = "Brazzly App";
+    request.text = "Look what I found. I thought you might like it too. Brazzly App.\n\n"
+                   "The recipes are great and the shopping list function is fantastic. It\u2019s free, so check it "
+                   "out!\n\nLet me know what you think\n\n" +
+                   AppContext::current().settings().sharePageAddress;
+    AppContext::current().system().share(std::move(request), [](platform::ShareResult result) {
+        logPrefix.write("app share ended: " + std::string(shareResultName(result)));
+    });
+}
+
+std::optional<std::string> dvPanelRecipeDetails::cachedPicturePath() const
+{
+    dinevoManager* manager = dinevoManager::instance;
+    if (!manager)
+        return std::nullopt;
+    std::optional<std::string> folder = CacheFileName::folderIn(manager->imagepath, std::to_string(_id));
+    if (!folder)
+        return std::nullopt;
+    return CacheFileName::fileIn(*folder, _imagename, manager->imagepath, manager->thumbpath);
+}
+
+bool dvPanelRecipeDetails::runOperation(std::string_view name)
+{
+    static const platform::OperationTable<dvPanelRecipeDetails> table{
+        {"showNotes", &dvPanelRecipeDetails::showNotes},
+    };
+    return table.run(*this, name) || dinevoPanel::runOperation(name);
+}
+
+// --- Favourites, meal planner and shopping list -------------------------------------------------------------
+
+void dvPanelRecipeDetails::addToFavs()
+{
+    if (dinevoManager::instance)
+        dinevoManager::instance->addToFavs(_id, _recipename, _thumbNailPath);
+}
+
+void dvPanelRecipeDetails::addToShoppingList()
+{
+    dinevoManager* manager = dinevoManager::instance;
+    if (!manager)
+        return;
+    // Added from the meal planner, the recipe is there already: no message.
+    const std::vector<activepanel>& history = manager->_activePanelList;
+    bool showMessage = history.size() < 2 || history[history.size() - 2].whichpanel != mealPlannerPanel;
+    manager->addToToCook(_id, _recipename, _thumbNailPath, showMessage);
 }
 
 void dvPanelRecipeDetails::AddIngredientsToShopping()
 {
-    logPrefix.write("AddIngredientsToShopping is not built yet");
+    dvDatabseManager* client = dvDatabseManager::instance;
+    if (!client) {
+        logPrefix.write("the shopping list needs the server client, which is not there");
+        return;
+    }
+    numberIngredients = static_cast<int>(recipeingredients.size());
+    setActive(client->syncShopping, true);
+    for (const recipeingredient& ingredient : recipeingredients) {
+        bool ignored = ingredient.ignoreingredient();
+        client->startSequence(client->InsertShoppingRecord(ingredient.item, _id, ignored ? 0.0f : ingredient.value,
+                                                           ignored ? std::string() : ingredient.type,
+                                                           ingredient.optional, ingredient.ingname, ingredient.plural,
+                                                           ingredient.category));
+        client->startSequence(client->UpdateIngredientAdded(ingredient.item));
+    }
+    startSequence(WaitForSync());
+}
+
+platform::Sequence dvPanelRecipeDetails::WaitForSync()
+{
+    while (numberIngredients > 0)
+        co_await platform::nextFrame();
+    // Hidden first: opening the list hides this panel, which ends this
+    // sequence.
+    if (dvDatabseManager::instance)
+        setActive(dvDatabseManager::instance->syncShopping, false);
+    if (dinevoManager::instance)
+        dinevoManager::instance->addShoppingPage();
+}
+
+// --- Video ------------------------------------------------------------------------------------------------
+
+void dvPanelRecipeDetails::playYouTube()
+{
+    AppContext::current().runtime().device().setAllowedOrientations(platform::AllowedOrientations::all());
+    startSequence(OpenYouTube());
+}
+
+platform::Sequence dvPanelRecipeDetails::OpenYouTube()
+{
+    co_await platform::nextFrame();
+    const std::string& watchPage = AppContext::current().settings().videoWatchPage;
+    dinevoManager* manager = dinevoManager::instance;
+    if (watchPage.empty() || !manager || !manager->_bo) {
+        logPrefix.write("the video cannot open: no watch page is set");
+        co_return;
+    }
+    std::size_t slash = _video.rfind('/');
+    std::string id = slash == std::string::npos ? _video : _video.substr(slash + 1);
+    manager->_bo->LoadBrowser(_recipename, watchPage + "?v=" + id + "&playsinline=1", true, false);
 }
 
 } // namespace brazzly

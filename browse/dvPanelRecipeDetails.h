@@ -8,14 +8,14 @@
 // Members marked "layout data" are set by the layout builder before the
 // panel is attached; no operation sets them.
 //
-// FIXME: the recipe actions (favourites, shopping list and meal planner,
-// notes, video, blog, sharing) are not built yet.
 
 #include "app/dinevoPanel.h"
 #include "browse/recipeingredient.h"
 #include "platform/runtime/Sequence.h"
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform::ui {
@@ -136,13 +136,35 @@ public:
     std::vector<int> GetItems() const;
 
     // --- Recipe actions --------------------------------------------------------------------
-    // A tap on the note field.
+    // A tap on the note field: room for the keyboard, then the note in view.
     void notesChanging();
+    // Scrolls to the bottom of the page, where the note is.
+    void showNotes();
+    // Bound to the note field's end of editing: stores or deletes the note.
+    void OnEditNoteEnd();
+    // Bound to the blog button: the blog page in the system's browser.
+    void ReadTheBlog();
+    // Bound to the share button: builds the recipe's link, then SendShare.
+    void ShareSocialRecipe();
+    // The share sheet with the recipe's link, and its cached picture.
+    void SendShare();
     // Shares the app through the system's share sheet.
     void ShareSocialApp();
-    // Writes every ingredient of the recipe shown to the shopping list; the
-    // meal planner and the doubling answer call it.
+    // Bound to the favourites button: keeps the recipe as a favourite.
+    void addToFavs();
+    // Bound to the shopping-list button: the ingredients go onto the
+    // shopping list and the recipe into the meal planner.
+    void addToShoppingList();
+    // Writes every ingredient of the recipe shown to the shopping list, then
+    // opens it; the meal planner and the doubling answer call it.
     void AddIngredientsToShopping();
+    // Opens the shopping list once every ingredient is stored.
+    platform::Sequence WaitForSync();
+    // Bound to the video button: the screen may turn, then the video opens.
+    void playYouTube();
+    platform::Sequence OpenYouTube();
+
+    bool runOperation(std::string_view name) override;
 
 private:
     void showSynopsis(const std::string& syn);
@@ -162,6 +184,8 @@ private:
     void showTimingSlot(int slot, bool shown);
     void setTimingSlot(int slot, int number, const char* unit);
     platform::ui::Text* copyLine(const platform::ui::Text& lineTemplate, const std::string& text);
+    // The cache file of the main picture, when its names are safe.
+    std::optional<std::string> cachedPicturePath() const;
 };
 
 } // namespace brazzly

@@ -18,6 +18,7 @@
 #include "config/layout/StartScreenLayout.h"
 #include "content/BrowserOpener.h"
 #include "content/dvPanelTermsConditions.h"
+#include "messaging/DeepLinkManager.h"
 #include "messaging/PushNotificator.h"
 #include "platform/runtime/Device.h"
 #include "platform/runtime/WeakRef.h"
@@ -172,7 +173,9 @@ MainScreen MainScreenLayout::build(platform::ui::Scene& scene)
     });
     screen.cloud = &LayoutKit::attach<cloudManager>(managerObject(managers, "CloudManager"), [&](cloudManager& made) {
         made._login = panels.accounts;
+        made.testLink = AppContext::current().settings().testLink;
     });
+    LayoutKit::attach<DeepLinkManager>(managerObject(managers, "DeepLinkManager"), [](DeepLinkManager&) {});
     auto& browser = LayoutKit::attach<BrowserOpener>(managerObject(managers, "BrowserOpener"),
                                                      [&](BrowserOpener& made) { made._loading = &browserLoading; });
     LayoutKit::attach<PushNotificator>(managerObject(managers, "PushNotificator"), [](PushNotificator&) {});

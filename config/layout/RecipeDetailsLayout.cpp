@@ -186,7 +186,7 @@ dvPanelRecipeDetails& RecipeDetailsLayout::build(SceneObject& content, PanelLayo
     timingRow(page, "Total", timings);
 
     auto& shopping = buttonRow(page, "AddToShoppingList", "Add to Shopping List");
-    buttonRow(page, "AddToFavourites", "Add to Favourites");
+    auto& favourites = buttonRow(page, "AddToFavourites", "Add to Favourites");
 
     flowingText(page, "IngredientsHeading", "INGREDIENTS", 48, FontStyle::Bold);
     SceneObject& ingredients = section(page, "Ingredients", 8);
@@ -201,10 +201,11 @@ dvPanelRecipeDetails& RecipeDetailsLayout::build(SceneObject& content, PanelLayo
     auto& linkButton = LayoutKit::button(link, "Button", "", {});
     auto& linkText = *linkButton.object()->getComponentInChildren<Text>();
 
-    SceneObject* videoRow = buttonRow(page, "Video", "Watch the Video").object()->parent();
+    auto& video = buttonRow(page, "Video", "Watch the Video");
+    SceneObject* videoRow = video.object()->parent();
 
-    buttonRow(page, "Blog", "Read the Blog");
-    buttonRow(page, "Share", "Share this Recipe");
+    auto& blog = buttonRow(page, "Blog", "Read the Blog");
+    auto& share = buttonRow(page, "Share", "Share this Recipe");
 
     Text& relatedHeading = flowingText(page, "RelatedHeading", "RELATED RECIPES", 48, FontStyle::Bold);
     SceneObject& related = section(page, "RelatedRecipes", 24);
@@ -225,7 +226,7 @@ dvPanelRecipeDetails& RecipeDetailsLayout::build(SceneObject& content, PanelLayo
             target->LoadRecipe();
     };
 
-    return LayoutKit::attach<dvPanelRecipeDetails>(panel, [&](dvPanelRecipeDetails& made) {
+    dvPanelRecipeDetails& details = LayoutKit::attach<dvPanelRecipeDetails>(panel, [&](dvPanelRecipeDetails& made) {
         made._whichpanel = recipeDetails;
         made._setNavBTN = navRecipes;
         made._scroll = &page;
@@ -254,6 +255,26 @@ dvPanelRecipeDetails& RecipeDetailsLayout::build(SceneObject& content, PanelLayo
         made._keyboardpadding = &keyboardPadding;
         made.bullet = "\u2022";
     });
+
+    auto onPanel = [panel = platform::weakRef(details)](void (dvPanelRecipeDetails::*operation)()) {
+        return [panel, operation] {
+            if (dvPanelRecipeDetails* live = panel.get())
+                (live->*operation)();
+        };
+    };
+    shopping.onClick = onPanel(&dvPanelRecipeDetails::addToShoppingList);
+    favourites.onClick = onPanel(&dvPanelRecipeDetails::addToFavs);
+    video.onClick = onPanel(&dvPanelRecipeDetails::playYouTube);
+    blog.onClick = onPanel(&dvPanelRecipeDetails::ReadTheBlog);
+    share.onClick = onPanel(&dvPanelRecipeDetails::ShareSocialRecipe);
+    // The field's own end of editing (turning it back) stays first.
+    note.onEndEdit = [first = std::move(note.onEndEdit), last = onPanel(&dvPanelRecipeDetails::OnEditNoteEnd)](
+                         const std::string& text) {
+        if (first)
+            first(text);
+        last();
+    };
+    return details;
 }
 
 } // namespace brazzly

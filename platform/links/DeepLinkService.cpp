@@ -58,16 +58,15 @@ int DeepLinkService::addListener(Listener listener)
 {
     int id = m_state->nextId++;
     m_state->listeners.push_back({id, std::move(listener)});
+    // Links that came before anyone listened (the one the app was opened
+    // with) are raised now, inside this call: the app reads its start link
+    // while it starts, before its first decisions are taken.
     if (m_state->listeners.size() == 1 && !m_state->waiting.empty()) {
-        m_runtime.post([state = std::weak_ptr<State>(m_state)] {
-            auto live = state.lock();
-            if (!live)
-                return;
-            auto waiting = std::move(live->waiting);
-            live->waiting.clear();
-            for (const auto& link : waiting)
-                live->raise(link);
-        });
+        std::shared_ptr<State> state = m_state;
+        auto waiting = std::move(state->waiting);
+        state->waiting.clear();
+        for (const auto& link : waiting)
+            state->raise(link);
     }
     return id;
 }

@@ -5,8 +5,9 @@
 //
 // A link can arrive before anyone listens: the link given at start
 // (--link URL), or one delivered before the app's link component has
-// started. Such links wait, and are raised for the first listener in the
-// frame after it registered, oldest first.
+// started. Such links wait, and are raised for the first listener inside
+// addListener(), oldest first, so the app knows its start link while it
+// starts.
 
 #include "platform/links/LinkActivation.h"
 

@@ -2,20 +2,27 @@
 
 #include "api/dvDatabseManager.h"
 #include "app/BZ_CellLayout.h"
+#include "app/bzyPanel.h"
 #include "app/dinevoManager.h"
 #include "browse/CellLayoutPool.h"
 #include "browse/dvPanelRecipeDetails.h"
 #include "browse/recipeCell.h"
 #include "platform/dialogs/Dialog.h"
+#include "platform/dialogs/DialogService.h"
 #include "platform/files/Files.h"
 #include "platform/image/PictureCodec.h"
 #include "platform/prefs/PreferencesStore.h"
+#include "platform/runtime/Device.h"
+#include "platform/runtime/Runtime.h"
+#include "platform/system/IntentLog.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/LayoutElement.h"
 #include "platform/ui/PictureView.h"
 #include "platform/ui/SceneObject.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/TextInput.h"
+#include "store/dvLocalDatabase.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +72,8 @@ struct Recipe {
     std::vector<std::string> related;
     std::string video;
     bool loadPage = false;
+    // "yes" for a line that goes on the shopping list without a quantity.
+    std::vector<std::string> ignore;
 };
 
 class RecipeDetailsPanel : public ::testing::Test {
@@ -76,6 +85,9 @@ protected:
         app.backend().on(pictureAddress).replyBytes(pngBytes(40, 30));
         app.backend().on("/getCategories.php").reply(R"({"categories":[{"id":7,"category":"Meat"}]})");
         app.backend().on("/getItemsCategories.php").reply("7 ");
+        app.settings().recipeLinkBase = "https://links.example";
+        app.settings().sharePageAddress = "https://links.example/Social/Brazzly";
+        app.settings().videoWatchPage = "https://video.example/watch";
         app.start();
         app.step(2);
     }
@@ -92,10 +104,12 @@ protected:
         std::vector<int> items;
         for (std::size_t k = 0; k < n; ++k)
             items.push_back(static_cast<int>(k) + 1);
+        std::vector<std::string> ignore = r.ignore;
+        ignore.resize(n);
         details().Setup_dvPanelRecipeDetails(
             r.synopsis, r.id, r.name, r.image, r.prep, r.cook, r.total, r.lines, r.method, items,
             std::vector<std::string>(n), std::vector<std::string>(n), std::vector<float>(n, 1.0f),
-            std::vector<std::string>(n, "ribs"), std::vector<std::string>(n), "Serves 4", r.loadPage, r.video,
+            std::vector<std::string>(n, "ribs"), ignore, "Serves 4", r.loadPage, r.video,
             std::vector<int>(n), headings, r.related, std::vector<std::string>(n), std::vector<std::string>(n),
             "thumb.jpg", "http://127.0.0.1:8080/blog", std::vector<std::string>(n));
     }
@@ -535,6 +549,190 @@ TEST_F(RecipeDetailsPanel, RelatedRecipesArePlacedAsRecipeCellsInTheirOwnArea)
     // The next recipe's set-up empties the rows first.
     open(none);
     EXPECT_TRUE(relatedCells().empty());
+}
+
+TEST_F(RecipeDetailsPanel, NotesAreKeptPerRecipeNameAndANoteOfSpacesIsRemoved)
+{
+    Recipe r;
+    open(r);
+    platform::ui::TextInput& note = *details()._note;
+    ASSERT_TRUE(note.onEndEdit) << "the field's end of editing reaches the panel";
+
+    // A tap makes room for the keyboard and brings the note into view.
+    details().notesChanging();
+    EXPECT_TRUE(details().keyboardloaded);
+    EXPECT_TRUE(shown(details()._keyboardpadding));
+    app.step(12);
+    EXPECT_NEAR(details()._scrollrect->verticalNormalizedPosition(), 0.0f, 0.001f);
+
+    note.setText(" smoke at 110 ");
+    note.onEndEdit(note.text());
+    EXPECT_EQ(app.preferences().getString("Sticky Pork Ribs"), " smoke at 110 ");
+    EXPECT_EQ(details()._notesLength, 12);
+    EXPECT_FALSE(details().keyboardloaded);
+    EXPECT_FALSE(shown(details()._keyboardpadding));
+
+    // Another recipe of the same name shows the same note.
+    Recipe twin;
+    twin.id = 44;
+    open(twin);
+    EXPECT_EQ(details()._note->text(), " smoke at 110 ");
+
+    // Only spaces: the note goes, and the recipe reopens without one.
+    note.setText("    ");
+    note.onEndEdit(note.text());
+    EXPECT_EQ(note.text(), "");
+    EXPECT_FALSE(app.preferences().hasKey("Sticky Pork Ribs"));
+    EXPECT_EQ(details()._notesLength, 0);
+    open(r);
+    EXPECT_EQ(details()._note->text(), "");
+
+    // While a set-up runs, a tap on the field prepares nothing.
+    details().settingup = true;
+    details().notesChanging();
+    EXPECT_FALSE(details().keyboardloaded);
+}
+
+TEST_F(RecipeDetailsPanel, BlogAndSharingGoToTheSystemWithTheRecipesLinkAndPicture)
+{
+    Recipe r;
+    open(r);
+    details().ReadTheBlog();
+    const platform::Intent* blog = app.intents().last(platform::IntentKind::OpenAddress);
+    ASSERT_NE(blog, nullptr);
+    EXPECT_EQ(blog->address, "http://127.0.0.1:8080/blog");
+    details()._blogurl.clear();
+    details().ReadTheBlog();
+    EXPECT_EQ(app.intents().count(platform::IntentKind::OpenAddress), 1u);
+
+    // Without the picture in the cache, the share is text only.
+    details().ShareSocialRecipe();
+    const platform::Intent* shared = app.intents().last(platform::IntentKind::Share);
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(shared->share.subject, "Sticky Pork Ribs");
+    EXPECT_EQ(shared->share.text, "Check out the Sticky Pork Ribs that I found in Brazzly App.\n\n"
+                                  "https://links.example/Social/Brazzly?id=12");
+    EXPECT_EQ(shared->share.filePath, "");
+
+    // Once the picture is stored, it goes with the share.
+    openWithPicture(r);
+    details().ShareSocialRecipe();
+    shared = app.intents().last(platform::IntentKind::Share);
+    ASSERT_NE(shared, nullptr);
+    const std::string picture = platform::joinPath(platform::joinPath(app.manager().imagepath, "12"), "ribs.jpg");
+    ASSERT_TRUE(platform::fileExists(picture));
+    EXPECT_EQ(shared->share.filePath, picture);
+
+    // The app's own share, from the manager.
+    app.manager().shareEmail();
+    shared = app.intents().last(platform::IntentKind::Share);
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(shared->share.subject, "Brazzly App");
+    EXPECT_EQ(shared->share.text.rfind("Look what I found. I thought you might like it too. Brazzly App.\n\n", 0), 0u);
+    EXPECT_NE(shared->share.text.find("It\u2019s free, so check it out!\n\nLet me know what you think\n\n"
+                                      "https://links.example/Social/Brazzly"),
+              std::string::npos);
+}
+
+TEST_F(RecipeDetailsPanel, TheFavouritesButtonKeepsTheRecipeOnce)
+{
+    open(Recipe{});
+    details()._scrollContent->findChild("AddToFavourites")->getComponentInChildren<platform::ui::Button>()->click();
+    details().addToFavs();
+
+    std::vector<std::string> titles = app.dialogTitles();
+    ASSERT_GE(titles.size(), 2u);
+    EXPECT_EQ(titles[titles.size() - 2], "Recipe Added");
+    EXPECT_EQ(titles.back(), "Recipe Exists");
+    auto kept = app.store().dynamicDB->selectAll<bz_favs>();
+    ASSERT_TRUE(kept);
+    ASSERT_EQ(kept->size(), 1u);
+    EXPECT_EQ(kept->at(0).id, 12);
+    EXPECT_EQ(kept->at(0).name, "Sticky Pork Ribs");
+    EXPECT_EQ(kept->at(0).image, "thumb.jpg");
+}
+
+TEST_F(RecipeDetailsPanel, TheShoppingButtonListsEveryLineOncePlansTheRecipeAndOpensTheList)
+{
+    app.backend().on("/getItemsCategories.php").reply("7 7 7 7 7 ");
+    Recipe r;
+    r.lines = {" rack of ribs", " onion", " garlic", " salt", " pepper"};
+    r.ignore = {"", "", "", "YES", ""};
+    open(r);
+    ASSERT_TRUE(app.stepUntil([&] { return details()._shoppingListBTN->isInteractable(); }, 30));
+    const std::size_t shownBefore = app.dialogHistory().size();
+
+    details()._shoppingListBTN->click();
+    app.step(3);
+
+    // Five rows, the ignored line without quantity or unit.
+    auto rows = app.store().dynamicDB->selectAll<bz_shopping>();
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->size(), 5u);
+    for (const bz_shopping& row : *rows) {
+        EXPECT_EQ(row.recipeid, 12);
+        EXPECT_EQ(row.category, "Meat");
+        EXPECT_FLOAT_EQ(row.value, row.item == 4 ? 0.0f : 1.0f) << row.item;
+    }
+    auto reports = app.backend().requestsTo("/updateIngredientAdded.php");
+    ASSERT_EQ(reports.size(), 5u);
+    for (std::size_t k = 0; k < reports.size(); ++k)
+        EXPECT_EQ(reports[k].fields(), (std::vector<platform::FormField>{{"id", std::to_string(k + 1)}}));
+    EXPECT_EQ(app.shownPanel(), shoppinglist);
+    EXPECT_FALSE(shown(app.client().syncShopping));
+    EXPECT_EQ(details().numberIngredients, 0);
+    auto planned = app.store().dynamicDB->selectAll<bz_tocook>();
+    ASSERT_TRUE(planned);
+    ASSERT_EQ(planned->size(), 1u);
+    const auto& dialogs = app.dialogHistory();
+    ASSERT_EQ(dialogs.size(), shownBefore + 1);
+    EXPECT_EQ(dialogs.back().title, "Added Sticky Pork Ribs");
+    ASSERT_TRUE(app.app().dialogs().answer("OK"));
+
+    // Again: the list asks before doubling; "No" adds nothing.
+    app.pressBack();
+    app.step(3);
+    details()._shoppingListBTN->click();
+    app.step(2);
+    ASSERT_EQ(app.dialogHistory().back().title, "Shopping List");
+    ASSERT_TRUE(app.app().dialogs().answer("No"));
+    app.step(2);
+    EXPECT_EQ(app.backend().requestsTo("/updateIngredientAdded.php").size(), 5u);
+    auto after = app.store().dynamicDB->selectAll<bz_shopping>();
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->size(), 5u);
+}
+
+TEST_F(RecipeDetailsPanel, AddingFromARecipeOpenedOutOfTheMealPlannerShowsNoMessage)
+{
+    app.manager().addToCook();
+    app.step(2);
+    open(Recipe{});
+    ASSERT_TRUE(app.stepUntil([&] { return details()._shoppingListBTN->isInteractable(); }, 30));
+    const std::size_t shownBefore = app.dialogHistory().size();
+
+    details()._shoppingListBTN->click();
+    app.step(3);
+
+    EXPECT_EQ(app.dialogHistory().size(), shownBefore);
+    EXPECT_EQ(app.backend().requestsTo("/updateIngredientAdded.php").size(), 1u);
+    EXPECT_EQ(app.shownPanel(), shoppinglist);
+}
+
+TEST_F(RecipeDetailsPanel, TheVideoOpensItsWatchPageInTheInAppBrowser)
+{
+    Recipe r;
+    r.video = "https://video.example/embed/abc123";
+    open(r);
+    app.app().runtime().device().setAllowedOrientations(platform::AllowedOrientations::portraitOnly());
+
+    details()._youtubebtn->getComponentInChildren<platform::ui::Button>()->click();
+    EXPECT_EQ(app.app().runtime().device().allowedOrientations(), platform::AllowedOrientations::all());
+    ASSERT_TRUE(app.stepUntil([&] { return app.intents().last(platform::IntentKind::OpenBrowser) != nullptr; }, 10));
+
+    const platform::Intent* browser = app.intents().last(platform::IntentKind::OpenBrowser);
+    EXPECT_EQ(browser->address, "https://video.example/watch?v=abc123&playsinline=1");
+    EXPECT_EQ(browser->browser.title, "Sticky Pork Ribs");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "tests/support/app/AppHarness.h"
 
+#include "browse/dvPanelRecipeDetails.h"
 #include "platform/dialogs/Dialog.h"
 #include "platform/dialogs/DialogService.h"
 #include "store/dvLocalDatabase.h"
@@ -14,9 +15,9 @@ const char* const plannerAdded =
 const char* const ingredientsAdded = "We\u2019ve added the Ingredients to your Shopping List";
 const char* const doublingQuestion =
     "This has already been added to your shopping list, did you want to double the recipe?";
-// The recipe page's hand-over to the shopping list writes this line until
-// it is built; it tells whether the store asked for the ingredients.
-const char* const ingredientsAsked = "AddIngredientsToShopping";
+// The recipe page's one ingredient in these tests; when the store asks for
+// the page's ingredients, it goes onto the shopping list and is reported.
+constexpr int pageItem = 99;
 
 // The favourites and meal-planner store on a running app.
 class KeptRecipesStore : public ::testing::Test {
@@ -28,6 +29,18 @@ protected:
         app.step(2);
         app.log().clear();
         seen = app.dialogHistory().size();
+        recipeingredient onion;
+        onion.item = pageItem;
+        onion.value = 1;
+        onion.ingname = "onion";
+        onion.category = "Veg";
+        dvPanelRecipeDetails::instance->recipeingredients = {onion};
+    }
+
+    // How often the store asked the recipe page for its ingredients.
+    std::size_t ingredientsAsked()
+    {
+        return app.backend().requestsTo("/updateIngredientAdded.php").size();
     }
 
     dvLocalDatabase& store() { return app.store(); }
@@ -173,11 +186,11 @@ TEST_F(KeptRecipesStore, TheMealPlannerAddsTheIngredientsAndTellsWhatItDid)
             ASSERT_TRUE(store().dynamicDB->insert(bz_tocook{7, "Smoked Wings", "wings.jpg"}));
         }
         newDialogs();
-        app.log().clear();
+        const std::size_t asked = ingredientsAsked();
 
         store().InsertToCookRecord(7, "Smoked Wings", "wings.jpg", c.showmessage);
 
-        EXPECT_TRUE(app.log().contains(ingredientsAsked)) << c.what << ": the ingredients go to the list";
+        EXPECT_EQ(ingredientsAsked(), asked + 1) << c.what << ": the ingredients go to the list";
         auto dialogs = newDialogs();
         if (c.message) {
             ASSERT_EQ(dialogs.size(), 1u) << c.what;
@@ -204,11 +217,11 @@ TEST_F(KeptRecipesStore, ARecipeOnTheShoppingListAsksToDoubleAndIsPlannedAtOnce)
         putOnShoppingList(7, 1, 250, 1);
         putOnShoppingList(7, 2, 0, 2);
         newDialogs();
-        app.log().clear();
+        const std::size_t asked = ingredientsAsked();
 
         store().InsertToCookRecord(7, "Smoked Wings", "wings.jpg", true);
 
-        EXPECT_FALSE(app.log().contains(ingredientsAsked)) << answer << ": nothing is added before the answer";
+        EXPECT_EQ(ingredientsAsked(), asked) << answer << ": nothing is added before the answer";
         EXPECT_EQ(rows<bz_tocook>().size(), 1u) << answer << ": planned without waiting";
         auto dialogs = newDialogs();
         ASSERT_EQ(dialogs.size(), 1u) << answer;
@@ -220,10 +233,11 @@ TEST_F(KeptRecipesStore, ARecipeOnTheShoppingListAsksToDoubleAndIsPlannedAtOnce)
         ASSERT_TRUE(app.app().dialogs().answer(answer));
         app.step(2);
 
-        EXPECT_EQ(app.log().contains(ingredientsAsked), std::string(answer) == "Yes") << answer;
+        const bool yes = std::string(answer) == "Yes";
+        EXPECT_EQ(ingredientsAsked(), asked + (yes ? 1 : 0)) << answer;
         auto shopping = rows<bz_shopping>();
-        ASSERT_EQ(shopping.size(), 2u) << answer;
-        EXPECT_FLOAT_EQ(shopping[0].value, 250) << answer << ": the store itself adds nothing";
+        ASSERT_EQ(shopping.size(), yes ? 3u : 2u) << answer << ": the page's ingredient only on yes";
+        EXPECT_FLOAT_EQ(shopping[0].value, 250) << answer << ": the rows there stay as they were";
         EXPECT_TRUE(newDialogs().empty()) << answer << ": no message besides the question";
     }
 }

@@ -298,11 +298,15 @@ TEST_F(ShoppingListStore, ACategoryIsReadByItsTextAlone)
 
 TEST_F(ShoppingListStore, TheDoublingAnswerAsksTheRecipePageOnlyOnYes)
 {
-    app.log().clear();
+    recipeingredient salt;
+    salt.item = 31;
+    salt.ingname = "salt";
+    dvPanelRecipeDetails::instance->recipeingredients = {salt};
+    auto reports = [this] { return app.backend().requestsTo("/updateIngredientAdded.php").size(); };
     store().InsertItems(false);
-    EXPECT_FALSE(app.log().contains("AddIngredientsToShopping"));
+    EXPECT_EQ(reports(), 0u);
     store().InsertItems(true);
-    EXPECT_TRUE(app.log().contains("AddIngredientsToShopping"));
+    EXPECT_EQ(reports(), 1u);
 }
 
 TEST_F(ShoppingListStore, TheClientStoresEachItemAndCountsItOff)

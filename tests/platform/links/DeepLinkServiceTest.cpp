@@ -48,10 +48,7 @@ TEST_F(DeepLinkServiceTest, TheStartLinkWaitsForTheFirstListener)
     nextFrame();
     EXPECT_EQ(links.waitingCount(), 1u);
 
-    listen(); // the link component starts
-    EXPECT_TRUE(heard.empty());
-    nextFrame();
-
+    listen(); // the link component starts, and hears it while it starts
     ASSERT_EQ(heard.size(), 1u);
     EXPECT_EQ(heard[0].query.at("id"), "34");
     EXPECT_EQ(links.waitingCount(), 0u);

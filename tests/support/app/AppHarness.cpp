@@ -5,6 +5,7 @@
 #include "app/dinevoPanel.h"
 #include "platform/dialogs/DialogService.h"
 #include "platform/files/Files.h"
+#include "platform/links/DeepLinkService.h"
 #include "platform/prefs/PreferencesStore.h"
 #include "platform/runtime/Key.h"
 #include "platform/runtime/Runtime.h"
@@ -118,6 +119,8 @@ void AppHarness::start(std::function<void()> beforeStartSteps)
     if (!made)
         platform::usageError("AppHarness: cannot start the app: " + made.errorText());
     m_app = std::move(made).value();
+    if (!m_startLink.empty())
+        m_app->links().deliver(std::exchange(m_startLink, {}));
     // Posted work runs in the first step of the frame, after the screen load
     // that precedes it.
     if (beforeStartSteps)

@@ -59,6 +59,9 @@ public:
     void seedShoppingRow(const bz_shopping& row);
     std::string databasePath() const;
     std::string preferencesPath() const;
+    // The link the app is opened with: delivered before its first frame,
+    // as the system hands it over.
+    void openWithLink(std::string url) { m_startLink = std::move(url); }
 
     // --- Running -------------------------------------------------------------------
     // Builds the app with the main screen and runs its first frame. The
@@ -118,6 +121,7 @@ private:
     platform::ScriptedHttpBackend m_backend;
     platform::DebugLogCapture m_log;
     std::unique_ptr<BrazzlyApp> m_app;
+    std::string m_startLink;
 };
 
 } // namespace brazzly
