@@ -98,10 +98,12 @@ Picture mainPicture(SceneObject& page)
     SceneObject& row = LayoutKit::stackedRow(page, "Picture", 760);
     made.row = &row;
     made.element = row.getComponent<platform::ui::LayoutElement>();
-    SceneObject& frame = LayoutKit::filling(row, "Image");
     // Behind the picture while it loads and beside it when its proportions
     // leave room.
-    made.view = &LayoutKit::background(frame, LayoutKit::card);
+    LayoutKit::background(row, LayoutKit::card);
+    SceneObject& frame = LayoutKit::filling(row, "Image");
+    // White: a view's colour tints its picture.
+    made.view = &LayoutKit::background(frame, LayoutKit::Color::white());
     made.view->setPreserveAspect(true);
     made.fitter = &frame.addComponent<platform::ui::AspectRatioFitter>();
     made.fitter->setMode(platform::ui::AspectMode::FitInParent);

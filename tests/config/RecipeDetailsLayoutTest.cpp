@@ -62,6 +62,8 @@ TEST_F(RecipeDetailsLayout, EveryWidgetOfThePanelIsGivenAndOnItsPage)
     }
     ASSERT_EQ(d._heading.size(), 2u);
     EXPECT_FALSE(d.bullet.empty());
+    // A view's colour tints its picture: the recipe's is drawn as it is.
+    EXPECT_EQ(d._rawImage->color(), platform::ui::Color::white());
 
     // Nine number texts and nine unit texts, all different.
     ASSERT_EQ(d._timeINTS.size(), 9u);
