@@ -3,6 +3,7 @@
 #include "lists/ShoppingRowText.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CloneMap.h"
+#include "platform/ui/SceneObject.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Toggle.h"
 #include "store/dvLocalDatabase.h"
@@ -30,6 +31,15 @@ void ingredient::awake()
             if (ingredient* row = self.get())
                 row->toggleToggle();
         };
+    // The list leaves a deleted row out only at its next set-up; the person
+    // who pressed remove should not see it until then.
+    if (_deleteBTN)
+        _deleteBTN->onClick = [self] {
+            if (ingredient* row = self.get()) {
+                row->setStateDeleted();
+                row->object()->setActive(false);
+            }
+        };
 }
 
 void ingredient::remapReferences(const platform::ui::CloneMap& map)
@@ -37,6 +47,7 @@ void ingredient::remapReferences(const platform::ui::CloneMap& map)
     map.remap(_crossOutTGL);
     map.remap(_ingredient);
     map.remap(_rowBTN);
+    map.remap(_deleteBTN);
 }
 
 void ingredient::pressedToggle()

@@ -24,6 +24,8 @@ public:
     platform::ui::Toggle* _crossOutTGL = nullptr;
     platform::ui::Text* _ingredient = nullptr;
     platform::ui::Button* _rowBTN = nullptr;
+    // The row's remove button: marks it deleted and takes it off the screen.
+    platform::ui::Button* _deleteBTN = nullptr;
 
     // --- The stored rows behind it -------------------------------------------------
     // _categoryID of the block the row was made in.

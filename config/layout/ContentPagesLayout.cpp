@@ -144,6 +144,8 @@ PageParts contactUsParts(SceneObject& body)
     int number = 0;
     for (const Question& entry : questions)
         faqEntry(body, ++number, entry);
+    // Not a link slot: it writes to the contact address of the settings.
+    pageButton(body, "WriteToUs", "Write to Us").onClick = LayoutKit::runsOperation("ContactUs");
     return parts;
 }
 

@@ -75,13 +75,18 @@ ingredient& rowTemplate(SceneObject& list)
     LayoutKit::background(mark, LayoutKit::ember);
     toggle.setCheckMark(&mark);
 
-    SceneObject& area = LayoutKit::box(row, "Text", {0, 0}, {1, 1}, {tickSize + 32, 0}, {0, 0});
+    SceneObject& area = LayoutKit::box(row, "Text", {0, 0}, {1, 1}, {tickSize + 32, 0}, {-(tickSize + 16), 0});
     auto& tap = area.addComponent<platform::ui::Button>();
     auto& text = LayoutKit::label(area, "Label", "", 40, Alignment::MiddleLeft);
+    SceneObject& remove =
+        LayoutKit::box(row, "Remove", {1, 0.5f}, {1, 0.5f}, {-tickSize, -tickSize / 2}, {0, tickSize / 2});
+    auto& removeButton = LayoutKit::button(remove, "Button", "\u00D7", {}, LayoutKit::field,
+                                           LayoutKit::Color::white(), 48);
     return LayoutKit::attach<ingredient>(row, [&](ingredient& made) {
         made._crossOutTGL = &toggle;
         made._ingredient = &text;
         made._rowBTN = &tap;
+        made._deleteBTN = &removeButton;
     });
 }
 

@@ -7,6 +7,7 @@
 #include "app/dinevoManager.h"
 #include "config/layout/MainScreen.h"
 #include "content/BrowserOpener.h"
+#include "content/dvPanelTermsConditions.h"
 #include "platform/system/SystemServices.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/PictureView.h"
@@ -172,6 +173,32 @@ TEST_F(ContactAndWebPages, ContactLinksCarryTheAddressSubjectAndBodyWithSpacesAs
         EXPECT_EQ(link.find('+'), std::string::npos);
         EXPECT_FALSE(system().isBrowserOpen());
     }
+}
+
+TEST_F(ContactAndWebPages, TheContactUsPageWritesToTheContactAddress)
+{
+    app.manager().addContactUs();
+    app.step(2);
+    std::function<platform::ui::SceneObject*(platform::ui::SceneObject&)> findRow =
+        [&](platform::ui::SceneObject& object) -> platform::ui::SceneObject* {
+        if (object.name() == "WriteToUs")
+            return &object;
+        for (int k = 0; k < object.childCount(); ++k)
+            if (platform::ui::SceneObject* found = findRow(object.child(k)))
+                return found;
+        return nullptr;
+    };
+    platform::ui::SceneObject* row = findRow(*app.manager()._dvPanelContactUs->_rect);
+    ASSERT_NE(row, nullptr);
+    system().intentLog().clear();
+
+    row->getComponentInChildren<platform::ui::Button>()->click();
+    app.step(2);
+
+    ASSERT_EQ(app.intents().count(IntentKind::OpenAddress), 1u);
+    EXPECT_EQ(app.intents().last(IntentKind::OpenAddress)->address,
+              "mailto:hello@brazzly.example?subject=Contact%20Brazzly"
+              "&body=I%20would%20like%20to%20contact%20you%20about%20Brazzly.");
 }
 
 TEST_F(ContactAndWebPages, AnAddressThatIsNotPlainOpensNoLink)

@@ -182,6 +182,23 @@ TEST_F(ShoppingListPanel, TickingARowWritesEveryRecipeBehindIt)
     EXPECT_TRUE(panel()._ingredients.empty()) << "deleted rows are not shown again";
 }
 
+TEST_F(ShoppingListPanel, ARowsRemoveButtonMarksItDeletedAndTakesItOffTheScreen)
+{
+    startWith({row(1, 12, 5, 600, "g", "pork rib", "Meat"), row(2, 12, 8, 500, "g", "pork rib", "Meat"),
+               row(3, 20, 5, 1, "", "onion", "Veg")});
+    ingredient* ribs = rowReading("1.1 kg pork rib");
+    ASSERT_NE(ribs, nullptr);
+    ASSERT_NE(ribs->_deleteBTN, nullptr);
+
+    ribs->_deleteBTN->click();
+    EXPECT_EQ(shownLines(), (std::vector<std::string>{"# MEAT", "# VEG", "1 onion"}));
+    std::vector<bz_shopping> stored = storedRows();
+    ASSERT_EQ(stored.size(), 3u) << "hidden, not removed";
+    EXPECT_EQ(stored[0].state, 2);
+    EXPECT_EQ(stored[1].state, 2);
+    EXPECT_EQ(stored[2].state, 0);
+}
+
 TEST_F(ShoppingListPanel, DeletingTickedRowsKeepsHeadingsWithRowsLeft)
 {
     startWith({
