@@ -18,6 +18,7 @@
 #include "browse/rateCell.h"
 #include "browse/recipeCell.h"
 #include "content/survey.h"
+#include "platform/base/PlainText.h"
 #include "platform/dialogs/DialogService.h"
 #include "platform/files/Files.h"
 #include "platform/json/JsonRecord.h"
@@ -60,21 +61,12 @@ platform::HttpTransfer send(platform::HttpRequest request)
     return AppContext::current().http().send(std::move(request));
 }
 
-std::string trimmed(const std::string& text)
-{
-    auto begin = text.find_first_not_of(" \t\r\n\f\v");
-    if (begin == std::string::npos)
-        return {};
-    auto end = text.find_last_not_of(" \t\r\n\f\v");
-    return text.substr(begin, end - begin + 1);
-}
-
 // A piece of the item-section answer as a whole number; none when it is not
 // one. A sign and white space around it (a line break at the end of the
 // answer) are allowed, nothing else.
 std::optional<int> wholeNumber(const std::string& piece)
 {
-    std::string text = trimmed(piece);
+    std::string text = platform::trimBlanks(piece);
     std::string_view digits = text;
     bool plus = !digits.empty() && digits.front() == '+';
     if (plus)
@@ -510,7 +502,7 @@ platform::Sequence dvDatabseManager::GetImageThumbFromRecipeName(recipeCell* rc)
     if (!target || !manager || target->categoryname != recipe)
         co_return;
 
-    std::string answer = trimmed(result.text);
+    std::string answer = platform::trimBlanks(result.text);
     auto tilde = answer.find('~');
     if (tilde == std::string::npos) {
         if (target->_rawImage)
@@ -743,7 +735,7 @@ platform::Sequence dvDatabseManager::GetUser(std::string userid, std::string em,
     buttons.setInteractable(false);
     platform::HttpRequest request = makeRequest(endpoints::getUser, {{"userid", userid}});
     platform::HttpResult result = co_await send(std::move(request));
-    std::string answer = result.ok() ? trimmed(result.text) : std::string();
+    std::string answer = result.ok() ? platform::trimBlanks(result.text) : std::string();
     if (answer.empty()) {
         log("GetUser found no user record" + (result.ok() ? std::string() : ": " + result.errorText));
         DatabaseError("Can't get user data");
@@ -776,7 +768,7 @@ platform::Sequence dvDatabseManager::UpdateUserVerfied(std::string userid, std::
         log("UpdateUserVerfied failed: " + result.errorText);
         co_return;
     }
-    std::string date = trimmed(result.text);
+    std::string date = platform::trimBlanks(result.text);
     if (date.empty() || !dvLocalDatabase::instance)
         co_return;
     dvLocalDatabase::instance->UpdateVerifiedDate(date, php != endpoints::updateUserVerified.path);
@@ -816,7 +808,7 @@ platform::Sequence dvDatabseManager::GetSurvey()
     int opening = survey::instance ? survey::instance->openings() : 0;
     platform::HttpRequest request = makeRequest(endpoints::getSurvey, {{"userid", localUserID()}});
     platform::HttpResult result = co_await send(std::move(request));
-    std::string answer = result.ok() ? trimmed(result.text) : std::string();
+    std::string answer = result.ok() ? platform::trimBlanks(result.text) : std::string();
     if (answer.empty()) {
         log("GetSurvey found no saved survey" + (result.ok() ? std::string() : ": " + result.errorText));
         co_return;

@@ -11,6 +11,7 @@
 #include "browse/recipeingredientDisplay.h"
 #include "content/BrowserOpener.h"
 #include "messaging/PushNotificator.h"
+#include "platform/base/PlainText.h"
 #include "platform/files/Files.h"
 #include "platform/image/PictureCodec.h"
 #include "platform/net/HttpClient.h"
@@ -61,15 +62,6 @@ std::string upperCase(std::string text)
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return text;
-}
-
-std::string trimmed(const std::string& text)
-{
-    auto begin = text.find_first_not_of(" \t\r\n\f\v");
-    if (begin == std::string::npos)
-        return {};
-    auto end = text.find_last_not_of(" \t\r\n\f\v");
-    return text.substr(begin, end - begin + 1);
 }
 
 const char* shareResultName(platform::ShareResult result)
@@ -332,7 +324,7 @@ void dvPanelRecipeDetails::showNote(const std::string& n)
     std::string note = AppContext::current().preferences().getString(n);
     if (!note.empty() && _note)
         _note->setText(note);
-    _notesLength = static_cast<int>(trimmed(note).size());
+    _notesLength = static_cast<int>(platform::trimBlanks(note).size());
 }
 
 void dvPanelRecipeDetails::fitLines()
@@ -568,7 +560,7 @@ void dvPanelRecipeDetails::OnEditNoteEnd()
 {
     platform::PreferencesStore& preferences = AppContext::current().preferences();
     std::string text = _note ? _note->text() : std::string();
-    if (trimmed(text).empty()) {
+    if (platform::trimBlanks(text).empty()) {
         if (_note)
             _note->setText("");
         if (preferences.hasKey(_recipename))
@@ -576,7 +568,7 @@ void dvPanelRecipeDetails::OnEditNoteEnd()
         _notesLength = 0;
     } else {
         preferences.setString(_recipename, text);
-        _notesLength = static_cast<int>(trimmed(text).size());
+        _notesLength = static_cast<int>(platform::trimBlanks(text).size());
     }
     if (auto saved = preferences.save(); !saved)
         logPrefix.write("saving the preferences failed: " + saved.errorText());

@@ -1,6 +1,7 @@
 #include "browse/entersearchitem.h"
 
 #include "api/dvDatabseManager.h"
+#include "platform/base/PlainText.h"
 #include "platform/runtime/OperationTable.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/SceneObject.h"
@@ -28,24 +29,6 @@ const platform::OperationTable<entersearchitem>& operationTable()
     return table;
 }
 
-std::string trimmed(const std::string& text)
-{
-    auto begin = text.find_first_not_of(" \t\r\n\f\v");
-    if (begin == std::string::npos)
-        return {};
-    auto end = text.find_last_not_of(" \t\r\n\f\v");
-    return text.substr(begin, end - begin + 1);
-}
-
-// Only ASCII letters change: the bytes of other UTF-8 characters stay as
-// they are.
-std::string lowerCase(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 } // namespace
 
 void entersearchitem::awake()
@@ -60,7 +43,7 @@ bool entersearchitem::runOperation(std::string_view name)
 
 std::string entersearchitem::searchTextOf(const std::string& input)
 {
-    return lowerCase(trimmed(input));
+    return platform::asciiLowerCase(platform::trimBlanks(input));
 }
 
 std::string entersearchitem::inputText() const
@@ -107,7 +90,7 @@ void entersearchitem::clearInput()
 
 void entersearchitem::makeSearchListCombos()
 {
-    if (trimmed(inputText()).empty())
+    if (platform::trimBlanks(inputText()).empty())
         return;
     if (dvDatabseManager* client = dvDatabseManager::instance) {
         client->clearRecipeCells = true;

@@ -13,6 +13,7 @@
 #include "browse/dvPanelRecipes.h"
 #include "lists/dvPanelFavs.h"
 #include "lists/dvPanelToCook.h"
+#include "platform/base/PlainText.h"
 #include "platform/files/Files.h"
 #include "platform/image/PictureCodec.h"
 #include "platform/net/HttpClient.h"
@@ -37,13 +38,6 @@ namespace {
 
 const platform::LogPrefix logPrefix("recipeCell", 29, 30);
 constexpr const char* localPrefix = "file://";
-
-std::string lowerCase(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 std::string upperCase(std::string text)
 {
@@ -307,7 +301,7 @@ void recipeCell::selectRecipe()
         return;
     manager->loadingcategoryid = id;
     manager->loadingrecipe = categoryname;
-    std::string lower = lowerCase(categoryname);
+    std::string lower = platform::asciiLowerCase(categoryname);
     if (lower == "shop") {
         manager->LoadShop();
         return;
@@ -330,7 +324,7 @@ void recipeCell::gerRecipeDetails()
     if (!manager)
         return;
     manager->loadingrecipe = categoryname;
-    if (lowerCase(categoryname) == "shop") {
+    if (platform::asciiLowerCase(categoryname) == "shop") {
         manager->LoadShop();
         return;
     }

@@ -1,5 +1,7 @@
 #include "browse/recipeingredientDisplay.h"
 
+#include "platform/base/PlainText.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cfenv>
@@ -17,15 +19,6 @@ std::string lowerCase(std::string text)
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
-}
-
-std::string trimmed(const std::string& text)
-{
-    auto begin = text.find_first_not_of(" \t\r\n\f\v");
-    if (begin == std::string::npos)
-        return {};
-    auto end = text.find_last_not_of(" \t\r\n\f\v");
-    return text.substr(begin, end - begin + 1);
 }
 
 std::string withoutLeadingSpace(const std::string& text)
@@ -69,7 +62,7 @@ void setLargeMetricAmount(recipeingredient& ingredient, float v, bool grams)
     ingredient.valuesDisplay = number + unit + tail;
 
     const std::string& name = ingredient.showname;
-    ingredient.showname = name.size() > 3 ? trimmed(name.substr(3)) : std::string();
+    ingredient.showname = name.size() > 3 ? platform::trimBlanks(name.substr(3)) : std::string();
 }
 
 } // namespace
@@ -105,7 +98,7 @@ void recipeingredientDisplay::SetValuesDisplay(recipeingredient& ingredient, con
     if (v == 0.0f) {
         ingredient.valuesDisplay = "";
     } else if (r != 0.0f && v / r == 1.0f) {
-        std::string type = lowerCase(trimmed(ingredient.type));
+        std::string type = lowerCase(platform::trimBlanks(ingredient.type));
         if ((type == "ml" || type == "g") && v >= 1000.0f)
             setLargeMetricAmount(ingredient, v, type == "g");
         else

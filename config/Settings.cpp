@@ -1,5 +1,6 @@
 #include "config/Settings.h"
 
+#include "platform/base/PlainText.h"
 #include "platform/files/Files.h"
 
 #include <algorithm>
@@ -17,13 +18,6 @@ std::string trimmed(const std::string& text)
         return {};
     auto end = text.find_last_not_of(" \t\r\n");
     return text.substr(begin, end - begin + 1);
-}
-
-std::string lowerCase(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
 }
 
 std::string folderOf(const std::string& path)
@@ -51,7 +45,7 @@ platform::Status readInt(const std::string& key, const std::string& value, int& 
 
 platform::Status readBool(const std::string& key, const std::string& value, bool& out)
 {
-    auto word = lowerCase(value);
+    auto word = platform::asciiLowerCase(value);
     if (word == "1" || word == "true" || word == "yes" || word == "on") {
         out = true;
         return {};
@@ -92,7 +86,7 @@ std::vector<std::string> splitAccounts(const std::string& value)
         auto comma = value.find(',', start);
         auto piece = trimmed(value.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
         if (!piece.empty())
-            accounts.push_back(lowerCase(piece));
+            accounts.push_back(platform::asciiLowerCase(piece));
         if (comma == std::string::npos)
             break;
         start = comma + 1;
