@@ -114,6 +114,12 @@ HttpReply PushService::subscribe(const FormFields& form)
     return jsonReply(200, {{"topic", topic}});
 }
 
+std::size_t PushService::waitingPolls()
+{
+    std::lock_guard lock(m_mutex);
+    return m_waiting;
+}
+
 HttpReply PushService::poll(const FormFields& form)
 {
     const std::string token = form.text("token");

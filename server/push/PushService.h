@@ -63,6 +63,8 @@ public:
     HttpReply send(const FormFields& form);
 
     const std::string& prefix() const { return m_settings.prefix; }
+    // Polls waiting for a message now.
+    std::size_t waitingPolls();
 
     static bool isTopicName(const std::string& topic);
     static constexpr const char* dataFieldPrefix = "data.";

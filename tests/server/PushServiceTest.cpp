@@ -179,7 +179,10 @@ TEST(PushServiceLimits, APollOverTheLimitOfWaitingPollsIsToldToComeBackLater)
     const std::string second = tokenOf();
 
     auto waiting = std::async(std::launch::async, [&] { return service.poll(form("token=" + first + "&wait=5")); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto started = Clock::now();
+    while (service.waitingPolls() == 0 && Clock::now() - started < std::chrono::seconds(4))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(service.waitingPolls(), 1u) << "the first poll never began to wait";
     const auto began = Clock::now();
     server::HttpReply busy = service.poll(form("token=" + second + "&wait=5"));
     EXPECT_EQ(busy.status, 503);
