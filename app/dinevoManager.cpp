@@ -4,6 +4,7 @@
 #include "accounts/login.h"
 #include "api/dvDatabseManager.h"
 #include "app/AppContext.h"
+#include "app/CacheFileName.h"
 #include "app/SafeArea.h"
 #include "app/bzyPanel.h"
 #include "app/dinevoPanel.h"
@@ -18,11 +19,9 @@
 #include "lists/dvPanelShopping.h"
 #include "lists/dvPanelToCook.h"
 #include "platform/dialogs/DialogService.h"
-#include "app/CacheFileName.h"
 #include "platform/files/Files.h"
 #include "platform/image/PictureCodec.h"
 #include "platform/net/HttpClient.h"
-#include "platform/ui/AspectRatioFitter.h"
 #include "platform/prefs/PreferencesStore.h"
 #include "platform/runtime/Key.h"
 #include "platform/runtime/LogPrefix.h"
@@ -31,6 +30,7 @@
 #include "platform/system/SystemServices.h"
 #include "platform/ui/ClipMask.h"
 #include "platform/ui/PictureView.h"
+#include "platform/ui/ProportionFitter.h"
 #include "platform/ui/Scene.h"
 #include "platform/ui/SceneObject.h"
 #include "platform/ui/Text.h"
@@ -549,20 +549,20 @@ void reduceTo(platform::Image& image, int maxdim)
 platform::Sequence dinevoManager::GetImageFromServer(int _cellpos, int _whichcell, std::string imagename,
                                                      std::string url, platform::ui::PictureView* ri,
                                                      platform::ui::LayoutElement*,
-                                                     platform::ui::AspectRatioFitter* arf, std::string fileFolder,
+                                                     platform::ui::ProportionFitter* arf, std::string fileFolder,
                                                      int maxdim)
 {
     if (!ri || url.empty())
         co_return;
     // The widgets may go while the download runs.
     platform::WeakRef<platform::ui::PictureView> view(*ri);
-    platform::WeakRef<platform::ui::AspectRatioFitter> fitter;
+    platform::WeakRef<platform::ui::ProportionFitter> fitter;
     if (arf)
-        fitter = platform::WeakRef<platform::ui::AspectRatioFitter>(*arf);
+        fitter = platform::WeakRef<platform::ui::ProportionFitter>(*arf);
     auto show = [&](const platform::ui::Picture& picture, float ratio) {
         if (platform::ui::PictureView* shown = view.get())
             shown->setPicture(picture);
-        if (platform::ui::AspectRatioFitter* fitting = fitter.get())
+        if (platform::ui::ProportionFitter* fitting = fitter.get())
             fitting->setAspectRatio(ratio);
     };
 
@@ -593,15 +593,15 @@ platform::Sequence dinevoManager::GetImageFromServer(int _cellpos, int _whichcel
 }
 
 platform::Sequence dinevoManager::GetImageFromLocal(int, int, std::string path, platform::ui::PictureView* ri,
-                                                    platform::ui::AspectRatioFitter* arf,
+                                                    platform::ui::ProportionFitter* arf,
                                                     platform::ui::LayoutElement*, int)
 {
     if (!ri)
         co_return;
     platform::WeakRef<platform::ui::PictureView> view(*ri);
-    platform::WeakRef<platform::ui::AspectRatioFitter> fitter;
+    platform::WeakRef<platform::ui::ProportionFitter> fitter;
     if (arf)
-        fitter = platform::WeakRef<platform::ui::AspectRatioFitter>(*arf);
+        fitter = platform::WeakRef<platform::ui::ProportionFitter>(*arf);
     co_await platform::nextFrame();
 
     platform::Result<platform::Image> decoded = platform::makeError("not a file of the picture cache");
@@ -619,7 +619,7 @@ platform::Sequence dinevoManager::GetImageFromLocal(int, int, std::string path, 
     }
     if (platform::ui::PictureView* shown = view.get())
         shown->setPicture(picture);
-    if (platform::ui::AspectRatioFitter* fitting = fitter.get())
+    if (platform::ui::ProportionFitter* fitting = fitter.get())
         fitting->setAspectRatio(ratio);
 }
 

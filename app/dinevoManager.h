@@ -25,7 +25,7 @@
 #include <vector>
 
 namespace platform::ui {
-class AspectRatioFitter;
+class ProportionFitter;
 class ClipMask;
 class LayoutElement;
 class PictureView;
@@ -146,10 +146,10 @@ public:
     // imagename is empty. Sets connectionerror when the download fails.
     platform::Sequence GetImageFromServer(int _cellpos, int _whichcell, std::string imagename, std::string url,
                                           platform::ui::PictureView* ri, platform::ui::LayoutElement* lo,
-                                          platform::ui::AspectRatioFitter* arf, std::string fileFolder, int maxdim);
+                                          platform::ui::ProportionFitter* arf, std::string fileFolder, int maxdim);
     // Shows the cached picture at `path` in `ri`, one frame later.
     platform::Sequence GetImageFromLocal(int _cellpos, int _whichcell, std::string path, platform::ui::PictureView* ri,
-                                         platform::ui::AspectRatioFitter* arf, platform::ui::LayoutElement* lo,
+                                         platform::ui::ProportionFitter* arf, platform::ui::LayoutElement* lo,
                                          int maxdim);
     // Stores `texture` as JPEG in fileFolder/imagename, replacing any file.
     void SaveServerToLocal(const platform::ui::Picture& texture, std::string fileFolder, std::string imagename,

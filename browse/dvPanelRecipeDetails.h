@@ -19,7 +19,7 @@
 #include <vector>
 
 namespace platform::ui {
-class AspectRatioFitter;
+class ProportionFitter;
 class Button;
 class LayoutElement;
 class PictureView;
@@ -70,7 +70,7 @@ public:
     // The main picture, its layout entry and its aspect fitter.
     platform::ui::PictureView* _rawImage = nullptr;
     platform::ui::LayoutElement* _rawImageLO = nullptr;
-    platform::ui::AspectRatioFitter* _ar = nullptr;
+    platform::ui::ProportionFitter* _ar = nullptr;
     platform::ui::Text* _serves = nullptr;
     platform::ui::Text* _method = nullptr;
     // Put before every ingredient line.

@@ -15,7 +15,7 @@
 #include <vector>
 
 namespace platform::ui {
-class AspectRatioFitter;
+class ProportionFitter;
 class Button;
 class LayoutElement;
 class Picture;
@@ -38,7 +38,7 @@ public:
 
     // Layout data.
     platform::ui::PictureView* _rawImage = nullptr;
-    platform::ui::AspectRatioFitter* _arf = nullptr;
+    platform::ui::ProportionFitter* _arf = nullptr;
     // Text 0 shows a category name, text 1 any other name.
     std::vector<platform::ui::Text*> _cellTXT;
     platform::ui::LayoutElement* _lo = nullptr;

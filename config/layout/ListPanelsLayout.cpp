@@ -11,13 +11,13 @@
 #include "browse/recipeCell.h"
 #include "config/layout/LayoutKit.h"
 #include "platform/render/Look.h"
-#include "platform/ui/AspectRatioFitter.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ClipMask.h"
 #include "platform/ui/FadingGroup.h"
 #include "platform/ui/HorizontalStack.h"
 #include "platform/ui/LayoutElement.h"
 #include "platform/ui/PictureView.h"
+#include "platform/ui/ProportionFitter.h"
 #include "platform/ui/Text.h"
 
 namespace brazzly {
@@ -86,8 +86,8 @@ recipeCell& cell(SceneObject& row, const std::string& name)
     SceneObject& pictureObject = LayoutKit::filling(pictureArea, "Picture");
     auto& picture = pictureObject.addComponent<platform::ui::PictureView>();
     picture.setPreserveAspect(true);
-    auto& fitter = pictureObject.addComponent<platform::ui::AspectRatioFitter>();
-    fitter.setMode(platform::ui::AspectMode::FitInParent);
+    auto& fitter = pictureObject.addComponent<platform::ui::ProportionFitter>();
+    fitter.setMode(platform::ui::ProportionMode::FitInParent);
 
     SceneObject& strip = LayoutKit::box(card, "NameStrip", {0, 0}, {1, 0}, {0, 0}, {0, ListPanelsLayout::nameStripHeight});
     auto& categoryName = cellText(strip, "CategoryName", platform::ui::FontStyle::Bold);

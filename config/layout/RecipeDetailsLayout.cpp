@@ -6,12 +6,12 @@
 #include "browse/linkCell.h"
 #include "config/layout/LayoutKit.h"
 #include "platform/runtime/WeakRef.h"
-#include "platform/ui/AspectRatioFitter.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/FadingGroup.h"
 #include "platform/ui/HorizontalStack.h"
 #include "platform/ui/LayoutElement.h"
 #include "platform/ui/PictureView.h"
+#include "platform/ui/ProportionFitter.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/TextInput.h"
@@ -86,7 +86,7 @@ struct Picture {
     SceneObject* row = nullptr;
     platform::ui::PictureView* view = nullptr;
     platform::ui::LayoutElement* element = nullptr;
-    platform::ui::AspectRatioFitter* fitter = nullptr;
+    platform::ui::ProportionFitter* fitter = nullptr;
     SceneObject* loadingIcon = nullptr;
 };
 
@@ -105,8 +105,8 @@ Picture mainPicture(SceneObject& page)
     // White: a view's colour tints its picture.
     made.view = &LayoutKit::background(frame, LayoutKit::Color::white());
     made.view->setPreserveAspect(true);
-    made.fitter = &frame.addComponent<platform::ui::AspectRatioFitter>();
-    made.fitter->setMode(platform::ui::AspectMode::FitInParent);
+    made.fitter = &frame.addComponent<platform::ui::ProportionFitter>();
+    made.fitter->setMode(platform::ui::ProportionMode::FitInParent);
     SceneObject& icon = LayoutKit::box(row, "Loading", {0.5f, 0.5f}, {0.5f, 0.5f}, {-60, -60}, {60, 60});
     LayoutKit::background(icon, LayoutKit::ember);
     icon.setActive(false);

@@ -4,7 +4,7 @@
 namespace platform::ui {
 
 class AnchoredRect;
-class AspectRatioFitter;
+class ProportionFitter;
 class Button;
 class CanvasScaler;
 class ClipMask;

@@ -1,11 +1,11 @@
 #include "platform/ui/LayoutPass.h"
 
-#include "platform/ui/AspectRatioFitter.h"
 #include "platform/ui/CanvasScaler.h"
 #include "platform/ui/ClipMask.h"
 #include "platform/ui/ContentSizeFitter.h"
 #include "platform/ui/FadingGroup.h"
 #include "platform/ui/LayoutElement.h"
+#include "platform/ui/ProportionFitter.h"
 #include "platform/ui/Scene.h"
 #include "platform/ui/SceneObject.h"
 #include "platform/ui/ScrollView.h"
@@ -122,13 +122,13 @@ void LayoutPass::applySelfSizing(SceneObject& object, int axis, float parentSize
         else if (fit == FitMode::MinSize)
             setSizeAlong(object, axis, sizes.min, parentSize);
     }
-    if (const AspectRatioFitter* aspect = w.aspectFitter; aspect && !aspect->isDestroyed()) {
-        AspectMode mode = aspect->mode();
-        if (axis == 1 && mode == AspectMode::WidthControlsHeight)
+    if (const ProportionFitter* aspect = w.aspectFitter; aspect && !aspect->isDestroyed()) {
+        ProportionMode mode = aspect->mode();
+        if (axis == 1 && mode == ProportionMode::WidthControlsHeight)
             setSizeAlong(object, 1, object.width() / aspect->aspectRatio(), parentSize);
-        else if (axis == 0 && mode == AspectMode::HeightControlsWidth)
+        else if (axis == 0 && mode == ProportionMode::HeightControlsWidth)
             setSizeAlong(object, 0, object.height() * aspect->aspectRatio(), parentSize);
-        else if (axis == 1 && (mode == AspectMode::FitInParent || mode == AspectMode::EnvelopeParent))
+        else if (axis == 1 && (mode == ProportionMode::FitInParent || mode == ProportionMode::EnvelopeParent))
             fitToParent(object);
     }
     if (ScrollView* owner = object.m_scrollOwner; owner && owner->isActive())
@@ -139,14 +139,14 @@ void LayoutPass::applySelfSizing(SceneObject& object, int axis, float parentSize
 // only now, in the walk down: the width is set again here, with the subtree.
 void LayoutPass::fitToParent(SceneObject& object)
 {
-    const AspectRatioFitter& aspect = *object.widgets().aspectFitter;
+    const ProportionFitter& aspect = *object.widgets().aspectFitter;
     const SceneObject* parent = object.parent();
     if (!parent)
         return;
     Vec2 room = parent->size();
     float ratio = aspect.aspectRatio();
     bool wider = room.y > 0 && room.x / room.y > ratio;
-    bool fit = aspect.mode() == AspectMode::FitInParent;
+    bool fit = aspect.mode() == ProportionMode::FitInParent;
     Vec2 size = (wider == fit) ? Vec2{room.y * ratio, room.y} : Vec2{room.x, room.x / ratio};
     object.setAnchors({0, 0}, {1, 1});
     object.setSizeDelta(size - room);

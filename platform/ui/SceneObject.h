@@ -39,7 +39,7 @@ class Component;
 
 namespace platform::ui {
 
-class AspectRatioFitter;
+class ProportionFitter;
 class CanvasScaler;
 class ClipMask;
 class CloneMap;
@@ -203,7 +203,7 @@ public:
         LayoutElement* layoutElement = nullptr;
         Stack* stack = nullptr;
         ContentSizeFitter* sizeFitter = nullptr;
-        AspectRatioFitter* aspectFitter = nullptr;
+        ProportionFitter* aspectFitter = nullptr;
         ScrollView* scrollView = nullptr;
         ClipMask* clipMask = nullptr;
         FadingGroup* fadingGroup = nullptr;

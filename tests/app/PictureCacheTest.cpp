@@ -6,8 +6,8 @@
 #include "browse/dvPanelRecipes.h"
 #include "platform/files/Files.h"
 #include "platform/image/PictureCodec.h"
-#include "platform/ui/AspectRatioFitter.h"
 #include "platform/ui/PictureView.h"
+#include "platform/ui/ProportionFitter.h"
 #include "platform/ui/Scene.h"
 #include "platform/ui/SceneObject.h"
 
@@ -36,7 +36,7 @@ protected:
         app.step(2);
         platform::ui::SceneObject& holder = app.app().scene().createRoot("Pictures");
         view = &holder.addComponent<platform::ui::PictureView>();
-        fitter = &holder.addComponent<platform::ui::AspectRatioFitter>();
+        fitter = &holder.addComponent<platform::ui::ProportionFitter>();
         folder = platform::joinPath(manager().thumbpath, "ribs");
     }
 
@@ -57,7 +57,7 @@ protected:
 
     AppHarness app;
     platform::ui::PictureView* view = nullptr;
-    platform::ui::AspectRatioFitter* fitter = nullptr;
+    platform::ui::ProportionFitter* fitter = nullptr;
     std::string folder;
 };
 

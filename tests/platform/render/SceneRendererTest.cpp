@@ -2,10 +2,10 @@
 
 #include "platform/runtime/DebugLogCapture.h"
 #include "platform/runtime/InputEvent.h"
-#include "platform/ui/AspectRatioFitter.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ClipMask.h"
 #include "platform/ui/FadingGroup.h"
+#include "platform/ui/ProportionFitter.h"
 #include "platform/ui/ScrollView.h"
 
 #include <SDL2/SDL_ttf.h>
@@ -173,8 +173,8 @@ TEST_P(SceneRendererAspect, PictureKeepsItsAspectRatioWhenAsked)
     view.setPicture(scene.pictures().add(solidImage(40, 20, 255, 200, 0), "wide"));
     view.setPreserveAspect(c.preserveAspect);
     if (c.fitter) {
-        auto& fitter = object.addComponent<ui::AspectRatioFitter>();
-        fitter.setMode(ui::AspectMode::WidthControlsHeight);
+        auto& fitter = object.addComponent<ui::ProportionFitter>();
+        fitter.setMode(ui::ProportionMode::WidthControlsHeight);
         fitter.setAspectRatio(2);
     }
     draw();

@@ -3,9 +3,9 @@
 
 #include "UiTestSupport.h"
 
-#include "platform/ui/AspectRatioFitter.h"
 #include "platform/ui/PictureRegistry.h"
 #include "platform/ui/PictureView.h"
+#include "platform/ui/ProportionFitter.h"
 
 #include <gtest/gtest.h>
 
@@ -105,25 +105,25 @@ TEST(PictureViewTest, PreserveAspectCentresThePicture)
     EXPECT_EQ(view.drawRect({100, 20}), (Rect{30, 0, 40, 20}));
 }
 
-TEST_F(SceneTest, AspectRatioFitterSizesThePicture)
+TEST_F(SceneTest, ProportionFitterSizesThePicture)
 {
     struct Case {
         const char* name;
-        AspectMode mode;
+        ProportionMode mode;
         float ratio;
         Rect expected; // in a 400 x 300 parent, starting as a 200 x 100 box at (10, 10)
     };
     const Case cases[] = {
-        {"width sets the height", AspectMode::WidthControlsHeight, 0.5f, {10, 10 + 50 - 200, 200, 400}},
-        {"height sets the width", AspectMode::HeightControlsWidth, 4, {10 + 100 - 200, 10, 400, 100}},
-        {"fits inside the parent", AspectMode::FitInParent, 2, {0, 50, 400, 200}},
-        {"covers the parent", AspectMode::EnvelopeParent, 2, {-100, 0, 600, 300}},
-        {"fits a tall picture", AspectMode::FitInParent, 0.5f, {125, 0, 150, 300}},
+        {"width sets the height", ProportionMode::WidthControlsHeight, 0.5f, {10, 10 + 50 - 200, 200, 400}},
+        {"height sets the width", ProportionMode::HeightControlsWidth, 4, {10 + 100 - 200, 10, 400, 100}},
+        {"fits inside the parent", ProportionMode::FitInParent, 2, {0, 50, 400, 200}},
+        {"covers the parent", ProportionMode::EnvelopeParent, 2, {-100, 0, 600, 300}},
+        {"fits a tall picture", ProportionMode::FitInParent, 0.5f, {125, 0, 150, 300}},
     };
     for (const Case& c : cases) {
         SceneObject& parent = box(canvas, c.name, 0, 0, 400, 300);
         SceneObject& picture = box(parent, "Picture", 10, 10, 200, 100);
-        auto& fitter = picture.addComponent<AspectRatioFitter>();
+        auto& fitter = picture.addComponent<ProportionFitter>();
         fitter.setMode(c.mode);
         fitter.setAspectRatio(c.ratio);
         scene.layout(); // the height a width-from-height fitter reads comes from here

@@ -6,21 +6,21 @@
 
 namespace platform::ui {
 
-enum class AspectMode { None, WidthControlsHeight, HeightControlsWidth, FitInParent, EnvelopeParent };
+enum class ProportionMode { None, WidthControlsHeight, HeightControlsWidth, FitInParent, EnvelopeParent };
 
-class AspectRatioFitter : public SceneComponent {
+class ProportionFitter : public SceneComponent {
 public:
-    AspectMode mode() const { return m_mode; }
-    void setMode(AspectMode mode) { m_mode = mode; }
+    ProportionMode mode() const { return m_mode; }
+    void setMode(ProportionMode mode) { m_mode = mode; }
 
     // Width over height.
     float aspectRatio() const { return m_ratio; }
     void setAspectRatio(float ratio) { m_ratio = ratio > 0 ? ratio : 1.0f; }
 
-    std::unique_ptr<SceneComponent> clone() const override { return std::make_unique<AspectRatioFitter>(*this); }
+    std::unique_ptr<SceneComponent> clone() const override { return std::make_unique<ProportionFitter>(*this); }
 
 private:
-    AspectMode m_mode = AspectMode::WidthControlsHeight;
+    ProportionMode m_mode = ProportionMode::WidthControlsHeight;
     float m_ratio = 1;
 };
 
