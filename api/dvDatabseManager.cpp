@@ -130,21 +130,6 @@ void openRecipeDetails(const recipeDetailsRows& recipe, bool loadPage)
                                         recipe.blogurl, valueDisplays);
 }
 
-std::vector<std::string> splitAtSpaces(const std::string& text)
-{
-    std::vector<std::string> pieces;
-    std::size_t start = 0;
-    while (true) {
-        auto space = text.find(' ', start);
-        if (space == std::string::npos) {
-            pieces.push_back(text.substr(start));
-            return pieces;
-        }
-        pieces.push_back(text.substr(start, space - start));
-        start = space + 1;
-    }
-}
-
 } // namespace
 
 dvDatabseManager::~dvDatabseManager()
@@ -288,7 +273,7 @@ platform::Sequence dvDatabseManager::getItemCategoroies(std::vector<int> itemnum
 
     // The last piece is never read: an answer ending in a space leaves an
     // empty one there, and an answer without it leaves its last id unread.
-    std::vector<std::string> pieces = splitAtSpaces(result.text);
+    std::vector<std::string> pieces = platform::splitAtSpaces(result.text);
     std::vector<recipeingredient>& lines = details->recipeingredients;
     for (std::size_t k = 0; k + 1 < pieces.size() && k < lines.size(); ++k) {
         std::optional<int> categoryId = wholeNumber(pieces[k]);

@@ -77,22 +77,6 @@ const char* shareResultName(platform::ShareResult result)
     return "failed";
 }
 
-// Split at every single space, as the title rule counts pieces.
-std::vector<std::string> splitAtSpaces(const std::string& text)
-{
-    std::vector<std::string> pieces;
-    std::size_t start = 0;
-    while (true) {
-        auto space = text.find(' ', start);
-        if (space == std::string::npos) {
-            pieces.push_back(text.substr(start));
-            return pieces;
-        }
-        pieces.push_back(text.substr(start, space - start));
-        start = space + 1;
-    }
-}
-
 template <class T>
 T entryOr(const std::vector<T>& list, std::size_t k, T fallback = T())
 {
@@ -302,7 +286,7 @@ void dvPanelRecipeDetails::showTitle(const std::string& n)
         _heading[0]->setText(upperCase(n));
         return;
     }
-    std::vector<std::string> pieces = splitAtSpaces(n);
+    std::vector<std::string> pieces = platform::splitAtSpaces(n);
     platform::ui::Text* second = _heading[1];
     if (pieces.size() == 1) {
         _heading[0]->setText(n);

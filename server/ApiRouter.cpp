@@ -1,18 +1,10 @@
 #include "server/ApiRouter.h"
 
+#include "platform/base/PlainText.h"
+
 namespace server {
 
 namespace {
-
-std::string lowerCase(std::string_view text)
-{
-    std::string lower(text);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return lower;
-}
 
 const char* methodName(HttpMethod method)
 {
@@ -45,7 +37,7 @@ bool ApiRouter::isFormContent(std::string_view contentType)
     // not a form.
     if (contentType.empty())
         return true;
-    return lowerCase(contentType).rfind("application/x-www-form-urlencoded", 0) == 0;
+    return platform::asciiLowerCase(std::string(contentType)).rfind("application/x-www-form-urlencoded", 0) == 0;
 }
 
 HttpReply ApiRouter::handle(const Incoming& request) const

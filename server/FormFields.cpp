@@ -1,21 +1,12 @@
 #include "server/FormFields.h"
 
+#include "platform/base/PercentEncoding.h"
+
 #include <charconv>
 
 namespace server {
 
 namespace {
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // Checks the byte sequences of UTF-8, including overlong forms and
 // surrogates, which a lenient decoder would let through.
@@ -63,23 +54,10 @@ bool isValidUtf8(std::string_view text)
 
 platform::Result<std::string> decodeComponent(std::string_view encoded)
 {
-    std::string decoded;
-    decoded.reserve(encoded.size());
-    for (std::size_t i = 0; i < encoded.size(); ++i) {
-        char c = encoded[i];
-        if (c == '+') {
-            decoded.push_back(' ');
-        } else if (c == '%') {
-            int high = i + 1 < encoded.size() ? hexDigit(encoded[i + 1]) : -1;
-            int low = i + 2 < encoded.size() ? hexDigit(encoded[i + 2]) : -1;
-            if (high < 0 || low < 0)
-                return platform::makeError("bad percent escape in the form");
-            decoded.push_back(static_cast<char>(high * 16 + low));
-            i += 2;
-        } else {
-            decoded.push_back(c);
-        }
-    }
+    std::optional<std::string> read = platform::decodePercentStrictly(encoded);
+    if (!read)
+        return platform::makeError("bad percent escape in the form");
+    std::string decoded = std::move(*read);
     if (decoded.find('\0') != std::string::npos)
         return platform::makeError("NUL byte in the form");
     if (!isValidUtf8(decoded))

@@ -1,20 +1,11 @@
 #include "server/MediaLibrary.h"
 
+#include "platform/base/PlainText.h"
 #include "platform/files/Files.h"
 
 namespace server {
 
 namespace {
-
-std::string lowerCase(std::string_view text)
-{
-    std::string lower(text);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return lower;
-}
 
 bool endsWith(std::string_view text, std::string_view suffix)
 {
@@ -38,7 +29,7 @@ bool MediaLibrary::isPlainName(std::string_view name)
 
 std::optional<std::string> MediaLibrary::contentTypeOf(std::string_view fileName)
 {
-    std::string lower = lowerCase(fileName);
+    std::string lower = platform::asciiLowerCase(std::string(fileName));
     if (endsWith(lower, ".jpg") || endsWith(lower, ".jpeg"))
         return "image/jpeg";
     if (endsWith(lower, ".png"))

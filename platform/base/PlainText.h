@@ -1,10 +1,11 @@
 #pragma once
 // Small text helpers that several folders need: blanks trimmed off both
-// ends, and ASCII letters in lower case (e-mail addresses compare this way;
-// other letters are left as they are).
+// ends, ASCII letters in lower case (e-mail addresses compare this way;
+// other letters are left as they are), and a text split at its spaces.
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -25,6 +26,23 @@ inline std::string asciiLowerCase(std::string text)
             c = static_cast<char>(c - 'A' + 'a');
     }
     return text;
+}
+
+// The pieces between single spaces: two spaces in a row give an empty
+// piece, as recipe titles are counted.
+inline std::vector<std::string> splitAtSpaces(std::string_view text)
+{
+    std::vector<std::string> pieces;
+    std::size_t start = 0;
+    while (true) {
+        auto space = text.find(' ', start);
+        if (space == std::string_view::npos) {
+            pieces.emplace_back(text.substr(start));
+            return pieces;
+        }
+        pieces.emplace_back(text.substr(start, space - start));
+        start = space + 1;
+    }
 }
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #include "server/accounts/RequestFields.h"
 
+#include "platform/base/PercentEncoding.h"
+
 #include <nlohmann/json.hpp>
 
 namespace server::accounts {
@@ -17,39 +19,12 @@ std::string mediaTypeOf(std::string_view contentType)
     return type;
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 std::optional<std::string> decodeFormText(std::string_view text)
 {
-    std::string decoded;
-    decoded.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '+') {
-            decoded.push_back(' ');
-        } else if (c == '%') {
-            if (i + 2 >= text.size())
-                return std::nullopt;
-            int high = hexValue(text[i + 1]);
-            int low = hexValue(text[i + 2]);
-            if (high < 0 || low < 0)
-                return std::nullopt;
-            decoded.push_back(static_cast<char>(high * 16 + low));
-            i += 2;
-        } else {
-            decoded.push_back(c);
-        }
-    }
-    if (decoded.find('\0') != std::string::npos)
+    std::optional<std::string> decoded = platform::decodePercentStrictly(text);
+    if (!decoded)
+        return std::nullopt;
+    if (decoded->find('\0') != std::string::npos)
         return std::nullopt;
     return decoded;
 }
