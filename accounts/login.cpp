@@ -37,6 +37,21 @@ bool tooShort(const std::string& password)
     return platform::ui::Utf8::length(password) < login::shortestPassword;
 }
 
+// The address and password both forms ask for; the first fault shows its
+// alert.
+bool credentialsAreUsable(const std::string& emailText, const std::string& passwordText)
+{
+    if (emailText.empty()) {
+        showAlert("Email Error", "Email can't be empty");
+        return false;
+    }
+    if (tooShort(passwordText)) {
+        showAlert("Password Error", "Password needs to be at least 6 characters");
+        return false;
+    }
+    return true;
+}
+
 void setInteractable(const std::vector<platform::ui::Button*>& buttons, std::size_t index, bool interactable)
 {
     if (index < buttons.size() && buttons[index])
@@ -54,14 +69,8 @@ void login::HandleSignIn()
 {
     const std::string emailText = textOf(_si_emailIF);
     const std::string passwordText = textOf(_si_passwordIF);
-    if (emailText.empty()) {
-        showAlert("Email Error", "Email can't be empty");
+    if (!credentialsAreUsable(emailText, passwordText))
         return;
-    }
-    if (tooShort(passwordText)) {
-        showAlert("Password Error", "Password needs to be at least 6 characters");
-        return;
-    }
     setInteractable(_signInBTNs, 0, false);
     if (cloudManager::instance)
         cloudManager::instance->SignIn(emailText, passwordText);
@@ -78,14 +87,8 @@ void login::HandleSignUp()
         showAlert("Input Error", "Please enter your name");
         return;
     }
-    if (emailText.empty()) {
-        showAlert("Email Error", "Email can't be empty");
+    if (!credentialsAreUsable(emailText, passwordText))
         return;
-    }
-    if (tooShort(passwordText)) {
-        showAlert("Password Error", "Password needs to be at least 6 characters");
-        return;
-    }
     setInteractable(_signUpBTNs, 0, false);
     if (cloudManager::instance)
         cloudManager::instance->SignUp(emailText, passwordText, name, textOf(_su_postcodeIF),
