@@ -45,6 +45,8 @@ HttpTransfer HttpClient::send(HttpRequest request)
 {
     auto state = std::make_shared<HttpTransferState>();
     state->request = std::move(request);
+    if (!state->request.timeoutSeconds)
+        state->request.timeoutSeconds = m_defaultTimeout;
     state->sentAt = clockNow();
     keepPolled();
     m_transport->begin(state);

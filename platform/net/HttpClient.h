@@ -19,6 +19,7 @@
 #include "platform/runtime/PollerHandle.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace platform {
@@ -51,6 +52,12 @@ public:
     // Sent, and neither answered nor cancelled yet.
     std::size_t transfersInFlight() const;
 
+    // The longest a request that names no time-out of its own may take
+    // before it ends with a connection error, so that no answer is waited
+    // for without end; none (the start) waits as long as it takes.
+    void setDefaultTimeout(std::optional<double> seconds) { m_defaultTimeout = seconds; }
+    std::optional<double> defaultTimeout() const { return m_defaultTimeout; }
+
     // Runs by itself in every frame of the live runtime; callable by hand
     // where no runtime runs.
     void poll();
@@ -64,6 +71,7 @@ private:
     HttpTransport* m_transport = nullptr;
     std::vector<std::shared_ptr<HttpTransferState>> m_inFlight;
     PollerHandle m_poller;
+    std::optional<double> m_defaultTimeout;
 };
 
 } // namespace platform

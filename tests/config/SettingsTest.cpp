@@ -46,7 +46,8 @@ TEST_F(SettingsFiles, FileGivesEveryKeyAndTheKeyFileIsReadRelativeToIt)
                       "push_test_accounts = A@Example.org,  b@example.org ,,c@example.org\n"
                       "test_link = yes\n"
                       "screen_width = 1536\n"
-                      "screen_height = 2048\n");
+                      "screen_height = 2048\n"
+                      "request_timeout_seconds = 12\n");
     auto loaded = brazzly::settingsFromCommandLine({"--settings", path});
     ASSERT_TRUE(loaded.ok()) << loaded.errorText();
     const Settings& s = loaded->settings;
@@ -60,6 +61,7 @@ TEST_F(SettingsFiles, FileGivesEveryKeyAndTheKeyFileIsReadRelativeToIt)
     EXPECT_TRUE(s.testLink);
     EXPECT_EQ(s.screenWidth, 1536);
     EXPECT_EQ(s.screenHeight, 2048);
+    EXPECT_EQ(s.requestTimeoutSeconds, 12);
     EXPECT_TRUE(s.unknownKeys.empty());
 }
 
@@ -97,6 +99,9 @@ TEST_F(SettingsFiles, BadInputIsRefusedWithAReason)
         {"base_url http://127.0.0.1\n", "no \"=\""},
         {" = value\n", "no key"},
         {"base_url = ftp://127.0.0.1/api\n", "http://"},
+        {"push_service_url = http://127.0.0.1/push /\n", "blank or control"},
+        {"account_service_url = http://127.0.0.1/a\x01b\n", "blank or control"},
+        {"request_timeout_seconds = 0\n", "whole number"},
         {"database_file = ../elsewhere.db\n", "plain file name"},
         {"database_file = sub/user.db\n", "plain file name"},
         {"screen_width = wide\n", "whole number"},
