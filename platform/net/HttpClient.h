@@ -43,6 +43,18 @@ public:
     // cancels the request if dropped before then.
     [[nodiscard]] HttpTransfer send(HttpRequest request);
 
+    // The time-out of downloads sent without one of their own, so that no
+    // download holds its connection for ever. None: they may take as long
+    // as they take.
+    void setDefaultDownloadTimeout(std::optional<double> seconds) { m_defaultDownloadTimeout = seconds; }
+    std::optional<double> defaultDownloadTimeout() const { return m_defaultDownloadTimeout; }
+
+    // The longest any other request that names no time-out of its own may
+    // take before it ends with a connection error, so that no answer is
+    // waited for without end; none (the start) waits as long as it takes.
+    void setDefaultTimeout(std::optional<double> seconds) { m_defaultTimeout = seconds; }
+    std::optional<double> defaultTimeout() const { return m_defaultTimeout; }
+
     // Swaps the transport. Transfers still in flight on the old one end
     // with a connection error.
     void useTransport(HttpTransport& transport);
@@ -51,12 +63,6 @@ public:
 
     // Sent, and neither answered nor cancelled yet.
     std::size_t transfersInFlight() const;
-
-    // The longest a request that names no time-out of its own may take
-    // before it ends with a connection error, so that no answer is waited
-    // for without end; none (the start) waits as long as it takes.
-    void setDefaultTimeout(std::optional<double> seconds) { m_defaultTimeout = seconds; }
-    std::optional<double> defaultTimeout() const { return m_defaultTimeout; }
 
     // Runs by itself in every frame of the live runtime; callable by hand
     // where no runtime runs.
@@ -70,8 +76,9 @@ private:
     std::unique_ptr<HttpTransport> m_ownedTransport;
     HttpTransport* m_transport = nullptr;
     std::vector<std::shared_ptr<HttpTransferState>> m_inFlight;
-    PollerHandle m_poller;
+    std::optional<double> m_defaultDownloadTimeout;
     std::optional<double> m_defaultTimeout;
+    PollerHandle m_poller;
 };
 
 } // namespace platform
