@@ -129,6 +129,7 @@ protected:
     void SetUp() override
     {
         app.settings().requestTimeoutSeconds = 3;
+        app.settings().pictureTimeoutSeconds = 3;
         app.settings().accountServiceUrl = test::ScriptedAccountService::serviceUrl;
         app.markOnboardingSeen();
         app.setPreference("brazzly_ratedapp", 1);
