@@ -47,6 +47,10 @@ Status writeFileAtomically(const std::string& path, std::span<const std::uint8_t
 Status writeFileAtomically(const std::string& path, std::string_view text,
                            Access access = Access::Ordinary);
 
+// Deletes the stray temporary files that writeFileAtomically(path) left
+// behind when its process died mid-write; those of a live process stay.
+void removeStrayTemporaries(const std::string& path);
+
 // Removes a file. A file that is not there counts as removed.
 Status deleteFile(const std::string& path);
 

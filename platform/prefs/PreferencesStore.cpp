@@ -24,6 +24,8 @@ PreferencesStore PreferencesStore::open(std::string filePath, LogFunction log)
 
 void PreferencesStore::load()
 {
+    // A save cut short (the app killed mid-write) leaves its temporary file.
+    removeStrayTemporaries(m_filePath);
     if (!fileExists(m_filePath) && !folderExists(m_filePath))
         return; // first start: nothing saved yet
     auto text = readFileText(m_filePath);

@@ -244,6 +244,10 @@ protected:
         for (int i = 0; i < 3; ++i)
             app.frame(1.0 / 60.0);
         EXPECT_GE(app.preferences().getInt("writes", -1), acknowledged.lastSavedWrites);
+        // Saves the kill cut short leave no temporary files behind once the app has started.
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            EXPECT_EQ(entry.path().filename().string().find(".preferences.json.tmp-"), std::string::npos)
+                << entry.path();
 
         dinevoManager::instance->addFavs();
         for (int i = 0; i < 3; ++i)
