@@ -28,6 +28,7 @@
 #include "platform/runtime/OperationTable.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/system/SystemServices.h"
+#include "platform/text/UnicodeCase.h"
 #include "platform/ui/ClipMask.h"
 #include "platform/ui/PictureView.h"
 #include "platform/ui/ProportionFitter.h"
@@ -36,8 +37,6 @@
 #include "platform/ui/Text.h"
 #include "store/dvLocalDatabase.h"
 
-#include <algorithm>
-#include <cctype>
 
 namespace brazzly {
 
@@ -56,13 +55,6 @@ constexpr int contactUsPanel = 11;
 constexpr std::size_t storeNavButton = 2;
 // How long after a rating answer the rate button goes.
 constexpr double rateButtonHideDelay = 2.0;
-
-std::string upperCase(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
-}
 
 bool contains(const std::string& text, std::string_view part)
 {
@@ -387,7 +379,7 @@ void dinevoManager::back()
             startSequence(client->searchNameIngredient(std::move(searchText), nullptr));
         } else {
             if (dvPanelRecipes::instance && dvPanelRecipes::instance->categoryTXT)
-                dvPanelRecipes::instance->categoryTXT->setText(upperCase(text));
+                dvPanelRecipes::instance->categoryTXT->setText(platform::UnicodeCase::upper(text));
             startSequence(client->getRecipes(id, "/getRecipesCatListOrder.php"));
         }
         break;

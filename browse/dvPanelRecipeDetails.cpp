@@ -21,6 +21,7 @@
 #include "platform/runtime/OperationTable.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/system/SystemServices.h"
+#include "platform/text/UnicodeCase.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/LayoutElement.h"
 #include "platform/ui/PictureView.h"
@@ -32,7 +33,6 @@
 #include "platform/ui/TextInput.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace brazzly {
 
@@ -56,13 +56,6 @@ constexpr float highestScreenY = 3000;
 // Ingredient lines taller than one line get room for two.
 constexpr float oneLineHeight = 64;
 constexpr float twoLineHeight = 128;
-
-std::string upperCase(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
-}
 
 const char* shareResultName(platform::ShareResult result)
 {
@@ -283,7 +276,7 @@ void dvPanelRecipeDetails::showTitle(const std::string& n)
     if (_heading.empty() || !_heading[0])
         return;
     if (_heading.size() == 1) {
-        _heading[0]->setText(upperCase(n));
+        _heading[0]->setText(platform::UnicodeCase::upper(n));
         return;
     }
     std::vector<std::string> pieces = platform::splitAtSpaces(n);
@@ -298,7 +291,7 @@ void dvPanelRecipeDetails::showTitle(const std::string& n)
     for (std::size_t k = 1; k < pieces.size(); ++k)
         rest += pieces[k] + " ";
     if (second) {
-        second->setText(upperCase(rest));
+        second->setText(platform::UnicodeCase::upper(rest));
         setActive(second, true);
     }
 }

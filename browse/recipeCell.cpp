@@ -20,6 +20,7 @@
 #include "platform/runtime/LogPrefix.h"
 #include "platform/runtime/OperationTable.h"
 #include "platform/runtime/Runtime.h"
+#include "platform/text/UnicodeCase.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CloneMap.h"
 #include "platform/ui/LayoutElement.h"
@@ -29,8 +30,6 @@
 #include "platform/ui/SceneObject.h"
 #include "platform/ui/Text.h"
 
-#include <algorithm>
-#include <cctype>
 
 namespace brazzly {
 
@@ -38,13 +37,6 @@ namespace {
 
 const platform::LogPrefix logPrefix("recipeCell", 29, 30);
 constexpr const char* localPrefix = "file://";
-
-std::string upperCase(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
-}
 
 bool isShown(int panelId)
 {
@@ -301,13 +293,13 @@ void recipeCell::selectRecipe()
         return;
     manager->loadingcategoryid = id;
     manager->loadingrecipe = categoryname;
-    std::string lower = platform::asciiLowerCase(categoryname);
+    std::string lower = platform::UnicodeCase::lower(categoryname);
     if (lower == "shop") {
         manager->LoadShop();
         return;
     }
     if (dvPanelRecipes::instance && dvPanelRecipes::instance->categoryTXT)
-        dvPanelRecipes::instance->categoryTXT->setText(upperCase(categoryname));
+        dvPanelRecipes::instance->categoryTXT->setText(platform::UnicodeCase::upper(categoryname));
     stopAllSequences();
     dvDatabseManager* client = dvDatabseManager::instance;
     if (!client)
@@ -324,7 +316,7 @@ void recipeCell::gerRecipeDetails()
     if (!manager)
         return;
     manager->loadingrecipe = categoryname;
-    if (platform::asciiLowerCase(categoryname) == "shop") {
+    if (platform::UnicodeCase::lower(categoryname) == "shop") {
         manager->LoadShop();
         return;
     }
@@ -342,7 +334,7 @@ void recipeCell::selectRecipeByTime()
     manager->loadingcategoryid = id;
     manager->loadingrecipe = "CT:" + categoryname;
     if (dvPanelRecipes::instance && dvPanelRecipes::instance->categoryTXT)
-        dvPanelRecipes::instance->categoryTXT->setText(upperCase(categoryname));
+        dvPanelRecipes::instance->categoryTXT->setText(platform::UnicodeCase::upper(categoryname));
     if (dvDatabseManager* client = dvDatabseManager::instance)
         startSequence(client->getRecipes(id, "/getRecipesByTime.php"));
 }

@@ -1,9 +1,9 @@
 #include "browse/recipeingredientDisplay.h"
 
 #include "platform/base/PlainText.h"
+#include "platform/text/UnicodeCase.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cfenv>
 #include <charconv>
 #include <cmath>
@@ -13,13 +13,6 @@
 namespace brazzly {
 
 namespace {
-
-std::string lowerCase(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 std::string withoutLeadingSpace(const std::string& text)
 {
@@ -98,7 +91,7 @@ void recipeingredientDisplay::SetValuesDisplay(recipeingredient& ingredient, con
     if (v == 0.0f) {
         ingredient.valuesDisplay = "";
     } else if (r != 0.0f && v / r == 1.0f) {
-        std::string type = lowerCase(platform::trimBlanks(ingredient.type));
+        std::string type = platform::UnicodeCase::lower(platform::trimBlanks(ingredient.type));
         if ((type == "ml" || type == "g") && v >= 1000.0f)
             setLargeMetricAmount(ingredient, v, type == "g");
         else

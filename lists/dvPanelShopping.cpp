@@ -10,6 +10,7 @@
 #include "platform/dialogs/DialogService.h"
 #include "platform/runtime/LogPrefix.h"
 #include "platform/system/SystemServices.h"
+#include "platform/text/UnicodeCase.h"
 #include "platform/ui/Dropdown.h"
 #include "platform/ui/SceneObject.h"
 #include "platform/ui/ScrollView.h"
@@ -19,7 +20,6 @@
 #include "store/dvLocalDatabase.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace brazzly {
 
@@ -28,20 +28,6 @@ dvPanelShopping* dvPanelShopping::instance = nullptr;
 namespace {
 
 const platform::LogPrefix logPrefix("dvPanelShopping", 29, 30);
-
-std::string upperCase(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
-}
-
-std::string lowerCase(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 template <class T>
 void hide(T* component)
@@ -160,7 +146,7 @@ void dvPanelShopping::setupCategory(std::string cat)
         return;
     }
     if (block->_category)
-        block->_category->setText(upperCase(cat));
+        block->_category->setText(platform::UnicodeCase::upper(cat));
     if (dinevoManager* manager = dinevoManager::instance) {
         const auto& names = manager->_categories;
         auto found = std::find(names.begin(), names.end(), cat);
@@ -266,9 +252,8 @@ void dvPanelShopping::closeEnterItem()
 
 categoryItem* dvPanelShopping::blockHeaded(const std::string& caption) const
 {
-    std::string wanted = lowerCase(caption);
     for (categoryItem* block : _slcategoryies) {
-        if (lowerCase(headingOf(*block)) == wanted)
+        if (platform::UnicodeCase::equalIgnoringCase(headingOf(*block), caption))
             return block;
     }
     return nullptr;

@@ -221,6 +221,7 @@ TEST_F(RecipeDetailsPanel, TitleSplitsAfterTheFirstWord)
         {"Brisket", "Brisket", false, ""},
         {"Sticky Pork Ribs", "Sticky", true, " PORK RIBS "},
         {"Beer Can Chicken", "Beer", true, " CAN CHICKEN "},
+        {"Smoked Mackerel P\u00e2t\u00e9", "Smoked", true, " MACKEREL P\u00c2T\u00c9 "},
     };
     for (const Case& c : cases) {
         Recipe r;
@@ -238,9 +239,9 @@ TEST_F(RecipeDetailsPanel, TitleSplitsAfterTheFirstWord)
     platform::ui::Text* second = details()._heading[1];
     details()._heading.resize(1);
     Recipe r;
-    r.name = "Smoked Salmon";
+    r.name = "Smoked Salmon Cr\u00e8me";
     open(r);
-    EXPECT_EQ(details()._heading[0]->text(), "SMOKED SALMON");
+    EXPECT_EQ(details()._heading[0]->text(), "SMOKED SALMON CR\u00c8ME");
     details()._heading.push_back(second);
 }
 

@@ -27,7 +27,8 @@ namespace brazzly {
 namespace {
 
 const char* const categoriesAnswer =
-    R"({"categories":[{"id":7,"category":"Meat"},{"id":8,"category":"Veg"},{"id":9,"category":"Pantry"}]})";
+    R"({"categories":[{"id":7,"category":"Meat"},{"id":8,"category":"Veg"},{"id":9,"category":"Pantry"},)"
+    R"({"id":10,"category":"Crème"}]})";
 const std::string mark = "\u0336";
 
 bz_shopping row(int id, int item, int recipe, float value, std::string type, std::string name, std::string category,
@@ -37,7 +38,8 @@ bz_shopping row(int id, int item, int recipe, float value, std::string type, std
 }
 
 // The shopping panel on a running app, its rows seeded before the start and
-// the server's categories Meat (7), Veg (8), Pantry (9), then Other (-100).
+// the server's categories Meat (7), Veg (8), Pantry (9), Crème (10), then
+// Other (-100).
 class ShoppingListPanel : public ::testing::Test {
 protected:
     void startWith(const std::vector<bz_shopping>& rows)
@@ -287,6 +289,13 @@ TEST_F(ShoppingListPanel, ATypedItemGoesUnderItsCategory)
     app.step(2);
     EXPECT_EQ(shownLines(),
               (std::vector<std::string>{"# MEAT", "1 rib", "Charcoal", "# VEG", "1 onion", "# OTHER", "Foil"}));
+
+    // The block "CRÈME" is the category "Crème": a second item joins it.
+    typeItem("Cream", 3);
+    typeItem("Butter", 3);
+    std::vector<std::string> lines = shownLines();
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 4, lines.end()),
+              (std::vector<std::string>{"Foil", "# CRÈME", "Cream", "Butter"}));
 }
 
 TEST_F(ShoppingListPanel, AnItemWithoutANameIsRefused)
@@ -313,9 +322,11 @@ TEST_F(ShoppingListPanel, TheEmailListsOnlyRowsToBuy)
         row(2, 13, 5, 2, "", "steak", "Meat"),
         row(3, 30, 5, 1, "", "onion", "Veg"),
         row(4, 31, 5, 1, "", "fish & chips <hot>", "Pantry"),
+        row(5, 32, 5, 1, "", "crème fraîche", "Crème"),
     });
     rowReading("1 rib")->_crossOutTGL->toggle();
     rowReading("1 onion")->_crossOutTGL->toggle();
+    EXPECT_EQ(shownLines()[shownLines().size() - 2], "# CRÈME") << "headings in capitals in any alphabet";
 
     panel().shareList();
 
@@ -328,6 +339,7 @@ TEST_F(ShoppingListPanel, TheEmailListsOnlyRowsToBuy)
               "mind picking up a few extra things.<br><br>"
               "<br><b>MEAT</b><br><ul><li>2 steak<br></li></ul>"
               "<br><b>PANTRY</b><br><ul><li>1 fish &amp; chips &lt;hot&gt;<br></li></ul>"
+              "<br><b>CRÈME</b><br><ul><li>1 crème fraîche<br></li></ul>"
               "<br><br>Thanks!<br><br>Check out the Brazzly App:<br><br></body></html>"
               "https://brazzly.test/recipe");
 }
