@@ -31,6 +31,7 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/TextInput.h"
+#include "store/dvLocalDatabase.h"
 
 #include <algorithm>
 
@@ -644,6 +645,10 @@ void dvPanelRecipeDetails::AddIngredientsToShopping()
     }
     numberIngredients = static_cast<int>(recipeingredients.size());
     setActive(client->syncShopping, true);
+    // Every insertion stores in this frame; together they are one write, so
+    // the recipe is on the list whole or not at all, and a long recipe is
+    // not written (and synced) once per ingredient.
+    dvLocalDatabase::WriteBatch batch(dvLocalDatabase::instance);
     for (const recipeingredient& ingredient : recipeingredients) {
         bool ignored = ingredient.ignoreingredient();
         client->startSequence(client->InsertShoppingRecord(ingredient.item, _id, ignored ? 0.0f : ingredient.value,

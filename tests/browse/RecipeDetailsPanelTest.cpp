@@ -704,6 +704,28 @@ TEST_F(RecipeDetailsPanel, TheShoppingButtonListsEveryLineOncePlansTheRecipeAndO
     EXPECT_EQ(after->size(), 5u);
 }
 
+TEST_F(RecipeDetailsPanel, ARecipeGoesOnTheShoppingListWholeOrNotAtAll)
+{
+    app.backend().on("/getItemsCategories.php").reply("7 7 7 ");
+    Recipe r;
+    r.lines = {" rack of ribs", " onion", " garlic"};
+    open(r);
+    ASSERT_TRUE(app.stepUntil([&] { return details()._shoppingListBTN->isInteractable(); }, 30));
+    // The third ingredient's row cannot be written.
+    ASSERT_TRUE(app.store().dynamicDB->database().exec(
+        "CREATE TRIGGER failing BEFORE INSERT ON bz_shopping WHEN NEW.item = 3 "
+        "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+
+    details()._shoppingListBTN->click();
+    app.step(3);
+
+    auto rows = app.store().dynamicDB->selectAll<bz_shopping>();
+    ASSERT_TRUE(rows);
+    EXPECT_TRUE(rows->empty()) << "the first two ingredients are not kept without the third";
+    EXPECT_TRUE(app.log().contains("none of it was kept"));
+    EXPECT_EQ(app.shownPanel(), shoppinglist);
+}
+
 TEST_F(RecipeDetailsPanel, AddingFromARecipeOpenedOutOfTheMealPlannerShowsNoMessage)
 {
     app.manager().addToCook();
