@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace brazzly {
@@ -35,7 +36,10 @@ std::unique_ptr<AppHarness> startedApp()
     return app;
 }
 
-void BM_StoreRecipeInOneBatch(benchmark::State& state)
+enum class Batch { one, none };
+
+// Writes state.range(0) rows per iteration into an emptied list.
+void storeRows(benchmark::State& state, Batch batching)
 {
     auto app = startedApp();
     dvLocalDatabase& store = app->store();
@@ -44,11 +48,18 @@ void BM_StoreRecipeInOneBatch(benchmark::State& state)
         state.PauseTiming();
         store.deleteAllShoppingRecords();
         state.ResumeTiming();
-        dvLocalDatabase::WriteBatch batch(&store);
+        std::optional<dvLocalDatabase::WriteBatch> batch;
+        if (batching == Batch::one)
+            batch.emplace(&store);
         for (int item = 1; item <= count; ++item)
             store.InsertShoppingRecord(item, recipeId, 2, "g", "", "ingredient", "ingredients", "Pantry", nextId, 0);
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * count);
+}
+
+void BM_StoreRecipeInOneBatch(benchmark::State& state)
+{
+    storeRows(state, Batch::one);
 }
 BENCHMARK(BM_StoreRecipeInOneBatch)->Arg(5000)->Unit(benchmark::kMillisecond);
 
@@ -57,17 +68,7 @@ BENCHMARK(BM_StoreRecipeInOneBatch)->Arg(5000)->Unit(benchmark::kMillisecond);
 // rates (items_per_second).
 void BM_StoreRowsOneByOne(benchmark::State& state)
 {
-    auto app = startedApp();
-    dvLocalDatabase& store = app->store();
-    const int count = static_cast<int>(state.range(0));
-    for (auto _ : state) {
-        state.PauseTiming();
-        store.deleteAllShoppingRecords();
-        state.ResumeTiming();
-        for (int item = 1; item <= count; ++item)
-            store.InsertShoppingRecord(item, recipeId, 2, "g", "", "ingredient", "ingredients", "Pantry", nextId, 0);
-    }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * count);
+    storeRows(state, Batch::none);
 }
 BENCHMARK(BM_StoreRowsOneByOne)->Arg(200)->Unit(benchmark::kMillisecond);
 
