@@ -221,39 +221,50 @@ void dvDatabseManager::onFocusChanged(bool hasFocus)
 platform::Sequence dvDatabseManager::getCategoroies(bool loadrecipes)
 {
     platform::HttpResult result = co_await send(makeRequest(endpoints::getCategories));
-    if (!result.ok()) {
-        log("getCategoroies failed: " + result.errorText);
-        co_return;
-    }
-
-    dinevoManager* manager = dinevoManager::instance;
-    if (!result.text.empty()) {
-        auto rows = platform::readRecord<categoriesRows>(result.text);
-        if (!rows) {
-            log("getCategoroies answer unreadable: " + rows.errorText());
-            co_return;
-        }
-        rowsCategories = std::move(rows).value();
-        if (!rowsCategories.categories) {
-            log("getCategoroies answer holds no list");
-            co_return;
-        }
-        if (!rowsCategories.categories->empty() && manager) {
-            manager->_categories.clear();
-            manager->_categoriesIDs.clear();
-            for (const categoriesMap& entry : *rowsCategories.categories) {
-                manager->_categories.push_back(entry.category);
-                manager->_categoriesIDs.push_back(entry.id);
-            }
-            manager->_categories.push_back("Other");
-            manager->_categoriesIDs.push_back(-100);
-        }
-    } else if (dvLocalDatabase::instance) {
+    // Without the server's names (no signal in the shop, an empty or broken
+    // answer) the list falls back to the categories its rows were stored
+    // under, so that every stored row still has a heading to stand under.
+    CategoryAnswer answer = takeShoppingCategories(result);
+    if (answer != CategoryAnswer::names && dvLocalDatabase::instance)
         dvLocalDatabase::instance->getAllShoppingCategories();
-    }
+    if (answer == CategoryAnswer::unusable)
+        co_return;
 
     if (loadrecipes && dvPanelRecipeDetails::instance)
         co_await getItemCategoroies(dvPanelRecipeDetails::instance->GetItems());
+}
+
+dvDatabseManager::CategoryAnswer dvDatabseManager::takeShoppingCategories(const platform::HttpResult& result)
+{
+    if (!result.ok()) {
+        log("getCategoroies failed: " + result.errorText);
+        return CategoryAnswer::unusable;
+    }
+    if (result.text.empty())
+        return CategoryAnswer::noNames;
+    auto rows = platform::readRecord<categoriesRows>(result.text);
+    if (!rows) {
+        log("getCategoroies answer unreadable: " + rows.errorText());
+        return CategoryAnswer::unusable;
+    }
+    rowsCategories = std::move(rows).value();
+    if (!rowsCategories.categories) {
+        log("getCategoroies answer holds no list");
+        return CategoryAnswer::unusable;
+    }
+    if (rowsCategories.categories->empty())
+        return CategoryAnswer::noNames;
+    if (dinevoManager* manager = dinevoManager::instance) {
+        manager->_categories.clear();
+        manager->_categoriesIDs.clear();
+        for (const categoriesMap& entry : *rowsCategories.categories) {
+            manager->_categories.push_back(entry.category);
+            manager->_categoriesIDs.push_back(entry.id);
+        }
+        manager->_categories.push_back("Other");
+        manager->_categoriesIDs.push_back(-100);
+    }
+    return CategoryAnswer::names;
 }
 
 platform::Sequence dvDatabseManager::getItemCategoroies(std::vector<int> itemnumbers)

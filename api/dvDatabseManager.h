@@ -24,6 +24,10 @@
 #include <string>
 #include <vector>
 
+namespace platform {
+struct HttpResult;
+} // namespace platform
+
 namespace platform::ui {
 class Button;
 class SceneObject;
@@ -67,6 +71,8 @@ public:
     void CheckConnection();
 
     // --- Catalogue --------------------------------------------------------------
+    // Without names from the server (failed, empty or unreadable answer) the
+    // list of names is rebuilt from the stored shopping rows.
     platform::Sequence getCategoroies(bool loadrecipes);
     platform::Sequence getItemCategoroies(std::vector<int> itemnumbers);
     platform::Sequence getRecipeCategories();
@@ -129,6 +135,13 @@ public:
     std::unique_ptr<platform::ui::SceneComponent> clone() const override { return nullptr; }
 
 private:
+    // What a shopping-category answer gave: the server's names (taken into
+    // the main manager's lists), no names (an empty answer or list), or
+    // nothing usable (a failed request, an unreadable answer, no list),
+    // which also ends the handling.
+    enum class CategoryAnswer { names, noNames, unusable };
+    CategoryAnswer takeShoppingCategories(const platform::HttpResult& result);
+
     void log(const std::string& message) const;
     // Empties the list when asked, opens the recipes panel as a new history
     // entry and places the results of rowsRecipes under their headings.

@@ -154,8 +154,10 @@ platform::Sequence dinevoManager::StartSequence()
     device.setTargetFrameRate(60);
     device.setScreenSleep(platform::ScreenSleep::NeverSleep);
 
-    if (dvDatabseManager::instance)
-        startSequence(dvDatabseManager::instance->getCategoroies(false));
+    // On the client: the login check below opens a panel, which stops this
+    // manager's sequences, and the shopping list needs the names it brings.
+    if (dvDatabseManager* client = dvDatabseManager::instance)
+        client->startSequence(client->getCategoroies(false));
 
     imagepath = platform::joinPath(context.dataFolderPath(), "images");
     thumbpath = platform::joinPath(context.dataFolderPath(), "thumbnails");

@@ -430,15 +430,32 @@ void dvLocalDatabase::getAllShoppingCategories()
     auto holds = [&categories](const std::string& name) {
         return std::find(categories.begin(), categories.end(), name) != categories.end();
     };
+    const std::vector<std::string> knownNames = categories;
+    const std::vector<int> knownIds = manager->_categoriesIDs;
     if (!shoppinglist.empty()) {
         categories.clear();
         for (const bz_shopping& row : shoppinglist) {
-            if (!holds(row.category))
+            if (!holds(row.category) && row.category != "Other")
                 categories.push_back(row.category);
         }
     }
+    // The catch-all is last, as in the server's list: the entry box offers
+    // the last category first.
     if (!holds("Other"))
         categories.push_back("Other");
+
+    // The ids stay beside their names: a name keeps the id the server gave
+    // it, "Other" is -100, a name the server never gave has 0.
+    std::vector<int>& ids = manager->_categoriesIDs;
+    ids.clear();
+    for (const std::string& name : categories) {
+        auto known = std::find(knownNames.begin(), knownNames.end(), name);
+        auto position = static_cast<std::size_t>(known - knownNames.begin());
+        if (known != knownNames.end() && position < knownIds.size())
+            ids.push_back(knownIds[position]);
+        else
+            ids.push_back(name == "Other" ? -100 : 0);
+    }
 }
 
 // --- Favourites and meal planner ----------------------------------------------------------

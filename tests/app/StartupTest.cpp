@@ -176,7 +176,7 @@ TEST(Startup, StartUpRequestsGoOutInOrderWithTheirForms)
     EXPECT_GT(requests[1].frame, requests[0].frame);
 }
 
-TEST(Startup, FirstPushInTheStartFrameStopsTheShoppingCategoryRequest)
+TEST(Startup, TheShoppingCategoryRequestOutlivesTheFirstPush)
 {
     AppHarness app;
     app.markOnboardingSeen();
@@ -185,10 +185,12 @@ TEST(Startup, FirstPushInTheStartFrameStopsTheShoppingCategoryRequest)
     app.start();
     app.step(5);
 
-    // The sign-up push at the end of the first frame stopped every sequence
-    // on the manager, the start-up request among them.
+    // The sign-up push at the end of the first frame stops the manager's
+    // sequences; the start-up request runs on the client and still lands,
+    // so the shopping list has its names at its first opening.
     EXPECT_EQ(app.historyIds(), std::vector<int>{12});
-    EXPECT_TRUE(app.manager()._categories.empty());
+    EXPECT_FALSE(app.manager()._categories.empty());
+    EXPECT_EQ(app.manager()._categories.back(), "Other");
 }
 
 TEST(Startup, CategoryAnswerDuringTheOnboardingFillsTheListsWithOtherLast)

@@ -9,6 +9,7 @@
 #include "lists/ingredient.h"
 #include "platform/dialogs/Dialog.h"
 #include "platform/dialogs/DialogService.h"
+#include "platform/net/ScriptedRoute.h"
 #include "platform/system/IntentLog.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Dropdown.h"
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -187,18 +189,114 @@ TEST_F(ShoppingListPanel, TickingARowWritesEveryRecipeBehindIt)
 TEST_F(ShoppingListPanel, ARowsRemoveButtonMarksItDeletedAndTakesItOffTheScreen)
 {
     startWith({row(1, 12, 5, 600, "g", "pork rib", "Meat"), row(2, 12, 8, 500, "g", "pork rib", "Meat"),
-               row(3, 20, 5, 1, "", "onion", "Veg")});
+               row(3, 20, 5, 1, "", "onion", "Veg"), row(4, 21, 5, 1, "", "pepper", "Veg")});
     ingredient* ribs = rowReading("1.1 kg pork rib");
     ASSERT_NE(ribs, nullptr);
     ASSERT_NE(ribs->_deleteBTN, nullptr);
 
     ribs->_deleteBTN->click();
-    EXPECT_EQ(shownLines(), (std::vector<std::string>{"# MEAT", "# VEG", "1 onion"}));
+    EXPECT_EQ(shownLines(), (std::vector<std::string>{"# VEG", "1 onion", "1 pepper"}))
+        << "the heading goes with its last row";
     std::vector<bz_shopping> stored = storedRows();
-    ASSERT_EQ(stored.size(), 3u) << "hidden, not removed";
+    ASSERT_EQ(stored.size(), 4u) << "hidden, not removed";
     EXPECT_EQ(stored[0].state, 2);
     EXPECT_EQ(stored[1].state, 2);
     EXPECT_EQ(stored[2].state, 0);
+
+    rowReading("1 onion")->_deleteBTN->click();
+    EXPECT_EQ(shownLines(), (std::vector<std::string>{"# VEG", "1 pepper"})) << "a heading with a row left stays";
+}
+
+TEST_F(ShoppingListPanel, OnlyQuantitiesOfOneUnitAreSummed)
+{
+    startWith({row(1, 12, 5, 600, "g", "flour", "Pantry"), row(2, 12, 8, 2, "cups", "flour", "Pantry"),
+               row(3, 12, 9, 400, " G ", "flour", "Pantry")});
+    EXPECT_EQ(shownLines(), (std::vector<std::string>{"# PANTRY", "1 kg flour", "2 cups flour"}));
+
+    // Each entry is ticked and deleted on its own.
+    ingredient* cups = rowReading("2 cups flour");
+    ASSERT_NE(cups, nullptr);
+    EXPECT_EQ(cups->_recipeIDs, std::vector<int>{8});
+    cups->_crossOutTGL->toggle();
+    rowReading("1 kg flour")->_deleteBTN->click();
+    std::vector<int> states;
+    for (const bz_shopping& stored : storedRows())
+        states.push_back(stored.state);
+    EXPECT_EQ(states, (std::vector<int>{2, 1, 2}));
+}
+
+TEST_F(ShoppingListPanel, TheFirstOpeningAfterARestartShowsEveryStoredRow)
+{
+    const std::vector<std::string> list = {"# MEAT", "1 rib", "# VEG", "1 onion", "# OTHER", "tongs"};
+    startWith({row(1, 12, 5, 1, "", "rib", "Meat"), row(2, 30, 5, 1, "", "onion", "Veg"),
+               row(3, -4, -1, 0, "", "tongs", "Other")});
+    EXPECT_EQ(shownLines(), list) << "the run's first opening";
+
+    app.restart();
+    app.step(3);
+    app.manager().addShoppingPage();
+    app.step(2);
+    EXPECT_EQ(shownLines(), list) << "the first opening after a restart";
+
+    // A slow network: the first opening comes before the category names.
+    app.backend().on("/getCategories.php").reply(categoriesAnswer).hold();
+    app.restart();
+    app.step(3);
+    app.manager().addShoppingPage();
+    app.step(2);
+    EXPECT_EQ(shownLines(), list) << "the names the rows were stored under";
+}
+
+TEST_F(ShoppingListPanel, WithNoSignalEveryStoredRowShowsUnderItsOwnCategory)
+{
+    struct Case {
+        const char* what;
+        std::function<void(platform::ScriptedRoute&)> answer;
+    };
+    const Case cases[] = {
+        {"no connection", [](platform::ScriptedRoute& r) { r.failConnection(); }},
+        {"an empty answer", [](platform::ScriptedRoute& r) { r.reply(""); }},
+        {"an empty list", [](platform::ScriptedRoute& r) { r.reply(R"({"categories":[]})"); }},
+        {"an unreadable answer", [](platform::ScriptedRoute& r) { r.reply("<html>offline</html>"); }},
+    };
+    for (const Case& c : cases) {
+        AppHarness offline;
+        c.answer(offline.backend().on("/getCategories.php"));
+        offline.markOnboardingSeen();
+        offline.seedShoppingRow(row(1, 12, 5, 1, "", "rib", "Meat"));
+        offline.seedShoppingRow(row(2, -3, -1, 0, "", "charcoal", "Other"));
+        offline.seedShoppingRow(row(3, 30, 5, 1, "", "onion", "Deli"));
+        offline.start();
+        offline.step(3);
+        for (int opening = 1; opening <= 2; ++opening) {
+            offline.manager().addShoppingPage();
+            offline.step(2);
+            std::vector<std::string> shown;
+            for (ingredient* r : dvPanelShopping::instance->_ingredients)
+                shown.push_back(r->_original);
+            std::vector<std::string> headings;
+            for (categoryItem* block : dvPanelShopping::instance->_slcategoryies)
+                headings.push_back(block->_category->text());
+            EXPECT_EQ(shown, (std::vector<std::string>{"1 rib", "1 onion", "charcoal"})) << c.what << ", " << opening;
+            EXPECT_EQ(headings, (std::vector<std::string>{"MEAT", "DELI", "OTHER"})) << c.what << ", " << opening;
+        }
+        // A typed item filed under "Other" is there at every later opening.
+        dvPanelShopping& list = *dvPanelShopping::instance;
+        list.showEnterItem();
+        list._enteritem->_enteritemINPUT->setText("matches");
+        list.saveEnterItem();
+        offline.step(2);
+        for (int opening = 1; opening <= 2; ++opening) {
+            offline.manager().addShoppingPage();
+            offline.step(2);
+            std::vector<std::string> shown;
+            for (ingredient* r : dvPanelShopping::instance->_ingredients)
+                shown.push_back(r->_original);
+            EXPECT_EQ(shown, (std::vector<std::string>{"1 rib", "1 onion", "charcoal", "matches"}))
+                << c.what << ", typed, " << opening;
+        }
+        EXPECT_EQ(offline.store().dynamicDB->selectAll<bz_shopping>()->back().category, "Other") << c.what;
+    }
 }
 
 TEST_F(ShoppingListPanel, DeletingTickedRowsKeepsHeadingsWithRowsLeft)
