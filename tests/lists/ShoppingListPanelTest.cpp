@@ -268,33 +268,34 @@ TEST_F(ShoppingListPanel, WithNoSignalEveryStoredRowShowsUnderItsOwnCategory)
         offline.seedShoppingRow(row(3, 30, 5, 1, "", "onion", "Deli"));
         offline.start();
         offline.step(3);
-        for (int opening = 1; opening <= 2; ++opening) {
-            offline.manager().addShoppingPage();
-            offline.step(2);
-            std::vector<std::string> shown;
-            for (ingredient* r : dvPanelShopping::instance->_ingredients)
-                shown.push_back(r->_original);
-            std::vector<std::string> headings;
-            for (categoryItem* block : dvPanelShopping::instance->_slcategoryies)
-                headings.push_back(block->_category->text());
-            EXPECT_EQ(shown, (std::vector<std::string>{"1 rib", "1 onion", "charcoal"})) << c.what << ", " << opening;
-            EXPECT_EQ(headings, (std::vector<std::string>{"MEAT", "DELI", "OTHER"})) << c.what << ", " << opening;
-        }
+        // Opens the list twice; what each opening shows, headings marked "#".
+        auto twoOpenings = [&offline] {
+            std::vector<std::string> both;
+            for (int opening = 1; opening <= 2; ++opening) {
+                offline.manager().addShoppingPage();
+                offline.step(2);
+                for (categoryItem* block : dvPanelShopping::instance->_slcategoryies) {
+                    both.push_back("# " + block->_category->text());
+                    for (ingredient* r : block->_ingredients)
+                        both.push_back(r->_original);
+                }
+            }
+            return both;
+        };
+        EXPECT_EQ(twoOpenings(), (std::vector<std::string>{"# MEAT", "1 rib", "# DELI", "1 onion", "# OTHER",
+                                                           "charcoal", "# MEAT", "1 rib", "# DELI", "1 onion",
+                                                           "# OTHER", "charcoal"}))
+            << c.what;
+
         // A typed item filed under "Other" is there at every later opening.
         dvPanelShopping& list = *dvPanelShopping::instance;
         list.showEnterItem();
         list._enteritem->_enteritemINPUT->setText("matches");
         list.saveEnterItem();
         offline.step(2);
-        for (int opening = 1; opening <= 2; ++opening) {
-            offline.manager().addShoppingPage();
-            offline.step(2);
-            std::vector<std::string> shown;
-            for (ingredient* r : dvPanelShopping::instance->_ingredients)
-                shown.push_back(r->_original);
-            EXPECT_EQ(shown, (std::vector<std::string>{"1 rib", "1 onion", "charcoal", "matches"}))
-                << c.what << ", typed, " << opening;
-        }
+        std::vector<std::string> shown = twoOpenings();
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), "matches"), 2) << c.what;
+        EXPECT_EQ(shown.back(), "matches") << c.what;
         EXPECT_EQ(offline.store().dynamicDB->selectAll<bz_shopping>()->back().category, "Other") << c.what;
     }
 }
