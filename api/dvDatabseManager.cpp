@@ -37,6 +37,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <deque>
 #include <cstdint>
 #include <optional>
 
@@ -649,8 +650,67 @@ platform::Sequence dvDatabseManager::GetServerShoppingList()
 
 // --- Usage reports --------------------------------------------------------------------------------------
 
+struct dvDatabseManager::UsageReportQueue {
+    // Tickets of the reports waiting, in the order started.
+    std::deque<long long> waiting;
+    long long nextTicket = 0;
+    int sending = 0;
+};
+
+namespace {
+
+// One report's place in the queue. Its end, however the report's sequence
+// ends (sent, or stopped while waiting), frees the place.
+class UsageReportTurn {
+public:
+    using Queue = dvDatabseManager::UsageReportQueue;
+
+    explicit UsageReportTurn(std::shared_ptr<Queue> queue) : m_queue(std::move(queue)), m_ticket(m_queue->nextTicket++)
+    {
+        m_queue->waiting.push_back(m_ticket);
+    }
+    ~UsageReportTurn()
+    {
+        if (m_sending)
+            --m_queue->sending;
+        else
+            std::erase(m_queue->waiting, m_ticket);
+    }
+    UsageReportTurn(const UsageReportTurn&) = delete;
+    UsageReportTurn& operator=(const UsageReportTurn&) = delete;
+
+    platform::WaitFor<void> wait(int atOnce) const
+    {
+        return platform::until([queue = m_queue, ticket = m_ticket, atOnce] {
+            return queue->waiting.front() == ticket && queue->sending < atOnce;
+        });
+    }
+    void startSending()
+    {
+        m_queue->waiting.pop_front();
+        ++m_queue->sending;
+        m_sending = true;
+    }
+
+private:
+    std::shared_ptr<Queue> m_queue;
+    long long m_ticket;
+    bool m_sending = false;
+};
+
+} // namespace
+
 platform::Sequence dvDatabseManager::UpdateIngredientAdded(int id)
 {
+    // A recipe of thousands of ingredients sends as many reports; only a
+    // few go at once, the others wait in the order started, checked once a
+    // frame. The first few leave at once, as every report did.
+    if (!m_usageReports)
+        m_usageReports = std::make_shared<UsageReportQueue>();
+    UsageReportTurn turn(m_usageReports);
+    auto myTurn = turn.wait(std::max(1, AppContext::current().settings().usageReportsAtOnce));
+    co_await myTurn;
+    turn.startSending();
     // Only counted by the server: neither its answer nor a failure is read.
     platform::HttpRequest request = makeRequest(endpoints::updateIngredientAdded, {{"id", std::to_string(id)}});
     platform::HttpResult ignored = co_await send(std::move(request));

@@ -21,6 +21,7 @@
 #include "platform/runtime/Sequence.h"
 #include "platform/ui/SceneComponent.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -101,8 +102,10 @@ public:
     platform::Sequence GetServerShoppingList();
 
     // --- Usage reports -------------------------------------------------------------------
-    // Tells the server an ingredient went onto a shopping list.
+    // Tells the server an ingredient went onto a shopping list; a few such
+    // reports are sent at a time (usageReportsAtOnce), the others wait.
     platform::Sequence UpdateIngredientAdded(int id);
+    struct UsageReportQueue;
     // Tells the server the brand's store was opened; `php` is the endpoint.
     platform::Sequence UpdatePressedShop(std::string php);
 
@@ -140,6 +143,10 @@ private:
     // nothing usable (a failed request, an unreadable answer, no list),
     // which also ends the handling.
     enum class CategoryAnswer { names, noNames, unusable };
+
+    // Usage reports waiting for their turn and being sent. Shared with the
+    // report sequences, which may end after this client.
+    std::shared_ptr<UsageReportQueue> m_usageReports;
     CategoryAnswer takeShoppingCategories(const platform::HttpResult& result);
 
     void log(const std::string& message) const;

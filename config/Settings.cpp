@@ -152,6 +152,8 @@ platform::Status Settings::set(const std::string& key, const std::string& value,
         pushTestAccounts = splitAccounts(value);
         return {};
     }
+    if (key == "usage_reports_at_once")
+        return readInt(key, value, usageReportsAtOnce);
     if (key == "screen_width")
         return readInt(key, value, screenWidth);
     if (key == "screen_height")

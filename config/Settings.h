@@ -72,6 +72,10 @@ struct Settings {
     // Push test-topic accounts, held in lower case.
     std::vector<std::string> pushTestAccounts;
 
+    // Usage reports sent to the server at the same time; the others wait
+    // their turn (a long recipe sends one per ingredient).
+    int usageReportsAtOnce = 4;
+
     // Screen size the app starts with in headless and window mode.
     int screenWidth = 1080;
     int screenHeight = 2400;
