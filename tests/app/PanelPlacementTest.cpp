@@ -9,6 +9,7 @@
 #include "platform/ui/PictureView.h"
 #include "platform/ui/Scene.h"
 #include "platform/ui/SceneObject.h"
+#include "platform/ui/Text.h"
 
 #include <gtest/gtest.h>
 
