@@ -55,7 +55,7 @@ Result<TTF_Font*> FontCache::font(int pixelSize, FontStyle style)
 
     const std::string& file = fileOf(style);
     if (file.empty())
-        return makeError("no icon font to draw icons with");
+        return makeError("no font file for this style (the icon font is missing)");
     TTF_Font* opened = TTF_OpenFont(file.c_str(), pixelSize);
     if (!opened)
         return makeError("cannot open font " + file + ": " + TTF_GetError());
