@@ -54,8 +54,6 @@ Result<TTF_Font*> FontCache::font(int pixelSize, FontStyle style)
         return found->second.get();
 
     const std::string& file = fileOf(style);
-    if (file.empty())
-        return makeError("no font file for this style (the icon font is missing)");
     TTF_Font* opened = TTF_OpenFont(file.c_str(), pixelSize);
     if (!opened)
         return makeError("cannot open font " + file + ": " + TTF_GetError());
