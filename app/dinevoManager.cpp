@@ -258,7 +258,7 @@ void dinevoManager::update(double)
 
 void dinevoManager::ResetNavButtons()
 {
-    for (platform::ui::PictureView* button : _navBTNS) {
+    for (platform::ui::Text* button : _navBTNS) {
         if (button)
             button->setColor(platform::ui::Color::white());
     }

@@ -43,8 +43,9 @@ class dinevoManager : public platform::ui::SceneComponent {
 public:
     // Picture downloads of list cells now in flight (the download limiter).
     int webRequestsSent = 0;
-    // The navigation bar's buttons, by index (layout data).
-    std::vector<platform::ui::PictureView*> _navBTNS;
+    // The navigation bar's buttons, by index: their icons, glyphs of the
+    // icon font that the manager colours (layout data).
+    std::vector<platform::ui::Text*> _navBTNS;
     // Colour of the selected navigation button (layout data).
     platform::ui::Color _navBTNCLR;
     // The in-app browser opener (layout data).

@@ -38,6 +38,13 @@ namespace {
 const platform::LogPrefix logPrefix("recipeCell", 29, 30);
 constexpr const char* localPrefix = "file://";
 
+// Runs `request` and keeps `held` alive until it ends.
+platform::Sequence requestHolding(platform::Sequence request, std::shared_ptr<const bool> held)
+{
+    co_await std::move(request);
+    held.reset();
+}
+
 bool isShown(int panelId)
 {
     dinevoManager* manager = dinevoManager::instance;
@@ -320,10 +327,14 @@ void recipeCell::gerRecipeDetails()
         manager->LoadShop();
         return;
     }
+    dvDatabseManager* client = dvDatabseManager::instance;
+    if (!client || !m_recipeOnItsWay.expired())
+        return;
     // On the client: opening the recipe empties this cell, and the request
     // must outlive that.
-    if (dvDatabseManager* client = dvDatabseManager::instance)
-        client->startSequence(client->getRecipeDetails(categoryname, true, ""));
+    auto onItsWay = std::make_shared<const bool>(true);
+    m_recipeOnItsWay = onItsWay;
+    client->startSequence(requestHolding(client->getRecipeDetails(categoryname, true, ""), std::move(onItsWay)));
 }
 
 void recipeCell::selectRecipeByTime()
@@ -350,6 +361,7 @@ void recipeCell::ClearCell()
         _arf->setAspectRatio(1);
     order = 0;
     recorder = 0;
+    m_recipeOnItsWay.reset();
     setId(-1);
     categoryname.clear();
     imagepath.clear();

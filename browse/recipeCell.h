@@ -11,6 +11,7 @@
 #include "platform/runtime/Sequence.h"
 #include "platform/ui/SceneComponent.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,10 @@ private:
     void showPicture(const platform::ui::Picture& picture, float ratio);
     bool isNearScreen() const;
     void log(const std::string& message) const;
+
+    // Alive while the recipe request of this cell's last press runs, so a
+    // second tap before the answer asks nothing again.
+    std::weak_ptr<const bool> m_recipeOnItsWay;
 };
 
 } // namespace brazzly

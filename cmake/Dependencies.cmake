@@ -15,3 +15,6 @@ pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 
 # Font used for measuring and drawing text; tests and the app look it up here.
 set(BRAZZLY_FONT_DIR "/usr/share/fonts/truetype/dejavu" CACHE PATH "Folder of the DejaVu fonts")
+# The navigation bar's icons (fonts-material-design-icons-iconfont).
+set(BRAZZLY_ICON_FONT "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf"
+    CACHE FILEPATH "The icon font")

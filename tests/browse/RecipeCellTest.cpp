@@ -153,6 +153,62 @@ TEST_F(Cells, PressingACellActsByItsKindAndName)
     }
 }
 
+TEST_F(Cells, ASecondTapOnARecipeBeforeItsAnswerAsksNothingMore)
+{
+    app.backend().on("/getRecipeDetails.php")
+        .reply(R"({"id":42,"name":"Recipe 42","items":[{"item":1,"name":"salt","showname":" salt"}]})")
+        .hold();
+    place(42, "");
+    recipeCell& cell = cellShowing(42);
+    std::vector<int> history = app.historyIds();
+
+    cell._button->click();
+    app.step(3);
+    ASSERT_EQ(requestsTo("/getRecipeDetails.php"), 1u);
+    // The thumb lands again while the answer is on its way.
+    cell._button->click();
+    app.step(3);
+    app.backend().releaseAll();
+    app.step(3);
+
+    EXPECT_EQ(requestsTo("/getRecipeDetails.php"), 1u);
+    history.push_back(6);
+    EXPECT_EQ(app.historyIds(), history);
+}
+
+TEST_F(Cells, ATapAsksAgainOnceTheRequestEndedOrTheCellWasEmptied)
+{
+    struct Case {
+        const char* what;
+        bool fails;   // the first request fails at once; otherwise it is held
+        bool refill;  // the list is emptied and placed again before the second tap
+    };
+    const Case cases[] = {{"a failed request", true, false}, {"a reloaded list", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        app.manager().addPanel(recipes);
+        app.backend().clearRequests();
+        if (c.fails)
+            app.backend().on("/getRecipeDetails.php").failConnection();
+        else
+            app.backend().on("/getRecipeDetails.php").reply("{}").hold();
+        place(42, "");
+        cellShowing(42)._button->click();
+        app.step(3);
+        if (c.refill) {
+            CellLayoutPool::DestroyCellLayouts();
+            CellLayoutPool::_numberCellLayouts = 0;
+            place(42, "");
+        }
+        cellShowing(42)._button->click();
+        app.step(3);
+
+        EXPECT_EQ(requestsTo("/getRecipeDetails.php"), 2u);
+        app.backend().releaseAll();
+        app.step(2);
+    }
+}
+
 TEST_F(Cells, TheLogoPictureIsAPlaceholderAndAsksForNothing)
 {
     place(3, server + "brazz_logo.jpg");

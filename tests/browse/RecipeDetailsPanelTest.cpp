@@ -160,6 +160,14 @@ protected:
         return cells;
     }
 
+    // Presses the button of the recipe page's row `name`, as the layout binds it.
+    void press(const std::string& name)
+    {
+        platform::ui::SceneObject* row = details()._scrollContent->findChild(name);
+        ASSERT_NE(row, nullptr) << name;
+        row->getComponentInChildren<platform::ui::Button>()->click();
+    }
+
     int ratingDialogs()
     {
         int count = 0;
@@ -598,16 +606,16 @@ TEST_F(RecipeDetailsPanel, BlogAndSharingGoToTheSystemWithTheRecipesLinkAndPictu
 {
     Recipe r;
     open(r);
-    details().ReadTheBlog();
+    press("Blog");
     const platform::Intent* blog = app.intents().last(platform::IntentKind::OpenAddress);
     ASSERT_NE(blog, nullptr);
     EXPECT_EQ(blog->address, "http://127.0.0.1:8080/blog");
     details()._blogurl.clear();
-    details().ReadTheBlog();
+    press("Blog");
     EXPECT_EQ(app.intents().count(platform::IntentKind::OpenAddress), 1u);
 
     // Without the picture in the cache, the share is text only.
-    details().ShareSocialRecipe();
+    press("Share");
     const platform::Intent* shared = app.intents().last(platform::IntentKind::Share);
     ASSERT_NE(shared, nullptr);
     EXPECT_EQ(shared->share.subject, "Sticky Pork Ribs");
@@ -617,15 +625,18 @@ TEST_F(RecipeDetailsPanel, BlogAndSharingGoToTheSystemWithTheRecipesLinkAndPictu
 
     // Once the picture is stored, it goes with the share.
     openWithPicture(r);
-    details().ShareSocialRecipe();
+    press("Share");
     shared = app.intents().last(platform::IntentKind::Share);
     ASSERT_NE(shared, nullptr);
     const std::string picture = platform::joinPath(platform::joinPath(app.manager().imagepath, "12"), "ribs.jpg");
     ASSERT_TRUE(platform::fileExists(picture));
     EXPECT_EQ(shared->share.filePath, picture);
 
-    // The app's own share, from the manager.
-    app.manager().shareEmail();
+    // The app's own share, from the More panel.
+    platform::ui::SceneObject* shareApp = app.app().mainScreenObjects()->rateButton->parent()->findChild("ShareApp");
+    ASSERT_NE(shareApp, nullptr);
+    shareApp->getComponentInChildren<platform::ui::Button>()->click();
+    app.step(2);
     shared = app.intents().last(platform::IntentKind::Share);
     ASSERT_NE(shared, nullptr);
     EXPECT_EQ(shared->share.subject, "Brazzly App");
