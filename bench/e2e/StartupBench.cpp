@@ -5,9 +5,14 @@
 // a curl process of its own. The server's log names the form fields but
 // never their values, so curl sends the API key where the app did and a
 // placeholder elsewhere.
+//
+// The start screen stays up for a set time by design (its layout's
+// waitTime); a second figure leaves that time out, to show what the app's
+// own start-up costs against the same requests.
 
 #include "bench/e2e/BenchWorld.h"
 #include "bench/support/FigureCounters.h"
+#include "config/layout/StartScreenLayout.h"
 #include "platform/files/Files.h"
 #include "tests/e2e/ChildProcess.h"
 
@@ -16,6 +21,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 namespace brazzly::bench {
@@ -78,16 +84,21 @@ double curlOneAfterAnother(const std::vector<LoggedRequest>& requests, const std
     return std::chrono::duration<double, std::milli>(Clock::now() - started).count();
 }
 
-void BM_StartupToCategoriesVsCurl(benchmark::State& state)
+struct StartupFigures {
+    double app = 0; // milliseconds, medians
+    double curl = 0;
+    std::size_t requests = 0;
+};
+
+constexpr int startups = 5;
+
+std::optional<StartupFigures> measure(BenchWorld& world, benchmark::State& state, std::string& failure)
 {
-    BenchWorld* world = BenchWorld::get(state);
-    if (!world)
-        return;
-    BenchServer& server = world->server();
+    BenchServer& server = world.server();
     auto key = platform::readFileText(server.apiKeyFile());
     if (!key) {
-        state.SkipWithError("cannot read the server's API key");
-        return;
+        failure = "cannot read the server's API key";
+        return std::nullopt;
     }
     std::string apiKey = *key;
     while (!apiKey.empty() && (apiKey.back() == '\n' || apiKey.back() == '\r'))
@@ -96,23 +107,20 @@ void BM_StartupToCategoriesVsCurl(benchmark::State& state)
     std::vector<double> app;
     std::vector<double> curl;
     std::size_t requestCount = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::string folder = world->freshAppFolder(state);
+    for (int i = 0; i < startups; ++i) {
+        std::string folder = world.freshAppFolder(state);
         if (folder.empty())
-            return;
+            return std::nullopt;
         std::uintmax_t logOffset = std::filesystem::file_size(server.logFile());
-        state.ResumeTiming();
-
         auto started = Clock::now();
         std::optional<Clock::time_point> shown;
-        TourRun run = world->app().runTour(startupTour, folder, false, [&](const std::string& line, pid_t) {
+        TourRun run = world.app().runTour(startupTour, folder, false, [&](const std::string& line, pid_t) {
             if (!shown && line.find("tour line 2:") != std::string::npos)
                 shown = Clock::now();
         });
         if (run.exitCode != 0 || !shown) {
-            state.SkipWithError(("the start-up tour failed:\n" + run.output).c_str());
-            return;
+            failure = "the start-up tour failed:\n" + run.output;
+            return std::nullopt;
         }
         app.push_back(std::chrono::duration<double, std::milli>(*shown - started).count());
 
@@ -120,10 +128,52 @@ void BM_StartupToCategoriesVsCurl(benchmark::State& state)
         requestCount = requests.size();
         curl.push_back(curlOneAfterAnother(requests, server.origin(), apiKey));
     }
-    reportRatio(state, median(app), median(curl), 2.0, "ms");
-    state.counters["requests"] = static_cast<double>(requestCount);
+    return StartupFigures{median(app), median(curl), requestCount};
 }
-BENCHMARK(BM_StartupToCategoriesVsCurl)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+const StartupFigures* startupFigures(benchmark::State& state)
+{
+    static std::optional<StartupFigures> figures;
+    static std::string failure;
+    if (!figures && failure.empty()) {
+        BenchWorld* world = BenchWorld::get(state);
+        if (!world)
+            return nullptr;
+        figures = measure(*world, state, failure);
+        if (!figures && failure.empty())
+            failure = "no signed-in app to start";
+    }
+    if (!figures) {
+        state.SkipWithError(failure.c_str());
+        return nullptr;
+    }
+    return &*figures;
+}
+
+void BM_StartupToCategoriesVsCurl(benchmark::State& state)
+{
+    const StartupFigures* figures = nullptr;
+    for (auto _ : state)
+        figures = startupFigures(state);
+    if (!figures)
+        return;
+    reportRatio(state, figures->app, figures->curl, 2.0, "ms");
+    state.counters["requests"] = static_cast<double>(figures->requests);
+}
+BENCHMARK(BM_StartupToCategoriesVsCurl)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_StartupLessTheStartScreensSetWaitVsCurl(benchmark::State& state)
+{
+    const StartupFigures* figures = nullptr;
+    for (auto _ : state)
+        figures = startupFigures(state);
+    if (!figures)
+        return;
+    constexpr double setWait = StartScreenLayout::waitTime * 1000.0;
+    reportRatio(state, figures->app - setWait, figures->curl, std::nullopt, "ms");
+    state.counters["start_screen_ms"] = setWait;
+}
+BENCHMARK(BM_StartupLessTheStartScreensSetWaitVsCurl)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 } // namespace brazzly::bench

@@ -186,12 +186,12 @@ void BM_AddRecipeTo1000RowListVsSqliteInOneTransaction(benchmark::State& state)
 
         auto started = Clock::now();
         addRecipe(ingredients, recipeId);
-        appSamples.push_back(std::chrono::duration<double, std::micro>(Clock::now() - started).count());
+        appSamples.push_back(std::chrono::duration<double, std::milli>(Clock::now() - started).count());
         removeAddedRows(storeConnection());
 
         started = Clock::now();
         bool ran = runInOneTransaction(baseline, statements);
-        sqliteSamples.push_back(std::chrono::duration<double, std::micro>(Clock::now() - started).count());
+        sqliteSamples.push_back(std::chrono::duration<double, std::milli>(Clock::now() - started).count());
         removeAddedRows(baseline);
         if (!ran || statements.empty()) {
             state.SkipWithError("the traced statements did not run on the copy");
@@ -199,7 +199,7 @@ void BM_AddRecipeTo1000RowListVsSqliteInOneTransaction(benchmark::State& state)
         }
     }
     sqlite3_close(baseline);
-    bench::reportRatio(state, bench::median(appSamples), bench::median(sqliteSamples), 1.5, "us");
+    bench::reportRatio(state, bench::median(appSamples), bench::median(sqliteSamples), 1.5, "ms");
     state.counters["statements"] = static_cast<double>(statementCount);
 }
 BENCHMARK(BM_AddRecipeTo1000RowListVsSqliteInOneTransaction)->Iterations(30)->Unit(benchmark::kMillisecond);

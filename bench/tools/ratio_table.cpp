@@ -33,8 +33,8 @@ struct Row {
 std::string number(double value)
 {
     char text[32];
-    if (value != 0 && (value >= 1000 || value < 0.01))
-        std::snprintf(text, sizeof text, "%.4g", value);
+    if (value >= 1000)
+        std::snprintf(text, sizeof text, "%.0f", value);
     else
         std::snprintf(text, sizeof text, "%.3g", value);
     return text;
@@ -69,7 +69,9 @@ std::vector<Row> rowsOf(const json& output, std::optional<double> defaultGoal)
         if (entry.value("run_type", "iteration") != "iteration")
             continue;
         Row row;
+        // "BM_Name/iterations:1" reads as "BM_Name".
         row.figure = entry.value("name", "?");
+        row.figure = row.figure.substr(0, row.figure.find('/'));
         if (entry.value("error_occurred", false)) {
             row.result = "skipped: " + entry.value("error_message", std::string());
             rows.push_back(row);
