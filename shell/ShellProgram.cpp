@@ -7,6 +7,7 @@
 #include "platform/render/WindowTarget.h"
 #include "platform/runtime/Runtime.h"
 #include "shell/AppInstance.h"
+#include "shell/FrameStatsRecorder.h"
 #include "shell/ShellOptions.h"
 #include "shell/ShellScreen.h"
 #include "shell/TourParser.h"
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -143,11 +145,27 @@ int ShellProgram::run(const std::vector<std::string>& arguments)
     if (!options.link.empty())
         (*app)->view().deliverLink(options.link);
 
-    if (window)
-        return runWindow(**app, width, height);
-    if (!options.tourFile.empty())
-        return runTour(**app, options, steps);
-    return runHeadlessFor(**app, options);
+    std::unique_ptr<FrameStatsRecorder> frameStats;
+    platform::Runtime& runtime = *(*app)->view().runtime;
+    if (!options.frameStatsFile.empty()) {
+        auto opened = FrameStatsRecorder::open(options.frameStatsFile);
+        if (!opened.ok()) {
+            std::cerr << "brazzly: " << opened.errorText() << std::endl;
+            return exitFailure;
+        }
+        frameStats = std::move(*opened);
+        runtime.setFrameObserver([&frameStats](const platform::FrameTiming& timing) { frameStats->record(timing); });
+    }
+
+    int result = window ? runWindow(**app, width, height)
+        : !options.tourFile.empty() ? runTour(**app, options, steps)
+                                    : runHeadlessFor(**app, options);
+    if (frameStats) {
+        runtime.setFrameObserver({});
+        for (const std::string& line : frameStats->finish())
+            say("frame stats, " + line);
+    }
+    return result;
 }
 
 } // namespace brazzly::shell

@@ -22,12 +22,17 @@
 //
 // The clock moves at the start of the frame, before step 1.
 //
+// Every frame is timed (see FrameTiming.h): a few reads of a monotonic
+// clock, and a frame observer, when set, is told the figures after the
+// frame's work is done.
+//
 // Components made or destroyed while a step walks the component list are
 // safe: new ones start in the next frame, destroyed ones are skipped, and
 // the list is tidied between frames.
 
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/Device.h"
+#include "platform/runtime/FrameTiming.h"
 #include "platform/runtime/InputEvent.h"
 #include "platform/runtime/Key.h"
 #include "platform/runtime/NamedCalls.h"
@@ -102,6 +107,15 @@ public:
     void setRenderPass(std::function<void()> render);
     bool hasRenderPass() const { return static_cast<bool>(m_renderPass); }
 
+    // --- Frame timing -----------------------------------------------------
+    // The figures of the frame that ran last (all zero before the first).
+    const FrameTiming& lastFrameTiming() const { return m_lastFrameTiming; }
+    // Called at the very end of every frame, outside the timed work; an
+    // empty function removes it.
+    void setFrameObserver(std::function<void(const FrameTiming&)> observer);
+    // Tests swap the monotonic clock the timing reads.
+    void setFrameTimeSource(FrameTimeSource source) { m_frameTimeSource = source ? source : monotonicNow; }
+
     // --- Screens ----------------------------------------------------------
     // The scene installs the loader: given a build index it destroys the
     // current screen's objects (except those marked to survive) and builds
@@ -160,6 +174,9 @@ private:
     std::function<void()> m_layoutPass;
     std::function<void()> m_renderPass;
     std::function<void(int)> m_screenLoader;
+    std::function<void(const FrameTiming&)> m_frameObserver;
+    FrameTimeSource m_frameTimeSource = monotonicNow;
+    FrameTiming m_lastFrameTiming;
     int m_currentScreen = -1;
     int m_pendingScreen = -1;
 
