@@ -70,6 +70,11 @@ void waitWorkDone(SequenceHandle waiting, const WorkState* work)
     task.work = work;
 }
 
+void submitWork(WorkerPool& pool, std::function<void()> job)
+{
+    pool.submit(std::move(job));
+}
+
 WorkerPool& currentWorkers()
 {
     Runtime* runtime = Runtime::current();

@@ -25,7 +25,6 @@
 //   lambda with captures; see Sequence.h.
 
 #include "platform/runtime/Sequence.h"
-#include "platform/runtime/WorkerPool.h"
 
 #include <atomic>
 #include <exception>
@@ -35,6 +34,8 @@
 #include <utility>
 
 namespace platform {
+
+class WorkerPool;
 
 namespace detail {
 
@@ -54,6 +55,7 @@ template <>
 struct WorkOutcome<void> : WorkState {};
 
 void waitWorkDone(SequenceHandle waiting, const WorkState* work);
+void submitWork(WorkerPool& pool, std::function<void()> job);
 // The live runtime's pool; stops the program with a message when there is
 // no runtime.
 WorkerPool& currentWorkers();
@@ -97,7 +99,7 @@ WorkDone<std::invoke_result_t<F&>> runOnWorker(WorkerPool& pool, F work)
 {
     using T = std::invoke_result_t<F&>;
     auto state = std::make_shared<detail::WorkOutcome<T>>();
-    pool.submit([state, work = std::move(work)]() mutable {
+    detail::submitWork(pool, [state, work = std::move(work)]() mutable {
         if (state->abandoned.load(std::memory_order_acquire))
             return;
         try {
