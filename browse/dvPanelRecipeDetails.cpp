@@ -12,6 +12,7 @@
 #include "content/BrowserOpener.h"
 #include "messaging/PushNotificator.h"
 #include "platform/base/PlainText.h"
+#include "platform/base/WebAddress.h"
 #include "platform/files/Files.h"
 #include "platform/net/HttpClient.h"
 #include "platform/prefs/PreferencesStore.h"
@@ -585,6 +586,11 @@ void dvPanelRecipeDetails::ReadTheBlog()
 {
     if (_blogurl.empty())
         return;
+    // The address is the server's: a web page or nothing.
+    if (!platform::isWebAddress(_blogurl)) {
+        logPrefix.write("the blog address is not a web page, not opened: " + _blogurl);
+        return;
+    }
     AppContext::current().system().openAddress(_blogurl);
 }
 

@@ -668,6 +668,11 @@ TEST_F(RecipeDetailsPanel, BlogAndSharingGoToTheSystemWithTheRecipesLinkAndPictu
     EXPECT_EQ(blog->address, "http://127.0.0.1:8080/blog");
     details()._blogurl.clear();
     details().ReadTheBlog();
+    // The address is the server's: only a web page is opened.
+    for (const char* notAPage : {"mailto:someone@example.org", "file:///etc/passwd", "ftp://example.org/blog"}) {
+        details()._blogurl = notAPage;
+        details().ReadTheBlog();
+    }
     EXPECT_EQ(app.intents().count(platform::IntentKind::OpenAddress), 1u);
 
     // Without the picture in the cache, the share is text only.
