@@ -111,14 +111,14 @@ bool stbSrgbReduce(const Image& from, Image& to)
 
 bool turboEncode(Turbo& turbo, const Image& image, std::vector<std::uint8_t>& out)
 {
-    out.resize(tjBufSize(image.width, image.height, TJSAMP_420));
-    unsigned char* buffer = out.data();
-    unsigned long size = out.size();
-    if (tjCompress2(turbo.encoder, image.rgba.data(), image.width, 0, image.height, TJPF_RGBA, &buffer, &size,
-                    TJSAMP_420, 75, TJFLAG_NOREALLOC))
-        return false;
-    out.resize(size);
-    return true;
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    int failed = tjCompress2(turbo.encoder, image.rgba.data(), image.width, 0, image.height, TJPF_RGBA, &buffer,
+                             &size, TJSAMP_420, 75, 0);
+    if (!failed)
+        out.assign(buffer, buffer + size);
+    tjFree(buffer);
+    return !failed;
 }
 
 void TurboStbBaseline(benchmark::State& state)

@@ -165,14 +165,16 @@ Result<std::vector<std::uint8_t>> encodeJpegWithTurbo(const Image& image, int qu
     TurboHandle handle(tjInitCompress());
     if (!handle)
         return turboFailure("cannot encode JPEG", nullptr);
-    std::vector<std::uint8_t> bytes(tjBufSize(image.width, image.height, TJSAMP_420));
-    unsigned char* out = bytes.data();
-    unsigned long size = static_cast<unsigned long>(bytes.size());
-    if (tjCompress2(handle.get(), image.rgba.data(), image.width, 0, image.height, TJPF_RGBA, &out, &size,
-                    TJSAMP_420, quality, TJFLAG_NOREALLOC) != 0)
+    // libjpeg-turbo allocates room for the worst case; only what it writes
+    // is touched and copied out.
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    int failed = tjCompress2(handle.get(), image.rgba.data(), image.width, 0, image.height, TJPF_RGBA, &out, &size,
+                             TJSAMP_420, quality, 0);
+    std::unique_ptr<unsigned char, decltype(&tjFree)> owned(out, &tjFree);
+    if (failed != 0)
         return turboFailure("cannot encode JPEG", handle.get());
-    bytes.resize(size);
-    return bytes;
+    return std::vector<std::uint8_t>(out, out + size);
 }
 
 // --- PNG through SDL_image ------------------------------------------------------------------
@@ -192,12 +194,13 @@ Error sdlFailure(const std::string& what)
     return makeError(what + ": " + SDL_GetError());
 }
 
-// SDL_image sets itself up on first use without a lock; done once here, its
-// later checks only read.
-void startSdlImage()
+// SDL_image keeps unlocked state of its own (it notes its set-up again on
+// every load), so its PNG calls take turns; JPEG, the common case, does not
+// go through it.
+std::mutex& sdlImageTurn()
 {
-    static std::once_flag once;
-    std::call_once(once, [] { IMG_Init(IMG_INIT_PNG); });
+    static std::mutex turn;
+    return turn;
 }
 
 // SDL has no growing memory stream, so the PNG writer writes through these
@@ -289,13 +292,16 @@ Image copyPixels(SDL_Surface* rgba)
 
 Result<DecodedPicture> decodePng(std::span<const std::uint8_t> bytes, const PictureHeader& header)
 {
-    startSdlImage();
     if (bytes.size() > static_cast<std::size_t>(INT_MAX))
         return makeError("picture too large to decode");
     SDL_RWops* source = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     if (!source)
         return sdlFailure("cannot open the picture bytes");
-    SurfacePtr loaded(IMG_LoadTyped_RW(source, /*freesrc=*/1, "PNG"));
+    SurfacePtr loaded;
+    {
+        std::lock_guard turn(sdlImageTurn());
+        loaded.reset(IMG_LoadTyped_RW(source, /*freesrc=*/1, "PNG"));
+    }
     if (!loaded)
         return sdlFailure("cannot decode the PNG picture");
     if (loaded->w != header.width || loaded->h != header.height)
@@ -314,7 +320,6 @@ Result<DecodedPicture> decodePng(std::span<const std::uint8_t> bytes, const Pict
 
 Result<std::vector<std::uint8_t>> encodePngWithSdl(const Image& image)
 {
-    startSdlImage();
     // The writer only reads the pixels; SDL's surface type is just not const.
     auto* pixels = const_cast<std::uint8_t*>(image.rgba.data());
     SurfacePtr surface(SDL_CreateRGBSurfaceWithFormatFrom(pixels, image.width, image.height, 32, image.width * 4,
@@ -325,6 +330,7 @@ Result<std::vector<std::uint8_t>> encodePngWithSdl(const Image& image)
     RWopsPtr rw = openSink(sink);
     if (!rw)
         return sdlFailure("cannot open a memory stream");
+    std::lock_guard turn(sdlImageTurn());
     if (IMG_SavePNG_RW(surface.get(), rw.get(), 0) != 0)
         return sdlFailure("cannot encode PNG");
     return std::move(sink.bytes);

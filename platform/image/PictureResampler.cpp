@@ -1,7 +1,7 @@
 // The picture is resampled down its columns and written turned on its side,
-// then resampled down again (which was across) and written turned back.
-// Combining whole rows with one weight each is what vectorises, so both
-// passes are written that way.
+// then resampled down again (which was across) and written turned back, a
+// strip of rows at a time. Combining whole rows with one weight each is what
+// vectorises, so both passes are written that way.
 
 #include "platform/image/PictureResampler.h"
 
@@ -101,37 +101,38 @@ void unpremultiply(std::vector<std::uint8_t>& rgba)
     }
 }
 
-// Rows of `pixels` pixels of 4 values each: output row i combines the
-// source rows its taps name and is written turned on its side, as column i
-// of `target` (pixels rows of `rows` pixels). From pixels (uint8) the
-// values keep middleBits more bits; from those (int16) they come back to
-// pixels. Rows are made a group at a time, so that each turned write fills
-// a whole cache line rather than one pixel a whole row apart.
+// Rows of `pixels` pixels of 4 values each: output rows first to last
+// combine the source rows their taps name, and each is written turned on
+// its side, as a column of `target` (row i going to column i - first;
+// target's rows are `stride` values apart). From pixels (uint8) the values
+// keep middleBits more bits; from those (int16) they come back to pixels.
+// Rows are made a group at a time, so that each turned write fills a whole
+// cache line rather than one pixel a whole row apart.
 template <class From, class To>
-void combineRowsTurned(const From* source, int pixels, const Taps& taps, int rows, To* target, int shift)
+void combineRowsTurned(const From* source, int pixels, const Taps& taps, int first, int last, To* target,
+                       std::size_t stride, int shift)
 {
     constexpr int group = 64 / (4 * sizeof(To));
     const std::size_t values = static_cast<std::size_t>(pixels) * 4;
     auto sums = std::make_unique_for_overwrite<std::int32_t[]>(values * group);
     const std::int32_t half = 1 << (shift - 1);
     const std::int32_t most = std::is_same_v<To, std::uint8_t> ? 255 : 255 << middleBits;
-    const std::size_t stride = static_cast<std::size_t>(rows) * 4;
-    for (int i0 = 0; i0 < rows; i0 += group) {
-        const int made = std::min(group, rows - i0);
+    for (int i0 = first; i0 < last; i0 += group) {
+        const int made = std::min(group, last - i0);
         for (int j = 0; j < made; ++j) {
             const int i = i0 + j;
             std::int32_t* sum = sums.get() + static_cast<std::size_t>(j) * values;
             std::fill(sum, sum + values, half);
             const std::int16_t* weights = &taps.weights[static_cast<std::size_t>(i) * taps.count];
-            const From* first = source + static_cast<std::size_t>(taps.first[static_cast<std::size_t>(i)]) * values;
+            const From* top = source + static_cast<std::size_t>(taps.first[static_cast<std::size_t>(i)]) * values;
             for (int k = 0; k < taps.count; ++k) {
-                const From* row = first + static_cast<std::size_t>(k) * values;
+                const From* row = top + static_cast<std::size_t>(k) * values;
                 const std::int16_t weight = weights[k];
                 for (std::size_t v = 0; v < values; ++v)
                     sum[v] += static_cast<std::int16_t>(row[v]) * weight;
             }
         }
-        To* column = target + static_cast<std::size_t>(i0) * 4;
+        To* column = target + static_cast<std::size_t>(i0 - first) * 4;
         for (int x = 0; x < pixels; ++x, column += stride) {
             const std::int32_t* sum = sums.get() + static_cast<std::size_t>(x) * 4;
             for (int j = 0; j < made; ++j, sum += values) {
@@ -155,17 +156,26 @@ void PictureResampler::resample(const Image& from, Image& to, int width, int hei
         source = premultiplied.data();
     }
 
-    // Down, turned: from.width rows of height pixels, with middleBits more bits.
-    auto sideways = std::make_unique_for_overwrite<std::int16_t[]>(static_cast<std::size_t>(from.width) * height * 4);
-    combineRowsTurned(source, from.width, tapsFor(from.height, height), height, sideways.get(),
-                      weightBits - middleBits);
-
-    // Across, which on its side is down again, and turned back.
     to.width = width;
     to.height = height;
     to.rgba.resize(to.byteSize());
-    combineRowsTurned(sideways.get(), height, tapsFor(from.width, width), width, to.rgba.data(),
-                      weightBits + middleBits);
+    const Taps down = tapsFor(from.height, height);
+    const Taps across = tapsFor(from.width, width);
+    // A strip of output rows at a time, so the turned picture in between
+    // stays small enough for the cache.
+    constexpr int strip = 64;
+    const std::size_t stripValues = static_cast<std::size_t>(strip) * 4;
+    auto sideways = std::make_unique_for_overwrite<std::int16_t[]>(static_cast<std::size_t>(from.width) * stripValues);
+    for (int y0 = 0; y0 < height; y0 += strip) {
+        const int rows = std::min(strip, height - y0);
+        // Down, turned: from.width rows of `rows` pixels, with middleBits more bits.
+        combineRowsTurned(source, from.width, down, y0, y0 + rows, sideways.get(), static_cast<std::size_t>(rows) * 4,
+                          weightBits - middleBits);
+        // Across, which on its side is down again, turned back into place.
+        combineRowsTurned(sideways.get(), rows, across, 0, width,
+                          to.rgba.data() + static_cast<std::size_t>(y0) * width * 4,
+                          static_cast<std::size_t>(width) * 4, weightBits + middleBits);
+    }
     if (weightByAlpha)
         unpremultiply(to.rgba);
 }
