@@ -20,6 +20,7 @@
 #include "platform/runtime/PollerHandle.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace platform {
@@ -42,6 +43,12 @@ public:
     // Starts the request. Its answer comes in a later poll; the handle
     // cancels the request if dropped before then.
     [[nodiscard]] HttpTransfer send(HttpRequest request);
+
+    // The time-out of downloads sent without one of their own, so that no
+    // download holds its connection for ever. None: they may take as long
+    // as they take.
+    void setDefaultDownloadTimeout(std::optional<double> seconds) { m_defaultDownloadTimeout = seconds; }
+    std::optional<double> defaultDownloadTimeout() const { return m_defaultDownloadTimeout; }
 
     // Swaps the transport. Transfers still in flight on the old one end
     // with a connection error.
@@ -66,6 +73,7 @@ private:
     std::vector<std::shared_ptr<HttpTransferState>> m_inFlight;
     // Not http or https: never handed to the transport.
     std::vector<std::shared_ptr<HttpTransferState>> m_refused;
+    std::optional<double> m_defaultDownloadTimeout;
     PollerHandle m_poller;
 };
 
