@@ -134,6 +134,9 @@ platform::Result<std::unique_ptr<BrazzlyApp>> BrazzlyApp::create(BrazzlyAppOptio
     }
     app->m_analytics = std::make_unique<platform::AnalyticsSwitch>();
     app->m_scene = std::make_unique<platform::ui::Scene>(runtime);
+    runtime.workers().setThreadCount(options.settings.workerThreads);
+    constexpr std::size_t megabyte = 1024 * 1024;
+    app->m_scene->pictures().setMemoryLimit(static_cast<std::size_t>(options.settings.pictureMemoryLimitMb) * megabyte);
     app->m_scene->setTextDisplayLimit(options.settings.textDisplayLimit);
 
     for (const std::string& key : options.settings.unknownKeys)

@@ -3,6 +3,7 @@
 #include "api/dvDatabseManager.h"
 #include "app/AppContext.h"
 #include "app/CacheFileName.h"
+#include "app/PictureWork.h"
 #include "app/SafeArea.h"
 #include "app/bzyPanel.h"
 #include "app/dinevoManager.h"
@@ -15,7 +16,6 @@
 #include "lists/dvPanelToCook.h"
 #include "platform/base/PlainText.h"
 #include "platform/files/Files.h"
-#include "platform/image/PictureCodec.h"
 #include "platform/net/HttpClient.h"
 #include "platform/runtime/LogPrefix.h"
 #include "platform/runtime/OperationTable.h"
@@ -36,7 +36,6 @@ namespace brazzly {
 namespace {
 
 const platform::LogPrefix logPrefix("recipeCell", 29, 30);
-constexpr const char* localPrefix = "file://";
 
 // Runs `request` and keeps `held` alive until it ends.
 platform::Sequence requestHolding(platform::Sequence request, std::shared_ptr<const bool> held)
@@ -190,7 +189,7 @@ void recipeCell::LoadCellImage(int, int, bool)
         return;
     }
     if (platform::fileExists(*file))
-        startSequence(LoadImageFromURL(localPrefix + *file, std::string(), std::string()));
+        startSequence(LoadImageFromCache(*file));
     else
         startSequence(LoadImageFromURL(imagepath, *folder, imagename));
 }
@@ -212,64 +211,76 @@ void recipeCell::showPicture(const platform::ui::Picture& picture, float ratio)
         _arf->setAspectRatio(ratio);
 }
 
-platform::Sequence recipeCell::LoadImageFromURL(std::string url, std::string folderPath, std::string imageName)
+platform::Sequence recipeCell::waitUntilNearScreen()
 {
     // Positions are those of the last layout pass; the cell was just placed.
     co_await platform::endOfFrame();
     while (!isNearScreen())
         co_await platform::nextFrame();
+}
+
+platform::Sequence recipeCell::LoadImageFromURL(std::string url, std::string folderPath, std::string imageName)
+{
+    co_await waitUntilNearScreen();
     if (!_rawImage)
         co_return;
 
-    std::vector<std::uint8_t> bytes;
-    bool loaded = false;
-    bool local = url.rfind(localPrefix, 0) == 0;
-    if (local) {
-        auto read = platform::readFileBytes(url.substr(std::string_view(localPrefix).size()));
-        loaded = read.ok();
-        if (loaded)
-            bytes = std::move(read).value();
-    } else {
-        while (dinevoManager::instance && dinevoManager::instance->webRequestsSent >= downloadLimit)
-            co_await platform::nextFrame();
-        if (!dinevoManager::instance || !CellPictureDownloads::instance)
-            co_return;
-        ++dinevoManager::instance->webRequestsSent;
-        platform::HttpRequest request = platform::HttpRequest::download(url, downloadTimeout);
-        auto outcome = CellPictureDownloads::instance->start(std::move(request));
-        // Made before the co_await: g++ 12 destroys a capturing lambda made
-        // inside a co_await expression twice.
-        platform::WaitFor<void> finished([outcome] { return outcome->done; });
-        co_await finished;
-        loaded = outcome->result.ok();
-        if (loaded)
-            bytes = outcome->result.bytes;
+    while (dinevoManager::instance && dinevoManager::instance->webRequestsSent >= downloadLimit)
+        co_await platform::nextFrame();
+    if (!dinevoManager::instance || !CellPictureDownloads::instance)
+        co_return;
+    ++dinevoManager::instance->webRequestsSent;
+    platform::HttpRequest request = platform::HttpRequest::download(url, downloadTimeout);
+    auto outcome = CellPictureDownloads::instance->start(std::move(request));
+    // Made before the co_await: g++ 12 destroys a capturing lambda made
+    // inside a co_await expression twice.
+    platform::WaitFor<void> finished([outcome] { return outcome->done; });
+    co_await finished;
+    if (!outcome->result.ok()) {
+        showNotAvailable();
+        co_return;
     }
 
-    dinevoManager* manager = dinevoManager::instance;
-    if (!manager)
+    auto work = PictureWork::decode(outcome->result.bytes, PictureWork::request());
+    PictureWork::Done done = co_await work;
+    if (!showDecoded(done, url) || folderPath.empty())
         co_return;
-    auto image = loaded ? platform::PictureCodec::decode(bytes) : platform::Result<platform::Image>(platform::makeError("not loaded"));
-    if (!image) {
+    // Only whole pictures are kept: the cache is never checked again, so a
+    // broken or cut-short file would stay broken.
+    if (!done.complete) {
+        log("picture not stored, its download was cut short: " + url);
+        co_return;
+    }
+    if (auto stored = PictureWork::store(folderPath, imageName, done.source); !stored)
+        log("cannot store the picture: " + stored.errorText());
+}
+
+platform::Sequence recipeCell::LoadImageFromCache(std::string path)
+{
+    co_await waitUntilNearScreen();
+    if (!_rawImage)
+        co_return;
+    auto work = PictureWork::readCacheFile(path, PictureWork::request());
+    PictureWork::Done done = co_await work;
+    showDecoded(done, path);
+}
+
+bool recipeCell::showDecoded(PictureWork::Done& done, const std::string& name)
+{
+    if (done.outcome != PictureWork::Outcome::Decoded) {
+        log("picture not shown: " + done.problem);
+        showNotAvailable();
+        return false;
+    }
+    float ratio = static_cast<float>(done.image.width) / static_cast<float>(done.image.height);
+    showPicture(AppContext::current().scene().pictures().add(std::move(done.image), name), ratio);
+    return true;
+}
+
+void recipeCell::showNotAvailable()
+{
+    if (dinevoManager* manager = dinevoManager::instance)
         showPicture(manager->_notAvailable, 1);
-        co_return;
-    }
-    float ratio = static_cast<float>(image->width) / static_cast<float>(image->height);
-    platform::ui::Picture picture = AppContext::current().scene().pictures().add(std::move(image).value(), url);
-    showPicture(picture, ratio);
-
-    // Only bytes that made a picture are kept: the cache is never checked
-    // again, so a broken file would stay broken.
-    if (folderPath.empty())
-        co_return;
-    if (auto made = platform::createFolders(folderPath); !made) {
-        log("cannot make the cache folder: " + made.errorText());
-        co_return;
-    }
-    std::string path = platform::joinPath(folderPath, imageName);
-    (void)platform::deleteFile(path);
-    if (auto written = platform::writeFileAtomically(path, bytes); !written)
-        log("cannot store the picture: " + written.errorText());
 }
 
 // --- Press actions ---------------------------------------------------------------------------

@@ -88,6 +88,8 @@ void Runtime::frame(double deltaTime)
     runStartSteps();                           // 2
     runUpdateSteps(deltaTime);                 // 3
     m_pollers->pollAll();                      // 4
+    if (m_waitForWork)
+        m_workers.waitUntilIdle();
     m_sequences.resumeReady();
     m_namedCalls.runDue();                     // 5
     const std::chrono::nanoseconds layoutStarted = m_frameTimeSource();

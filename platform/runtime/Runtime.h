@@ -12,7 +12,7 @@
 //      is inactive wait until it is active);
 //   3. per-frame steps, update(dt), of every started, active component;
 //   4. pollers, then sequences whose wait is over (a frame, seconds of the
-//      clock, a condition or a WaitFor);
+//      clock, a condition or a WaitFor, work done on the worker pool);
 //   5. named calls that are due;
 //   6. the layout pass, when the scene installed one;
 //   7. the render pass, when a renderer is attached;
@@ -38,6 +38,7 @@
 #include "platform/runtime/NamedCalls.h"
 #include "platform/runtime/PollerHandle.h"
 #include "platform/runtime/SequenceRunner.h"
+#include "platform/runtime/WorkerPool.h"
 
 #include <array>
 #include <cstddef>
@@ -132,6 +133,14 @@ public:
     void startSequence(Component& owner, Sequence sequence);
     SequenceRunner& sequences() { return m_sequences; }
 
+    // --- Work off the main thread (Work.h) -------------------------------------
+    WorkerPool& workers() { return m_workers; }
+    // When set, step 4 first waits until the pool has nothing left to do,
+    // so work started before step 4 is always done in that frame's step 4
+    // and work started later in the next frame's. Tests set it; the app
+    // never waits for its workers.
+    void setWaitForWorkEachFrame(bool wait) { m_waitForWork = wait; }
+
     // Counts, for tests and benchmarks.
     std::size_t componentCount() const;
     std::size_t runningSequenceCount() const { return m_sequences.runningCount(); }
@@ -156,6 +165,9 @@ private:
     void runUpdateSteps(double deltaTime);
     void carryOutScreenLoad();
 
+    // Made first and gone last: jobs hold only their own state.
+    WorkerPool m_workers;
+    bool m_waitForWork = false;
     Clock m_clock;
     Device m_device;
     SequenceRunner m_sequences{m_clock};

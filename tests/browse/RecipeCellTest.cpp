@@ -268,9 +268,9 @@ TEST_F(Cells, AFailedOrSlowDownloadShowsNotAvailableSquareAndFreesItsSlot)
         app.step(2);
         EXPECT_EQ(requestsTo(url), 1u) << c.what;
         ASSERT_TRUE(app.stepUntil([&] { return inFlight() == 0; }, 6 * 60)) << c.what;
-        app.step();
         recipeCell& cell = cellShowing(id);
-        EXPECT_EQ(cell._rawImage->picture(), app.manager()._notAvailable) << c.what;
+        EXPECT_TRUE(app.stepUntil([&] { return cell._rawImage->picture() == app.manager()._notAvailable; }, 3))
+            << c.what;
         EXPECT_FLOAT_EQ(cell._arf->aspectRatio(), 1) << c.what;
         EXPECT_TRUE(filesBelow(app.manager().thumbpath).empty()) << c.what;
     }
@@ -334,6 +334,26 @@ TEST_F(Cells, CellsFarOffScreenWaitUntilScrolledNear)
     scroll->setVerticalNormalizedPosition(0);
     app.step(30);
     EXPECT_EQ(requestsTo(server + std::to_string(count) + ".png"), 1u);
+}
+
+// Picture addresses come from the server: only http and https are fetched.
+TEST_F(Cells, PictureAddressesThatAreNotHttpShowNotAvailableAndReadNothing)
+{
+    std::string secret = platform::joinPath(app.dataFolder(), "secret.png");
+    ASSERT_TRUE(platform::writeFileAtomically(secret, png(64, 64)).ok());
+    int id = 200;
+    for (std::string address : {"file://" + secret, std::string("ftp://127.0.0.1/pics/1.png"),
+                                std::string("gopher://127.0.0.1/1/2.png")}) {
+        SCOPED_TRACE(address);
+        app.backend().on(address).replyBytes(png(64, 64));
+        app.backend().clearRequests();
+        place(++id, address);
+        recipeCell& cell = cellShowing(id);
+        EXPECT_TRUE(app.stepUntil([&] { return cell._rawImage->picture() == app.manager()._notAvailable; }, 30));
+        EXPECT_TRUE(app.backend().requests().empty());
+        EXPECT_TRUE(filesBelow(app.manager().thumbpath).empty());
+        EXPECT_EQ(inFlight(), 0) << "its download slot is given back";
+    }
 }
 
 TEST_F(Cells, APictureNameThatWouldLeaveTheCacheIsShownButNeverStoredOrRead)
