@@ -10,9 +10,6 @@ namespace server {
 
 namespace {
 
-thread_local std::chrono::steady_clock::time_point requestStart{};
-thread_local bool requestStarted = false;
-
 std::string printable(std::string_view text)
 {
     std::string shown(text);
@@ -41,12 +38,6 @@ RequestLog::Sink RequestLog::toStandardError()
         std::fputc('\n', stderr);
         std::fflush(stderr);
     };
-}
-
-void RequestLog::markStart()
-{
-    requestStart = std::chrono::steady_clock::now();
-    requestStarted = true;
 }
 
 std::vector<std::string> RequestLog::fieldNamesOf(const Entry& entry, bool& unreadable)
@@ -81,14 +72,8 @@ std::string RequestLog::formatLine(const Entry& entry, double milliseconds)
     return line.str();
 }
 
-void RequestLog::record(const Entry& entry)
+void RequestLog::record(const Entry& entry, double milliseconds)
 {
-    double milliseconds = 0;
-    if (requestStarted) {
-        auto taken = std::chrono::steady_clock::now() - requestStart;
-        milliseconds = std::chrono::duration<double, std::milli>(taken).count();
-        requestStarted = false;
-    }
     std::string line = formatLine(entry, milliseconds);
     std::lock_guard lock(m_mutex);
     if (m_sink)

@@ -69,7 +69,7 @@ platform::Result<ShellOptions> ShellOptions::parse(const std::vector<std::string
         } else if (flag == "--headless") {
             options.mode = ShellMode::Headless;
         } else if (flag == "--tour" || flag == "--shots" || flag == "--screen" || flag == "--frame-time"
-                   || flag == "--seconds" || flag == "--link") {
+                   || flag == "--seconds" || flag == "--link" || flag == "--push-sender-key-file") {
             if (!takeValue() || value.empty())
                 return Error{flag + " needs a value"};
             if (flag == "--tour") {
@@ -85,6 +85,8 @@ platform::Result<ShellOptions> ShellOptions::parse(const std::vector<std::string
             } else if (flag == "--seconds") {
                 if (!parseNumber(value, options.headlessSeconds) || options.headlessSeconds < 0)
                     return Error{"--seconds takes a number of 0 or more, not " + value};
+            } else if (flag == "--push-sender-key-file") {
+                options.pushSenderKeyFile = value;
             } else {
                 options.link = value;
             }
@@ -102,7 +104,7 @@ platform::Result<ShellOptions> ShellOptions::parse(const std::vector<std::string
 std::string ShellOptions::usage()
 {
     return "usage: brazzly [--window | --headless [--tour FILE] [--shots DIR]] [--screen WxH]\n"
-           "               [--frame-time S] [--seconds S] [--link URL]\n"
+           "               [--frame-time S] [--seconds S] [--link URL] [--push-sender-key-file FILE]\n"
            "               [--settings FILE] [--base-url URL] [--api-key-file FILE] [--data-dir DIR]\n"
            "               [--database-file NAME] [--set KEY=VALUE]\n"
            "\n"

@@ -12,6 +12,9 @@
 //   --frame-time S      headless: seconds per frame (default 1/60)
 //   --seconds S         headless without a tour: how long to run (default 3)
 //   --link URL          a deep link the app is opened with
+//   --push-sender-key-file FILE
+//                       headless: the push sender's key, which the tour's
+//                       "push" step sends with; the app never reads it
 //   --help              print the usage
 
 #include "platform/base/Result.h"
@@ -32,6 +35,7 @@ struct ShellOptions {
     double frameTime = 1.0 / 60.0;
     double headlessSeconds = 3;
     std::string link;
+    std::string pushSenderKeyFile;
     bool showHelp = false;
 
     static platform::Result<ShellOptions> parse(const std::vector<std::string>& arguments);
