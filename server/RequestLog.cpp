@@ -3,8 +3,6 @@
 #include "server/FormFields.h"
 
 #include <cstdio>
-#include <iomanip>
-#include <sstream>
 
 namespace server {
 
@@ -55,21 +53,28 @@ std::vector<std::string> RequestLog::fieldNamesOf(const Entry& entry, bool& unre
 
 std::string RequestLog::formatLine(const Entry& entry, double milliseconds)
 {
-    std::ostringstream line;
-    line << printable(entry.method) << ' ' << printable(entry.path) << ' ' << entry.status << ' ' << std::fixed
-         << std::setprecision(2) << milliseconds << " ms";
+    // Plain appends: this runs once per request on the I/O threads.
+    char taken[64];
+    std::snprintf(taken, sizeof taken, " %d %.2f ms", entry.status, milliseconds);
+    std::string line = printable(entry.method);
+    line += ' ';
+    line += printable(entry.path);
+    line += taken;
     bool unreadable = false;
     std::vector<std::string> names = fieldNamesOf(entry, unreadable);
     if (unreadable) {
-        line << " fields: (unreadable form)";
+        line += " fields: (unreadable form)";
     } else if (!names.empty()) {
-        line << " fields: ";
-        for (std::size_t i = 0; i < names.size() && i < namesShown; ++i)
-            line << (i ? ", " : "") << printable(names[i]);
+        line += " fields: ";
+        for (std::size_t i = 0; i < names.size() && i < namesShown; ++i) {
+            if (i)
+                line += ", ";
+            line += printable(names[i]);
+        }
         if (names.size() > namesShown)
-            line << " and " << names.size() - namesShown << " more";
+            line += " and " + std::to_string(names.size() - namesShown) + " more";
     }
-    return line.str();
+    return line;
 }
 
 void RequestLog::record(const Entry& entry, double milliseconds)

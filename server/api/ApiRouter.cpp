@@ -110,13 +110,6 @@ http::SharedAnswer ApiRouter::folderAnswer(const Incoming& request) const
     return std::make_shared<const HttpReply>(HttpReply::failure(404, "Not Found"));
 }
 
-HttpReply ApiRouter::handle(const Incoming& request) const
-{
-    if (const Route* route = routeFor(request.path); route && route->handler)
-        return run(*route, request);
-    return *folderAnswer(request);
-}
-
 void ApiRouter::runOnStorage(const Route& route, const http::HttpExchange& exchange) const
 {
     m_storage.post([this, &route, exchange] { exchange.answer(run(route, incomingOf(exchange.request()))); });

@@ -82,8 +82,6 @@ public:
 
     // On the I/O thread: answers at once, or hands the exchange on.
     void serve(const http::HttpExchange& exchange) const;
-    // The whole check and handler at once, on the calling thread.
-    HttpReply handle(const Incoming& request) const;
 
     // Bodies up to this size are read on the I/O thread; larger ones on
     // the worker pool, even for memory routes.

@@ -113,6 +113,13 @@ const char* reasonOf(int status)
     }
 }
 
+// The client went away, or was too slow: nothing to answer.
+bool endsTheConnection(const beast::error_code& error)
+{
+    return error == bhttp::error::end_of_stream || error == asio::error::eof || error == beast::error::timeout ||
+           (error && error.category() == asio::error::get_system_category());
+}
+
 bool carriesNoBody(int status)
 {
     return status < 200 || status == 204 || status == 304;
@@ -294,8 +301,7 @@ private:
             return refuse(431, "Request Header Fields Too Large");
         if (error == bhttp::error::body_limit)
             return refuse(413, "Payload Too Large");
-        if (error == bhttp::error::end_of_stream || error == asio::error::eof || error == beast::error::timeout ||
-            (error && error.category() == asio::error::get_system_category()))
+        if (endsTheConnection(error))
             return close();
         if (error)
             return refuse(400, "Bad Request");
@@ -345,8 +351,7 @@ private:
             return;
         if (error == bhttp::error::body_limit)
             return refuse(413, "Payload Too Large");
-        if (error == beast::error::timeout || error == bhttp::error::end_of_stream || error == asio::error::eof ||
-            (error && error.category() == asio::error::get_system_category()))
+        if (endsTheConnection(error))
             return close();
         if (error)
             return refuse(400, "Bad Request");

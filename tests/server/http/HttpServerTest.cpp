@@ -40,11 +40,17 @@ public:
 
     int port() const { return server->port(); }
 
-    // Answers parked by /park, in order of arrival.
-    std::vector<HttpExchange> takeParked()
+    // The exchanges parked by /park once `count` have arrived, or those
+    // there are after two seconds.
+    std::vector<HttpExchange> waitForParked(std::size_t count)
     {
+        for (auto until = Clock::now() + 2s; Clock::now() < until; std::this_thread::sleep_for(5ms)) {
+            std::lock_guard lock(mutex);
+            if (parked.size() >= count)
+                break;
+        }
         std::lock_guard lock(mutex);
-        return std::move(parked);
+        return std::exchange(parked, {});
     }
 
     std::unique_ptr<HttpServer> server;
@@ -286,11 +292,7 @@ TEST(HttpServer, AParkedExchangeIsAnsweredByItsDeadlineOrByWhoeverComesFirst)
 
     RawConnection parked(server.port());
     ASSERT_TRUE(parked.send(get("/park")));
-    std::vector<HttpExchange> exchanges;
-    for (auto until = Clock::now() + 2s; exchanges.empty() && Clock::now() < until;) {
-        exchanges = server.takeParked();
-        std::this_thread::sleep_for(5ms);
-    }
+    std::vector<HttpExchange> exchanges = server.waitForParked(1);
     ASSERT_EQ(exchanges.size(), 1u);
     std::thread([exchange = exchanges.front()] {
         EXPECT_TRUE(exchange.answer(HttpAnswer::text("from another thread")));
@@ -300,12 +302,8 @@ TEST(HttpServer, AParkedExchangeIsAnsweredByItsDeadlineOrByWhoeverComesFirst)
 
     // Let go of unanswered, an exchange answers 500 rather than hang.
     ASSERT_TRUE(parked.send(get("/park")));
-    for (auto until = Clock::now() + 2s; exchanges.size() < 2 && Clock::now() < until;) {
-        for (auto& exchange : server.takeParked())
-            exchanges.push_back(std::move(exchange));
-        std::this_thread::sleep_for(5ms);
-    }
-    ASSERT_EQ(exchanges.size(), 2u);
+    exchanges = server.waitForParked(1);
+    ASSERT_EQ(exchanges.size(), 1u);
     exchanges.clear();
     EXPECT_EQ(parked.readAnswer().rfind("HTTP/1.1 500 ", 0), 0u);
 }
@@ -318,11 +316,7 @@ TEST(HttpServer, AStopFinishesAnswersInFlightAndClosesIdleConnections)
     ASSERT_EQ(idle.readAnswer().rfind("HTTP/1.1 200 ", 0), 0u);
     RawConnection inFlight(server.port());
     ASSERT_TRUE(inFlight.send(get("/park")));
-    std::vector<HttpExchange> exchanges;
-    for (auto until = Clock::now() + 2s; exchanges.empty() && Clock::now() < until;) {
-        exchanges = server.takeParked();
-        std::this_thread::sleep_for(5ms);
-    }
+    std::vector<HttpExchange> exchanges = server.waitForParked(1);
     ASSERT_EQ(exchanges.size(), 1u);
 
     server.server->stopAccepting();

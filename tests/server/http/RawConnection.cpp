@@ -10,15 +10,26 @@ namespace server::http::test {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-int remainingMilliseconds(Clock::time_point deadline)
+int remainingMilliseconds(std::chrono::steady_clock::time_point deadline)
 {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
 } // namespace
+
+RawConnection::Received RawConnection::receive(Clock::time_point deadline, std::string& into)
+{
+    pollfd ready{m_socket, POLLIN, 0};
+    if (::poll(&ready, 1, remainingMilliseconds(deadline)) <= 0)
+        return Received::nothing;
+    char buffer[4096];
+    ssize_t read = ::recv(m_socket, buffer, sizeof buffer, 0);
+    if (read <= 0)
+        return Received::closed;
+    into.append(buffer, static_cast<std::size_t>(read));
+    return Received::bytes;
+}
 
 RawConnection::RawConnection(int port)
 {
@@ -50,15 +61,7 @@ std::string RawConnection::readUntilClosed(std::chrono::milliseconds longest)
     std::string got = std::move(m_pending);
     m_pending.clear();
     auto deadline = Clock::now() + longest;
-    char buffer[4096];
-    while (m_socket >= 0) {
-        pollfd ready{m_socket, POLLIN, 0};
-        if (::poll(&ready, 1, remainingMilliseconds(deadline)) <= 0)
-            break;
-        ssize_t read = ::recv(m_socket, buffer, sizeof buffer, 0);
-        if (read <= 0)
-            break;
-        got.append(buffer, static_cast<std::size_t>(read));
+    while (m_socket >= 0 && receive(deadline, got) == Received::bytes) {
     }
     return got;
 }
@@ -66,7 +69,6 @@ std::string RawConnection::readUntilClosed(std::chrono::milliseconds longest)
 std::string RawConnection::readAnswer(std::chrono::milliseconds longest)
 {
     auto deadline = Clock::now() + longest;
-    char buffer[4096];
     while (m_socket >= 0) {
         std::size_t headEnd = m_pending.find("\r\n\r\n");
         if (headEnd != std::string::npos) {
@@ -80,13 +82,8 @@ std::string RawConnection::readAnswer(std::chrono::milliseconds longest)
                 return answer;
             }
         }
-        pollfd ready{m_socket, POLLIN, 0};
-        if (::poll(&ready, 1, remainingMilliseconds(deadline)) <= 0)
+        if (receive(deadline, m_pending) != Received::bytes)
             break;
-        ssize_t read = ::recv(m_socket, buffer, sizeof buffer, 0);
-        if (read <= 0)
-            break;
-        m_pending.append(buffer, static_cast<std::size_t>(read));
     }
     std::string partial = std::move(m_pending);
     m_pending.clear();
@@ -96,15 +93,12 @@ std::string RawConnection::readAnswer(std::chrono::milliseconds longest)
 bool RawConnection::closedWithin(std::chrono::milliseconds longest)
 {
     auto deadline = Clock::now() + longest;
-    char buffer[4096];
     while (m_socket >= 0) {
-        pollfd ready{m_socket, POLLIN, 0};
-        if (::poll(&ready, 1, remainingMilliseconds(deadline)) <= 0)
-            return false;
-        ssize_t read = ::recv(m_socket, buffer, sizeof buffer, 0);
-        if (read <= 0)
-            return true;
-        m_pending.append(buffer, static_cast<std::size_t>(read));
+        switch (receive(deadline, m_pending)) {
+        case Received::nothing: return false;
+        case Received::closed: return true;
+        case Received::bytes: break;
+        }
     }
     return true;
 }

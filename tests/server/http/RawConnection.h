@@ -25,6 +25,10 @@ public:
     bool closedWithin(std::chrono::milliseconds longest);
 
 private:
+    using Clock = std::chrono::steady_clock;
+    enum class Received { bytes, closed, nothing };
+    Received receive(Clock::time_point deadline, std::string& into);
+
     int m_socket = -1;
     std::string m_pending;
 };
