@@ -76,6 +76,7 @@ const std::vector<NumberFlag>& numberFlags()
         {"--linger-time", K::seconds, [](O& o, double s, std::uint64_t) { o.limits.lingerTime = millisecondsOf(s); }},
         {"--stop-grace", K::seconds, [](O& o, double s, std::uint64_t) { o.limits.stopGrace = millisecondsOf(s); }},
         {"--largest-head", K::count, [](O& o, double, std::uint64_t n) { o.limits.largestHead = n; }},
+        {"--largest-body", K::count, [](O& o, double, std::uint64_t n) { o.limits.largestBody = n; }},
         {"--most-connections", K::count, [](O& o, double, std::uint64_t n) { o.limits.mostConnections = n; }},
         {"--backlog", K::count,
          [](O& o, double, std::uint64_t n) { o.limits.backlog = static_cast<int>(std::min<std::uint64_t>(n, 1 << 20)); }},
@@ -207,7 +208,8 @@ std::string ServerOptions::usage()
            "limits, in seconds or bytes:\n"
            "  --head-timeout S (10)  --body-timeout S (30)  --keep-alive-timeout S (75)\n"
            "  --send-timeout S (60)  --linger-time S (5)  --stop-grace S (10)\n"
-           "  --largest-head BYTES (32768)  --most-connections N (16384)  --backlog N (system's)\n"
+           "  --largest-head BYTES (32768)  --largest-body BYTES (1048576)\n"
+           "  --most-connections N (16384)  --backlog N (system's)\n"
            "  --catalogue-check S (5)  --picture-max-age S (86400)  --picture-cache BYTES (67108864)\n"
            "push devices:\n"
            "  --device-idle-days N (30)  --registrations-per-hour N (60)  --most-devices N (1000000)\n"
