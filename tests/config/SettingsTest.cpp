@@ -46,7 +46,9 @@ TEST_F(SettingsFiles, FileGivesEveryKeyAndTheKeyFileIsReadRelativeToIt)
                       "push_test_accounts = A@Example.org,  b@example.org ,,c@example.org\n"
                       "test_link = yes\n"
                       "screen_width = 1536\n"
-                      "screen_height = 2048\n");
+                      "screen_height = 2048\n"
+                      "picture_timeout_seconds = 12.5\n"
+                      "text_display_limit = 500\n");
     auto loaded = brazzly::settingsFromCommandLine({"--settings", path});
     ASSERT_TRUE(loaded.ok()) << loaded.errorText();
     const Settings& s = loaded->settings;
@@ -60,6 +62,8 @@ TEST_F(SettingsFiles, FileGivesEveryKeyAndTheKeyFileIsReadRelativeToIt)
     EXPECT_TRUE(s.testLink);
     EXPECT_EQ(s.screenWidth, 1536);
     EXPECT_EQ(s.screenHeight, 2048);
+    EXPECT_DOUBLE_EQ(s.pictureTimeoutSeconds, 12.5);
+    EXPECT_EQ(s.textDisplayLimit, 500);
     EXPECT_TRUE(s.unknownKeys.empty());
 }
 
@@ -102,6 +106,9 @@ TEST_F(SettingsFiles, BadInputIsRefusedWithAReason)
         {"screen_width = wide\n", "whole number"},
         {"screen_height = -3\n", "whole number"},
         {"test_link = maybe\n", "true or false"},
+        {"picture_timeout_seconds = 0\n", "positive number of seconds"},
+        {"picture_timeout_seconds = soon\n", "positive number of seconds"},
+        {"text_display_limit = 0\n", "whole number"},
         {"api_key = 0123456789\n", "key file"},
     };
     for (const auto& c : cases) {
