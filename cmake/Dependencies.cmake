@@ -10,6 +10,8 @@ find_package(SDL2 REQUIRED)
 find_package(SDL2_ttf REQUIRED)
 find_package(SDL2_image REQUIRED)
 find_package(ICU REQUIRED COMPONENTS uc)
+# Beast and Asio, header-only: the server's HTTP layer.
+find_package(Boost 1.81 REQUIRED)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 pkg_check_modules(TURBOJPEG REQUIRED IMPORTED_TARGET libturbojpeg)
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)

@@ -69,7 +69,8 @@ platform::Result<ShellOptions> ShellOptions::parse(const std::vector<std::string
         } else if (flag == "--headless") {
             options.mode = ShellMode::Headless;
         } else if (flag == "--tour" || flag == "--shots" || flag == "--screen" || flag == "--frame-time"
-                   || flag == "--seconds" || flag == "--link" || flag == "--frame-stats") {
+                   || flag == "--seconds" || flag == "--link" || flag == "--frame-stats"
+                   || flag == "--push-sender-key-file") {
             if (!takeValue() || value.empty())
                 return Error{flag + " needs a value"};
             if (flag == "--tour") {
@@ -87,6 +88,8 @@ platform::Result<ShellOptions> ShellOptions::parse(const std::vector<std::string
                     return Error{"--seconds takes a number of 0 or more, not " + value};
             } else if (flag == "--frame-stats") {
                 options.frameStatsFile = value;
+            } else if (flag == "--push-sender-key-file") {
+                options.pushSenderKeyFile = value;
             } else {
                 options.link = value;
             }
@@ -105,6 +108,7 @@ std::string ShellOptions::usage()
 {
     return "usage: brazzly [--window | --headless [--tour FILE] [--shots DIR]] [--screen WxH]\n"
            "               [--frame-time S] [--seconds S] [--link URL] [--frame-stats FILE]\n"
+           "               [--push-sender-key-file FILE]\n"
            "               [--settings FILE] [--base-url URL] [--api-key-file FILE] [--data-dir DIR]\n"
            "               [--database-file NAME] [--set KEY=VALUE]\n"
            "\n"

@@ -2,6 +2,8 @@
 
 #include "app/BrazzlyApp.h"
 #include "config/Settings.h"
+#include "platform/base/PlainText.h"
+#include "platform/files/Files.h"
 #include "platform/render/SceneRenderer.h"
 #include "platform/render/SdlVideo.h"
 #include "platform/render/WindowTarget.h"
@@ -54,7 +56,15 @@ int runTour(AppInstance& app, const ShellOptions& options, const std::vector<Tou
     settings.report = say;
     settings.accountServiceUrl = app.app().settings().accountServiceUrl;
     settings.pushServiceUrl = app.app().settings().pushServiceUrl;
-    settings.apiKey = app.app().settings().apiKey;
+    if (!options.pushSenderKeyFile.empty()) {
+        auto key = platform::readFileText(options.pushSenderKeyFile);
+        if (!key) {
+            std::cerr << "brazzly: cannot read the push sender key file " << options.pushSenderKeyFile << ": "
+                      << key.errorText() << std::endl;
+            return ShellProgram::exitFailure;
+        }
+        settings.pushSenderKey = platform::trimBlanks(*key);
+    }
     TourRunner runner(screen, settings);
     say("this run's ${RUN} is " + runner.runTag());
     platform::Status result = runner.run(steps);

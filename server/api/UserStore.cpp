@@ -1,4 +1,4 @@
-#include "server/UserStore.h"
+#include "server/api/UserStore.h"
 
 #include "platform/sqlite/SqliteTransaction.h"
 

@@ -1,8 +1,8 @@
-#include "server/PictureMaker.h"
+#include "server/media/PictureMaker.h"
 
 #include "platform/files/Files.h"
 #include "platform/image/PictureCodec.h"
-#include "server/LetterGlyphs.h"
+#include "server/media/LetterGlyphs.h"
 
 #include <algorithm>
 #include <atomic>

@@ -5,10 +5,10 @@
 // the UserStore. JSON answers are objects (lists sit under "recipes",
 // "categories" or "thecontent"); the rest are short plain texts.
 
-#include "server/ApiRouter.h"
+#include "server/api/ApiRouter.h"
 #include "server/CatalogueStore.h"
 #include "server/SearchIndex.h"
-#include "server/UserStore.h"
+#include "server/api/UserStore.h"
 
 #include <functional>
 #include <string>
@@ -20,10 +20,17 @@ public:
     // The current time as twelve digits, YYYYMMDDhhmm in UTC.
     using Clock = std::function<std::string()>;
 
-    RecipeApi(CatalogueStore& catalogue, UserStore& users, const SearchIndex& search, std::string publicUrl,
-              Clock clock = utcMinute);
+    RecipeApi(CatalogueStore& catalogue, UserStore& users, std::string publicUrl, Clock clock = utcMinute);
 
     void mount(ApiRouter& router, const std::string& prefix);
+
+    // Makes the kept answers and the search index from the catalogue as it
+    // is now, when its version differs from the one they were made from
+    // (always on the first call); true when it made them. Answers in
+    // flight keep the old ones.
+    platform::Result<bool> refreshCatalogue();
+    // The catalogue version the kept answers were made from.
+    std::int64_t catalogueVersion() const;
 
     static std::string utcMinute();
 
@@ -48,6 +55,18 @@ private:
     HttpReply editSurvey(const FormFields& form);
     HttpReply content(const FormFields& form);
 
+    struct Kept;
+    std::shared_ptr<const Kept> kept() const;
+    platform::Result<std::shared_ptr<const Kept>> makeKept(std::int64_t version,
+                                                          std::shared_ptr<const SearchIndex> search);
+    http::SharedAnswer keptShoppingCategories(const FormFields& form) const;
+    http::SharedAnswer keptRecipeCategories(const FormFields& form) const;
+    http::SharedAnswer keptRecipesOfCategory(const FormFields& form) const;
+    http::SharedAnswer keptRecipesOfCookingTime(const FormFields& form) const;
+    http::SharedAnswer keptCookingTimes(const FormFields& form) const;
+    http::SharedAnswer keptRecipeDetails(const FormFields& form) const;
+    http::SharedAnswer keptContent(const FormFields& form) const;
+
     std::string addressOf(const std::string& path) const;
     // The list with public picture addresses, as {"recipes": [...]}.
     HttpReply recipeList(std::vector<brazzly::recipeMap> recipes) const;
@@ -57,9 +76,10 @@ private:
 
     CatalogueStore& m_catalogue;
     UserStore& m_users;
-    const SearchIndex& m_search;
     std::string m_publicUrl;
     Clock m_clock;
+    std::mutex m_refreshing;
+    std::atomic<std::shared_ptr<const Kept>> m_kept;
 };
 
 } // namespace server

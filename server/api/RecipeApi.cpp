@@ -1,4 +1,4 @@
-#include "server/RecipeApi.h"
+#include "server/api/RecipeApi.h"
 
 #include "api/appUser.h"
 #include "api/categoriesRows.h"
@@ -7,6 +7,7 @@
 #include "api/recipeRows.h"
 #include "api/recipecategoriesRows.h"
 #include "platform/json/JsonRecord.h"
+#include "server/http/EntityTag.h"
 
 #include <cstdio>
 #include <ctime>
@@ -39,13 +40,174 @@ int ratingOf(const FormFields& form, const char* name)
     return form.integer(name).value_or(0);
 }
 
+std::vector<SearchIndex::Recipe> searchRecipesFrom(std::vector<CatalogueStore::Searchable> searchables)
+{
+    std::vector<SearchIndex::Recipe> recipes;
+    for (auto& entry : searchables) {
+        recipes.push_back({entry.id, std::move(entry.name), std::move(entry.image), std::move(entry.thumbnail),
+                           entry.cat_id, std::move(entry.ingredientNames)});
+    }
+    return recipes;
+}
+
+FormFields formWith(const char* name, std::string value)
+{
+    return FormFields::of({{name, std::move(value)}});
+}
+
+template <class Key>
+http::SharedAnswer findKept(const std::unordered_map<Key, http::SharedAnswer>& answers, const Key& key)
+{
+    auto found = answers.find(key);
+    return found == answers.end() ? nullptr : found->second;
+}
+
 } // namespace
 
-RecipeApi::RecipeApi(CatalogueStore& catalogue, UserStore& users, const SearchIndex& search, std::string publicUrl,
-                     Clock clock)
-    : m_catalogue(catalogue), m_users(users), m_search(search), m_publicUrl(std::move(publicUrl)),
-      m_clock(std::move(clock))
+// The answers made from one version of the catalogue, with its search.
+struct RecipeApi::Kept {
+    std::int64_t version = 0;
+    std::shared_ptr<const SearchIndex> search;
+    http::SharedAnswer shoppingCategories;
+    http::SharedAnswer recipeCategories;
+    http::SharedAnswer cookingTimes;
+    // What a list request without a usable id answers.
+    http::SharedAnswer noList;
+    std::unordered_map<int, http::SharedAnswer> recipesOfCategory;
+    std::unordered_map<int, http::SharedAnswer> recipesOfCookingTime;
+    std::unordered_map<std::string, http::SharedAnswer> recipeDetails;
+    std::unordered_map<std::string, http::SharedAnswer> content;
+};
+
+RecipeApi::RecipeApi(CatalogueStore& catalogue, UserStore& users, std::string publicUrl, Clock clock)
+    : m_catalogue(catalogue), m_users(users), m_publicUrl(std::move(publicUrl)), m_clock(std::move(clock))
 {
+}
+
+std::shared_ptr<const RecipeApi::Kept> RecipeApi::kept() const
+{
+    return m_kept.load(std::memory_order_acquire);
+}
+
+std::int64_t RecipeApi::catalogueVersion() const
+{
+    auto current = kept();
+    return current ? current->version : -1;
+}
+
+platform::Result<bool> RecipeApi::refreshCatalogue()
+{
+    std::lock_guard lock(m_refreshing);
+    auto version = m_catalogue.version();
+    if (!version)
+        return version.error();
+    if (auto current = kept(); current && current->version == *version)
+        return false;
+    auto searchables = m_catalogue.searchables();
+    if (!searchables)
+        return searchables.error();
+    auto search = std::make_shared<const SearchIndex>(searchRecipesFrom(std::move(*searchables)));
+    auto made = makeKept(*version, std::move(search));
+    if (!made)
+        return made.error();
+    m_kept.store(std::move(*made), std::memory_order_release);
+    return true;
+}
+
+platform::Result<std::shared_ptr<const RecipeApi::Kept>> RecipeApi::makeKept(
+    std::int64_t version, std::shared_ptr<const SearchIndex> search)
+{
+    auto made = std::make_shared<Kept>();
+    made->version = version;
+    made->search = std::move(search);
+    std::optional<platform::Error> failed;
+    // Only what the handler answered 200 is kept; anything else would be
+    // a storage failure that must not outlive its moment.
+    auto keep = [&](HttpReply reply) -> http::SharedAnswer {
+        if (reply.status != 200) {
+            failed = platform::makeError("the catalogue answer could not be made: " + reply.body);
+            return nullptr;
+        }
+        reply.entityTag = http::EntityTag::of(reply.body);
+        return std::make_shared<const HttpReply>(std::move(reply));
+    };
+    const FormFields none;
+    made->shoppingCategories = keep(shoppingCategories(none));
+    made->recipeCategories = keep(recipeCategories(none));
+    made->cookingTimes = keep(cookingTimes(none));
+    made->noList = keep(recipeList({}));
+
+    auto categories = m_catalogue.recipeCategories();
+    if (!categories)
+        return categories.error();
+    for (const auto& category : *categories)
+        made->recipesOfCategory[category.id] = keep(recipesOfCategory(formWith("id", std::to_string(category.id))));
+    auto times = m_catalogue.cookingTimes();
+    if (!times)
+        return times.error();
+    for (const auto& time : *times)
+        made->recipesOfCookingTime[time.id] = keep(recipesOfCookingTime(formWith("id", std::to_string(time.id))));
+    auto names = m_catalogue.recipeNames();
+    if (!names)
+        return names.error();
+    for (const std::string& name : *names)
+        made->recipeDetails[name] = keep(recipeDetails(formWith("name", name)));
+    auto pages = m_catalogue.contentPages();
+    if (!pages)
+        return pages.error();
+    for (const std::string& page : *pages)
+        made->content[page] = keep(content(formWith("page", page)));
+    if (failed)
+        return *failed;
+    return std::shared_ptr<const Kept>(std::move(made));
+}
+
+http::SharedAnswer RecipeApi::keptShoppingCategories(const FormFields&) const
+{
+    auto current = kept();
+    return current ? current->shoppingCategories : nullptr;
+}
+
+http::SharedAnswer RecipeApi::keptRecipeCategories(const FormFields&) const
+{
+    auto current = kept();
+    return current ? current->recipeCategories : nullptr;
+}
+
+http::SharedAnswer RecipeApi::keptCookingTimes(const FormFields&) const
+{
+    auto current = kept();
+    return current ? current->cookingTimes : nullptr;
+}
+
+http::SharedAnswer RecipeApi::keptRecipesOfCategory(const FormFields& form) const
+{
+    auto current = kept();
+    if (!current)
+        return nullptr;
+    auto id = listIdOf(form);
+    return id ? findKept(current->recipesOfCategory, *id) : current->noList;
+}
+
+http::SharedAnswer RecipeApi::keptRecipesOfCookingTime(const FormFields& form) const
+{
+    auto current = kept();
+    if (!current)
+        return nullptr;
+    auto id = listIdOf(form);
+    return id ? findKept(current->recipesOfCookingTime, *id) : current->noList;
+}
+
+http::SharedAnswer RecipeApi::keptRecipeDetails(const FormFields& form) const
+{
+    auto current = kept();
+    return current ? findKept(current->recipeDetails, form.text("name")) : nullptr;
+}
+
+http::SharedAnswer RecipeApi::keptContent(const FormFields& form) const
+{
+    auto current = kept();
+    return current ? findKept(current->content, form.text("page")) : nullptr;
 }
 
 std::string RecipeApi::utcMinute()
@@ -60,39 +222,48 @@ std::string RecipeApi::utcMinute()
 
 void RecipeApi::mount(ApiRouter& router, const std::string& prefix)
 {
+    using KeptLookup = http::SharedAnswer (RecipeApi::*)(const FormFields&) const;
     struct Endpoint {
         const char* path;
         HttpMethod method;
         KeyCheck key;
         HttpReply (RecipeApi::*handler)(const FormFields&);
+        KeptLookup lookup;
     };
     using M = HttpMethod;
     using K = KeyCheck;
     static constexpr Endpoint endpoints[] = {
-        {"/getCategories.php", M::get, K::none, &RecipeApi::shoppingCategories},
-        {"/getItemsCategories.php", M::post, K::none, &RecipeApi::itemCategories},
-        {"/getRecipeCategories.php", M::get, K::none, &RecipeApi::recipeCategories},
-        {"/getRecipesCatListOrder.php", M::post, K::none, &RecipeApi::recipesOfCategory},
-        {"/getRecipesByTime.php", M::post, K::none, &RecipeApi::recipesOfCookingTime},
-        {"/getCookingTimes.php", M::post, K::none, &RecipeApi::cookingTimes},
-        {"/getRecipeDetails.php", M::post, K::none, &RecipeApi::recipeDetails},
-        {"/getRecipeName.php", M::post, K::none, &RecipeApi::recipeName},
-        {"/getImageThumbFromName.php", M::post, K::none, &RecipeApi::thumbnailOfRecipe},
-        {"/searchNameIngredient.php", M::post, K::none, &RecipeApi::searchRecipes},
-        {"/updateIngredientAdded.php", M::post, K::none, &RecipeApi::ingredientAdded},
-        {"/updateShop.php", M::post, K::required, &RecipeApi::storeVisited},
-        {"/addUser.php", M::post, K::required, &RecipeApi::addUser},
-        {"/getUser.php", M::post, K::required, &RecipeApi::getUser},
-        {"/deleteUser.php", M::post, K::required, &RecipeApi::deleteUser},
-        {"/updateUserVerified.php", M::post, K::required, &RecipeApi::userVerified},
-        {"/getSurvey.php", M::post, K::required, &RecipeApi::getSurvey},
-        {"/editSurvey.php", M::post, K::required, &RecipeApi::editSurvey},
-        {"/getContent.php", M::post, K::none, &RecipeApi::content},
+        {"/getCategories.php", M::get, K::none, &RecipeApi::shoppingCategories, &RecipeApi::keptShoppingCategories},
+        {"/getItemsCategories.php", M::post, K::none, &RecipeApi::itemCategories, nullptr},
+        {"/getRecipeCategories.php", M::get, K::none, &RecipeApi::recipeCategories, &RecipeApi::keptRecipeCategories},
+        {"/getRecipesCatListOrder.php", M::post, K::none, &RecipeApi::recipesOfCategory,
+         &RecipeApi::keptRecipesOfCategory},
+        {"/getRecipesByTime.php", M::post, K::none, &RecipeApi::recipesOfCookingTime,
+         &RecipeApi::keptRecipesOfCookingTime},
+        {"/getCookingTimes.php", M::post, K::none, &RecipeApi::cookingTimes, &RecipeApi::keptCookingTimes},
+        {"/getRecipeDetails.php", M::post, K::none, &RecipeApi::recipeDetails, &RecipeApi::keptRecipeDetails},
+        {"/getRecipeName.php", M::post, K::none, &RecipeApi::recipeName, nullptr},
+        {"/getImageThumbFromName.php", M::post, K::none, &RecipeApi::thumbnailOfRecipe, nullptr},
+        {"/searchNameIngredient.php", M::post, K::none, &RecipeApi::searchRecipes, nullptr},
+        {"/updateIngredientAdded.php", M::post, K::none, &RecipeApi::ingredientAdded, nullptr},
+        {"/updateShop.php", M::post, K::required, &RecipeApi::storeVisited, nullptr},
+        {"/addUser.php", M::post, K::required, &RecipeApi::addUser, nullptr},
+        {"/getUser.php", M::post, K::required, &RecipeApi::getUser, nullptr},
+        {"/deleteUser.php", M::post, K::required, &RecipeApi::deleteUser, nullptr},
+        {"/updateUserVerified.php", M::post, K::required, &RecipeApi::userVerified, nullptr},
+        {"/getSurvey.php", M::post, K::required, &RecipeApi::getSurvey, nullptr},
+        {"/editSurvey.php", M::post, K::required, &RecipeApi::editSurvey, nullptr},
+        {"/getContent.php", M::post, K::none, &RecipeApi::content, &RecipeApi::keptContent},
     };
+    // Everything runs on the worker pool but the kept answers: the search
+    // is in memory too, yet a long text costs real time.
     for (const Endpoint& endpoint : endpoints) {
         auto handler = endpoint.handler;
-        router.add(endpoint.method, prefix + endpoint.path, endpoint.key,
-                   [this, handler](const FormFields& form) { return (this->*handler)(form); });
+        ApiRouter::CacheLookup cached;
+        if (auto lookup = endpoint.lookup)
+            cached = [this, lookup](const FormFields& form) { return (this->*lookup)(form); };
+        router.add(endpoint.method, prefix + endpoint.path, endpoint.key, RunsOn::storage,
+                   [this, handler](const FormFields& form) { return (this->*handler)(form); }, std::move(cached));
     }
 }
 
@@ -227,7 +398,10 @@ HttpReply RecipeApi::searchRecipes(const FormFields& form)
     // Results keep recorder and hidden at 0: they come in match order and
     // only published recipes are found.
     brazzly::recipeRows answer{std::vector<brazzly::recipeMap>()};
-    for (const auto& result : m_search.search(form.text("ingredients"))) {
+    auto current = kept();
+    if (!current)
+        return jsonReply(answer);
+    for (const auto& result : current->search->search(form.text("ingredients"))) {
         answer.recipes->push_back({.id = result.recipe->id,
                                    .name = result.recipe->name,
                                    .image = addressOf(result.recipe->image),

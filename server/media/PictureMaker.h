@@ -6,7 +6,7 @@
 
 #include "platform/base/Result.h"
 #include "platform/image/Image.h"
-#include "server/MediaLibrary.h"
+#include "server/media/MediaLibrary.h"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "server/LetterGlyphs.h"
+#include "server/media/LetterGlyphs.h"
 
 namespace server {
 
