@@ -148,7 +148,8 @@ platform::Status RecipeServer::mountServices(const Settings& settings, ApiKey ke
     const ServerOptions& options = settings.options;
     m_storagePool = std::make_unique<http::WorkerPool>(options.storageThreads);
     m_accountPool = std::make_unique<http::WorkerPool>(options.accountThreads);
-    m_api = std::make_unique<RecipeApi>(*m_catalogue, *m_users, m_publicUrl, settings.clock);
+    m_api = std::make_unique<RecipeApi>(*m_catalogue, *m_users, m_publicUrl, settings.clock,
+                                        SearchIndex::Limits{.mostWords = options.searchWords});
     if (auto made = m_api->refreshCatalogue(); !made)
         return failure("cannot make the catalogue's answers", made.error());
 

@@ -89,6 +89,8 @@ const std::vector<NumberFlag>& numberFlags()
          [](O& o, double, std::uint64_t n) { o.deviceIdleDays = static_cast<int>(std::min<std::uint64_t>(n, 3650)); }},
         {"--registrations-per-hour", K::count, [](O& o, double, std::uint64_t n) { o.registrationsPerHour = n; }},
         {"--most-devices", K::count, [](O& o, double, std::uint64_t n) { o.mostDevices = n; }},
+        {"--search-words", K::count,
+         [](O& o, double, std::uint64_t n) { o.searchWords = static_cast<std::size_t>(std::clamp<std::uint64_t>(n, 1, 1000)); }},
     };
     return flags;
 }
@@ -213,6 +215,8 @@ std::string ServerOptions::usage()
            "  --catalogue-check S (5)  --picture-max-age S (86400)  --picture-cache BYTES (67108864)\n"
            "push devices:\n"
            "  --device-idle-days N (30)  --registrations-per-hour N (60)  --most-devices N (1000000)\n"
+           "search:\n"
+           "  --search-words N (20)    the most different words of one search looked for\n"
            "Prints the API's base URL on one line once it is ready; stops on SIGINT or SIGTERM,\n"
            "finishing the answers in flight.\n";
 }

@@ -22,6 +22,7 @@
 // Both "--flag value" and "--flag=value" are accepted.
 
 #include "platform/base/Result.h"
+#include "server/SearchIndex.h"
 #include "server/http/HttpLimits.h"
 
 #include <cstddef>
@@ -62,6 +63,8 @@ struct ServerOptions {
     int deviceIdleDays = 30;
     std::size_t registrationsPerHour = 60;
     std::size_t mostDevices = 1'000'000;
+    // The most different words of one search that are looked for.
+    std::size_t searchWords = SearchLimits{}.mostWords;
 
     // The arguments after the program name. `defaultCatalogue` fills
     // catalogueFolder when --catalogue is not given.

@@ -79,8 +79,10 @@ struct RecipeApi::Kept {
     std::unordered_map<std::string, http::SharedAnswer> content;
 };
 
-RecipeApi::RecipeApi(CatalogueStore& catalogue, UserStore& users, std::string publicUrl, Clock clock)
-    : m_catalogue(catalogue), m_users(users), m_publicUrl(std::move(publicUrl)), m_clock(std::move(clock))
+RecipeApi::RecipeApi(CatalogueStore& catalogue, UserStore& users, std::string publicUrl, Clock clock,
+                     SearchIndex::Limits searchLimits)
+    : m_catalogue(catalogue), m_users(users), m_publicUrl(std::move(publicUrl)), m_clock(std::move(clock)),
+      m_searchLimits(searchLimits)
 {
 }
 
@@ -106,7 +108,7 @@ platform::Result<bool> RecipeApi::refreshCatalogue()
     auto searchables = m_catalogue.searchables();
     if (!searchables)
         return searchables.error();
-    auto search = std::make_shared<const SearchIndex>(searchRecipesFrom(std::move(*searchables)));
+    auto search = std::make_shared<const SearchIndex>(searchRecipesFrom(std::move(*searchables)), m_searchLimits);
     auto made = makeKept(*version, std::move(search));
     if (!made)
         return made.error();

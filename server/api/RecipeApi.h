@@ -20,7 +20,8 @@ public:
     // The current time as twelve digits, YYYYMMDDhhmm in UTC.
     using Clock = std::function<std::string()>;
 
-    RecipeApi(CatalogueStore& catalogue, UserStore& users, std::string publicUrl, Clock clock = utcMinute);
+    RecipeApi(CatalogueStore& catalogue, UserStore& users, std::string publicUrl, Clock clock = utcMinute,
+              SearchIndex::Limits searchLimits = {});
 
     void mount(ApiRouter& router, const std::string& prefix);
 
@@ -78,6 +79,7 @@ private:
     UserStore& m_users;
     std::string m_publicUrl;
     Clock m_clock;
+    SearchIndex::Limits m_searchLimits;
     std::mutex m_refreshing;
     std::atomic<std::shared_ptr<const Kept>> m_kept;
 };
