@@ -167,6 +167,8 @@ platform::Status Settings::set(const std::string& key, const std::string& value,
         pushTestAccounts = splitAccounts(value);
         return {};
     }
+    if (key == "usage_reports_at_once")
+        return readInt(key, value, usageReportsAtOnce);
     if (key == "request_timeout_seconds")
         return readInt(key, value, requestTimeoutSeconds);
     if (key == "screen_width")
@@ -175,6 +177,12 @@ platform::Status Settings::set(const std::string& key, const std::string& value,
         return readInt(key, value, screenHeight);
     if (key == "start_cover")
         return readBool(key, value, startCover);
+    if (key == "worker_threads")
+        return readInt(key, value, workerThreads);
+    if (key == "picture_pixel_limit")
+        return readInt(key, value, picturePixelLimit);
+    if (key == "picture_memory_limit_mb")
+        return readInt(key, value, pictureMemoryLimitMb);
     if (key == "picture_timeout_seconds")
         return readSeconds(key, value, pictureTimeoutSeconds);
     if (key == "text_display_limit")

@@ -53,7 +53,7 @@ platform::Result<platform::RecordStore> LocalDatabaseFile::open(const std::strin
     else if (!hasTables(*store))
         problem = "it lacks the app's tables";
     if (problem.empty())
-        return durable(std::move(store).value());
+        return ready(std::move(store).value(), log);
 
     log("the database " + path + " cannot be used (" + problem + "); keeping it as " + damagedPathFor(path) +
         " and starting from the prepared empty one");
@@ -70,7 +70,15 @@ platform::Result<platform::RecordStore> LocalDatabaseFile::open(const std::strin
         return reopened.error();
     if (!hasTables(*reopened))
         return platform::makeError("the prepared database " + preparedPath + " lacks the app's tables");
-    return durable(std::move(reopened).value());
+    return ready(std::move(reopened).value(), log);
+}
+
+platform::Result<platform::RecordStore> LocalDatabaseFile::ready(platform::RecordStore store, const LogFunction& log)
+{
+    auto made = durable(std::move(store));
+    if (made)
+        addIndexes(*made, log);
+    return made;
 }
 
 platform::Result<platform::RecordStore> LocalDatabaseFile::openFile(const std::string& path)
@@ -96,6 +104,17 @@ platform::Result<platform::RecordStore> LocalDatabaseFile::durable(platform::Rec
     if (auto synced = store.database().exec("PRAGMA synchronous = FULL"); !synced)
         return synced.error();
     return store;
+}
+
+void LocalDatabaseFile::addIndexes(platform::RecordStore& store, const LogFunction& log)
+{
+    // Every shopping insertion looks its ingredient up by item and recipe;
+    // without an index each one reads the whole list. Files made before the
+    // index existed get it here; it changes no row.
+    auto made = store.database().exec(
+        "CREATE INDEX IF NOT EXISTS bz_shopping_item_recipe ON bz_shopping (item, recipeid)");
+    if (!made)
+        log("cannot index the shopping list: " + made.errorText());
 }
 
 platform::Status LocalDatabaseFile::copyPrepared(const std::string& preparedPath, const std::string& path)

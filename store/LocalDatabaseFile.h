@@ -43,11 +43,14 @@ public:
 private:
     static platform::Result<platform::RecordStore> openFile(const std::string& path);
     static platform::Result<platform::RecordStore> durable(platform::RecordStore store);
+    // Durable and indexed: the store as the app uses it.
+    static platform::Result<platform::RecordStore> ready(platform::RecordStore store, const LogFunction& log);
     static platform::Status copyPrepared(const std::string& preparedPath, const std::string& path);
     static platform::Status setAside(const std::string& path);
     // The journal and write-ahead log of the database at path.
     static void removeSideFiles(const std::string& path);
     static bool hasTables(platform::RecordStore& store);
+    static void addIndexes(platform::RecordStore& store, const LogFunction& log);
 };
 
 } // namespace brazzly

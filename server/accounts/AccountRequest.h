@@ -1,7 +1,8 @@
 #pragma once
 // A request as the account service sees it, independent of the HTTP
 // library: the method, the path (without the query), the query's fields,
-// the body's content type and the body.
+// the body's content type, the body, and the client's address (the
+// connection's peer, or the client a trusted proxy forwarded for).
 
 #include <map>
 #include <string>
@@ -14,6 +15,7 @@ struct AccountRequest {
     std::map<std::string, std::string> query;
     std::string contentType;
     std::string body;
+    std::string remoteAddress;
 };
 
 } // namespace server::accounts

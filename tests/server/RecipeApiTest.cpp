@@ -350,6 +350,26 @@ TEST_F(RecipeApi, SearchLeavesOutUnpublishedRecipesAndAnswersEmptyListsForNothin
     EXPECT_TRUE(missing.recipes->empty());
 }
 
+TEST(RecipeApiSearchLimit, OnlyTheFirstDifferentWordsAreLookedFor)
+{
+    RunningServer::Options options;
+    options.adjust = [](server::ServerOptions& settings) { settings.searchWords = 1; };
+    RunningServer limited(options);
+    auto search = [&](const std::string& text) {
+        return readAnswer<recipeRows>(limited.postText(RunningServer::api("/searchNameIngredient.php"),
+                                                       {{"REQUEST_METHOD", "POST"}, {"ingredients", text}}));
+    };
+    // "zzzz" takes the only place, so "chicken" is not looked for; a
+    // repeat of the first word takes no second place.
+    recipeRows capped = search("zzzz chicken");
+    ASSERT_TRUE(capped.recipes.has_value());
+    EXPECT_TRUE(capped.recipes->empty());
+    recipeRows repeated = search("chicken CHICKEN chicken");
+    ASSERT_TRUE(repeated.recipes.has_value());
+    ASSERT_FALSE(repeated.recipes->empty());
+    EXPECT_EQ(repeated.recipes->front().combolist, "3,chicken");
+}
+
 TEST_F(RecipeApi, ContentPagesKeepTextAndLinkRowsInOrder)
 {
     auto about = readAnswer<contentRows>(server().postText(api("/getContent.php"), {{"REQUEST_METHOD", "POST"}, {"page", "aboutus"}}));
