@@ -325,12 +325,10 @@ const std::vector<Row>& rows()
              t.app.manager()._categories = {"Fish", "Other"};
              t.app.client().startSequence(t.app.client().getCategoroies(false));
          },
-         [](RequestFaults& t, Fault fault) {
-             // Only an empty answer rebuilds the names, from the stored rows.
-             std::vector<std::string> expected{"Fish", "Other"};
-             if (fault == Fault::EmptyBody)
-                 expected = {"Meat", "Other"};
-             EXPECT_EQ(t.app.manager()._categories, expected);
+         [](RequestFaults& t, Fault) {
+             // Without the server's names the list falls back to those the
+             // stored rows were filed under, so each row keeps a heading.
+             EXPECT_EQ(t.app.manager()._categories, (std::vector<std::string>{"Meat", "Other"}));
          }},
         {"IngredientSections", "/getItemsCategories.php", "7 8 ", "{\"items\": [7, 8]}", Alert::none(), Alert::none(),
          Alert::none(),

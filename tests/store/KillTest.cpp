@@ -230,13 +230,13 @@ protected:
     // The app starts on the folder and its lists show what was stored.
     void expectTheAppShowsIt()
     {
-        // The server names the category the rows are filed under.
-        platform::ScriptedHttpBackend server;
-        server.on("/getCategories.php").reply(R"({"categories":[{"id":7,"category":"Meat"}]})");
+        // Offline: what it shows comes from the files alone.
+        platform::ScriptedHttpBackend offline;
+        offline.unmatched().failConnection();
         BrazzlyAppOptions options;
         options.settings.baseUrl = "http://127.0.0.1:9/api";
         options.settings.dataDir = folder;
-        options.transport = &server;
+        options.transport = &offline;
         options.firstScreen = BrazzlyApp::mainScreen;
         auto made = BrazzlyApp::create(std::move(options));
         ASSERT_TRUE(made.ok()) << made.errorText();
