@@ -105,7 +105,7 @@ void BM_SignInHandled(benchmark::State& state)
         state.SkipWithError(server.error().c_str());
         return;
     }
-    AccountRequest request{"POST", "/auth/signIn", {}, "application/json", signInBody};
+    AccountRequest request{"POST", "/auth/signIn", {}, "application/json", signInBody, ""};
     for (auto _ : state) {
         AccountReply reply = server.service().handle(request);
         if (reply.status != 200) {
@@ -139,6 +139,81 @@ void BM_SignInOverLoopback(benchmark::State& state)
 }
 BENCHMARK(BM_SignInOverLoopback)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A real user's sign-in while twelve clients sign in non-stop to their own
+// accounts, each from its own address, all handled by the service (no
+// HTTP). The baseline is the same user's sign-in on the idle service,
+// measured first in the same run; "ratio" is flooded over idle, "refused"
+// counts the real user's sign-ins that were not let in.
+void BM_RealUserDuringSignInFlood(benchmark::State& state)
+{
+    BenchServer server({2, 4});
+    if (!server.error().empty()) {
+        state.SkipWithError(server.error().c_str());
+        return;
+    }
+    auto signInFrom = [&](const std::string& email, const std::string& source) {
+        AccountRequest request{"POST", "/auth/signIn", {}, "application/json",
+                               R"({"email":")" + email + R"(","password":"grill-master-42"})", source};
+        return server.service().handle(request).status;
+    };
+    constexpr int busyClients = 12;
+    for (int i = 0; i < busyClients; ++i) {
+        AccountRequest signUp{"POST", "/auth/signUp", {}, "application/json",
+                              R"({"email":"busy)" + std::to_string(i) + R"(@example.org","password":"grill-master-42"})",
+                              "198.51.100." + std::to_string(i + 1)};
+        if (server.service().handle(signUp).status != 200) {
+            state.SkipWithError("sign-up failed");
+            return;
+        }
+    }
+    using Clock = std::chrono::steady_clock;
+    auto millisecondsOf = [](Clock::duration duration) {
+        return std::chrono::duration<double, std::milli>(duration).count();
+    };
+    double idle = 0;
+    constexpr int idleTries = 10;
+    for (int i = 0; i < idleTries; ++i) {
+        auto start = Clock::now();
+        signInFrom("cook@example.org", "203.0.113.5");
+        idle += millisecondsOf(Clock::now() - start);
+    }
+    idle /= idleTries;
+
+    std::atomic<bool> flooding{true};
+    std::vector<std::thread> flood;
+    for (int i = 0; i < busyClients; ++i) {
+        flood.emplace_back([&, i] {
+            const std::string email = "busy" + std::to_string(i) + "@example.org";
+            const std::string source = "198.51.100." + std::to_string(i + 1);
+            while (flooding)
+                signInFrom(email, source);
+        });
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    long refused = 0;
+    double flooded = 0;
+    long tries = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        state.ResumeTiming();
+        auto start = Clock::now();
+        if (signInFrom("cook@example.org", "203.0.113.5") != 200)
+            ++refused;
+        flooded += millisecondsOf(Clock::now() - start);
+        ++tries;
+    }
+    flooding = false;
+    for (auto& thread : flood)
+        thread.join();
+    flooded /= static_cast<double>(std::max(1L, tries));
+    state.counters["idle ms"] = idle;
+    state.counters["flooded ms"] = flooded;
+    state.counters["ratio"] = flooded / idle;
+    state.counters["refused"] = static_cast<double>(refused);
+}
+BENCHMARK(BM_RealUserDuringSignInFlood)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
+
 // A health check (standing in for any other route) while many clients keep
 // signing in. Arguments: hashes running at once, hashes waiting.
 void BM_OtherRequestDuringSignInFlood(benchmark::State& state)
@@ -159,7 +234,7 @@ void BM_OtherRequestDuringSignInFlood(benchmark::State& state)
                 auto answer = client.Post("/auth/signIn", signInBody, "application/json");
                 if (answer && answer->status == 200)
                     ++signedIn;
-                else if (answer && answer->status == 503)
+                else if (answer && (answer->status == 503 || answer->status == 429))
                     ++busy;
             }
         });

@@ -1,7 +1,9 @@
 #pragma once
 // A request as the account service sees it, independent of the HTTP
 // library: the method, the path (without the query), the query's fields,
-// the body's content type and the body.
+// the body's content type, the body and the peer's address as the
+// connection gave it (an IP address in text; empty when unknown), which the
+// limits count by.
 
 #include <map>
 #include <string>
@@ -14,6 +16,7 @@ struct AccountRequest {
     std::map<std::string, std::string> query;
     std::string contentType;
     std::string body;
+    std::string remoteAddress;
 };
 
 } // namespace server::accounts
