@@ -64,7 +64,7 @@ std::string DataFolder::pathOf(std::string_view relative) const
 
 Status DataFolder::create() const
 {
-    return createFolders(m_path);
+    return createFolders(m_path, Access::OwnerOnly);
 }
 
 } // namespace platform

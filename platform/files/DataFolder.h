@@ -29,7 +29,9 @@ public:
     // A path inside the folder: joinPath(path(), relative).
     std::string pathOf(std::string_view relative) const;
 
-    // Creates the folder (and its parents) when it does not exist yet.
+    // Creates the folder (and its parents) when it does not exist yet, and
+    // makes it the owner's only (0700), also when it existed: it holds the
+    // user's data and the secure store.
     Status create() const;
 
 private:

@@ -46,7 +46,9 @@ TEST_F(SettingsFiles, FileGivesEveryKeyAndTheKeyFileIsReadRelativeToIt)
                       "push_test_accounts = A@Example.org,  b@example.org ,,c@example.org\n"
                       "test_link = yes\n"
                       "screen_width = 1536\n"
-                      "screen_height = 2048\n");
+                      "screen_height = 2048\n"
+                      "service_check_retry_seconds = 3\n"
+                      "service_check_longest_retry_seconds = 90\n");
     auto loaded = brazzly::settingsFromCommandLine({"--settings", path});
     ASSERT_TRUE(loaded.ok()) << loaded.errorText();
     const Settings& s = loaded->settings;
@@ -60,6 +62,8 @@ TEST_F(SettingsFiles, FileGivesEveryKeyAndTheKeyFileIsReadRelativeToIt)
     EXPECT_TRUE(s.testLink);
     EXPECT_EQ(s.screenWidth, 1536);
     EXPECT_EQ(s.screenHeight, 2048);
+    EXPECT_EQ(s.serviceCheckRetrySeconds, 3);
+    EXPECT_EQ(s.serviceCheckLongestRetrySeconds, 90);
     EXPECT_TRUE(s.unknownKeys.empty());
 }
 
