@@ -290,9 +290,18 @@ TEST(HashingTurns, TwelveClientsSigningInNonStopLeaveARealUserAPlaceEveryTime)
             if (!waitingClients().count(client))
                 ask(client);
     };
+    // The oldest running turn ends and everyone asks again.
+    auto finishOne = [&] {
+        HashingTurns::Ticket done = running.front();
+        running.erase(running.begin());
+        owner.erase(done);
+        if (auto next = turns.finish(done))
+            running.push_back(*next);
+        topUp();
+    };
     topUp();
-    int realWaits = 0;
     // The busy clients have had their turns before the real user comes.
+    int realWaits = 0;
     for (int step = 0; step < 600; ++step) {
         if (step >= 100 && step % 25 == 0) {
             auto arrival = ask(-1);
@@ -301,22 +310,12 @@ TEST(HashingTurns, TwelveClientsSigningInNonStopLeaveARealUserAPlaceEveryTime)
             int waited = 0;
             while (!std::count(running.begin(), running.end(), arrival.ticket)) {
                 ASSERT_TRUE(owner.count(arrival.ticket)) << "the real user lost its place at step " << step;
-                HashingTurns::Ticket done = running.front();
-                running.erase(running.begin());
-                owner.erase(done);
-                if (auto next = turns.finish(done))
-                    running.push_back(*next);
-                topUp();
+                finishOne();
                 ++waited;
             }
             realWaits = std::max(realWaits, waited);
         }
-        HashingTurns::Ticket done = running.front();
-        running.erase(running.begin());
-        owner.erase(done);
-        if (auto next = turns.finish(done))
-            running.push_back(*next);
-        topUp();
+        finishOne();
     }
     EXPECT_LE(realWaits, 2) << "the real user goes ahead of the busy clients";
 }
