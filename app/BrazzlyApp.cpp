@@ -76,6 +76,7 @@ platform::Result<std::unique_ptr<BrazzlyApp>> BrazzlyApp::create(BrazzlyAppOptio
 
     app->m_http = options.transport ? std::make_unique<platform::HttpClient>(*options.transport)
                                     : std::make_unique<platform::HttpClient>();
+    app->m_http->setDefaultDownloadTimeout(options.settings.pictureTimeoutSeconds);
     app->m_preferences = std::make_unique<platform::PreferencesStore>(platform::PreferencesStore::open(
         platform::joinPath(*folder, "preferences.json"), [](const std::string& line) { logPrefix.write(line); }));
     app->m_secureStore = std::make_unique<platform::SecureCredentialStore>(platform::joinPath(*folder, "secure"));
@@ -117,6 +118,7 @@ platform::Result<std::unique_ptr<BrazzlyApp>> BrazzlyApp::create(BrazzlyAppOptio
     }
     app->m_analytics = std::make_unique<platform::AnalyticsSwitch>();
     app->m_scene = std::make_unique<platform::ui::Scene>(runtime);
+    app->m_scene->setTextDisplayLimit(options.settings.textDisplayLimit);
 
     for (const std::string& key : options.settings.unknownKeys)
         logPrefix.write("unknown setting \"" + key + "\" ignored");

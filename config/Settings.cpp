@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 
 namespace brazzly {
 
@@ -39,6 +40,16 @@ platform::Status readInt(const std::string& key, const std::string& value, int& 
     auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), parsed);
     if (error != std::errc() || end != value.data() + value.size() || parsed <= 0)
         return platform::makeError("setting " + key + " needs a positive whole number, got \"" + value + "\"");
+    out = parsed;
+    return {};
+}
+
+platform::Status readSeconds(const std::string& key, const std::string& value, double& out)
+{
+    double parsed = 0;
+    auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), parsed);
+    if (error != std::errc() || end != value.data() + value.size() || !(parsed > 0) || !std::isfinite(parsed))
+        return platform::makeError("setting " + key + " needs a positive number of seconds, got \"" + value + "\"");
     out = parsed;
     return {};
 }
@@ -162,6 +173,10 @@ platform::Status Settings::set(const std::string& key, const std::string& value,
         return readInt(key, value, screenHeight);
     if (key == "start_cover")
         return readBool(key, value, startCover);
+    if (key == "picture_timeout_seconds")
+        return readSeconds(key, value, pictureTimeoutSeconds);
+    if (key == "text_display_limit")
+        return readInt(key, value, textDisplayLimit);
     unknownKeys.push_back(key);
     return {};
 }

@@ -85,6 +85,14 @@ struct Settings {
     // main screen.
     bool startCover = false;
 
+    // The time-out of picture downloads that have none of their own (the
+    // list cells keep their 5 seconds), so a picture that never ends cannot
+    // hold its connection for ever.
+    double pictureTimeoutSeconds = 30;
+    // Texts longer than this many characters are shown cut, with "…"; the
+    // full text stays where it is kept.
+    int textDisplayLimit = 10000;
+
     // Keys given that this version does not know; the host logs them.
     std::vector<std::string> unknownKeys;
 

@@ -15,9 +15,14 @@ namespace platform {
 namespace {
 
 // Browsers keep about this many connections to one host; further transfers
-// wait inside curl for a free one instead of crowding the server.
-constexpr long maxConnectionsPerHost = 6;
+// wait inside curl for a free one instead of crowding the server. Downloads
+// have a smaller pool of their own beside the requests' one.
+constexpr long requestConnectionsPerHost = 6;
+constexpr long downloadConnectionsPerHost = 4;
 constexpr long maxRedirects = 5;
+
+const char* const resendRefusedText =
+    "The connection closed before an answer came; the request is not sent again";
 
 void initialiseCurlOnce()
 {
@@ -40,18 +45,27 @@ std::string trimLineEnd(std::string line)
     return line;
 }
 
+// What one transfer has sent and heard, as curl's callbacks report it.
+struct Exchange {
+    // The status line of the last answer; redirects and "100 Continue"
+    // each bring their own, and the final one is the one that counts.
+    std::string statusLine;
+    int requestsSent = 0;
+    bool answeredSinceSent = false;
+    bool resendRefused = false;
+};
+
 } // namespace
 
 struct CurlHttpTransport::Transfer {
     std::shared_ptr<HttpTransferState> state;
     std::unique_ptr<CURL, EasyDeleter> easy;
     std::unique_ptr<curl_slist, HeaderListDeleter> headers;
+    void* multi = nullptr;
     // curl reads the form from here while the transfer runs.
     std::string form;
     std::string body;
-    // The status line of the last answer; redirects and "100 Continue"
-    // each bring their own, and the final one is the one that counts.
-    std::string statusLine;
+    Exchange exchange;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 };
 
@@ -66,11 +80,36 @@ size_t collectBody(char* data, size_t size, size_t count, void* user)
 
 size_t collectStatusLine(char* data, size_t size, size_t count, void* user)
 {
-    auto* statusLine = static_cast<std::string*>(user);
+    auto* exchange = static_cast<Exchange*>(user);
     const std::string_view header(data, size * count);
-    if (header.starts_with("HTTP/"))
-        *statusLine = trimLineEnd(std::string(header));
+    if (header.starts_with("HTTP/")) {
+        exchange->statusLine = trimLineEnd(std::string(header));
+        exchange->answeredSinceSent = true;
+    }
     return size * count;
+}
+
+// curl calls this each time it is about to send the request: once, then
+// once per redirect it follows (after that redirect's answer). A second
+// call with no answer since the last one is curl resending on its own.
+int sendOnlyOnce(void* user, char* /*remoteIp*/, char* /*localIp*/, int /*remotePort*/, int /*localPort*/)
+{
+    auto* exchange = static_cast<Exchange*>(user);
+    if (exchange->requestsSent > 0 && !exchange->answeredSinceSent) {
+        exchange->resendRefused = true;
+        return CURL_PREREQFUNC_ABORT;
+    }
+    ++exchange->requestsSent;
+    exchange->answeredSinceSent = false;
+    return CURL_PREREQFUNC_OK;
+}
+
+CURLM* newMulti(long connectionsPerHost)
+{
+    CURLM* multi = curl_multi_init();
+    if (multi)
+        curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, connectionsPerHost);
+    return multi;
 }
 
 void configure(CURL* easy, const HttpRequest& request, std::string& form)
@@ -105,9 +144,13 @@ void CurlHttpTransport::MultiDeleter::operator()(void* multi) const
 CurlHttpTransport::CurlHttpTransport()
 {
     initialiseCurlOnce();
-    m_multi.reset(curl_multi_init());
-    if (m_multi)
-        curl_multi_setopt(m_multi.get(), CURLMOPT_MAX_HOST_CONNECTIONS, maxConnectionsPerHost);
+    m_requests.reset(newMulti(requestConnectionsPerHost));
+    m_downloads.reset(newMulti(downloadConnectionsPerHost));
+}
+
+void* CurlHttpTransport::multiFor(TransferPool pool) const
+{
+    return pool == TransferPool::Downloads ? m_downloads.get() : m_requests.get();
 }
 
 CurlHttpTransport::~CurlHttpTransport()
@@ -123,7 +166,8 @@ void CurlHttpTransport::begin(std::shared_ptr<HttpTransferState> state)
     transfer->state = std::move(state);
     transfer->easy.reset(curl_easy_init());
     CURL* easy = transfer->easy.get();
-    if (!m_multi || !easy) {
+    transfer->multi = multiFor(transfer->state->request.pool);
+    if (!transfer->multi || !easy) {
         // Answered at the next poll, like every other transfer.
         m_notStarted.push_back(std::move(transfer->state));
         return;
@@ -136,9 +180,11 @@ void CurlHttpTransport::begin(std::shared_ptr<HttpTransferState> state)
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, collectBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer->body);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, collectStatusLine);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer->statusLine);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer->exchange);
+    curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, sendOnlyOnce);
+    curl_easy_setopt(easy, CURLOPT_PREREQDATA, &transfer->exchange);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorBuffer);
-    if (curl_multi_add_handle(m_multi.get(), easy) != CURLM_OK) {
+    if (curl_multi_add_handle(transfer->multi, easy) != CURLM_OK) {
         m_notStarted.push_back(std::move(transfer->state));
         return;
     }
@@ -153,9 +199,13 @@ void CurlHttpTransport::poll(double /*clockSeconds*/)
     dropAbandoned();
     if (m_transfers.empty())
         return;
-    int running = 0;
-    curl_multi_perform(m_multi.get(), &running);
-    finishCompleted();
+    for (void* multi : {m_requests.get(), m_downloads.get()}) {
+        if (!multi)
+            continue;
+        int running = 0;
+        curl_multi_perform(multi, &running);
+        finishCompleted(multi);
+    }
 }
 
 void CurlHttpTransport::finishNotStarted()
@@ -178,10 +228,10 @@ void CurlHttpTransport::dropAbandoned()
         remove(easy);
 }
 
-void CurlHttpTransport::finishCompleted()
+void CurlHttpTransport::finishCompleted(void* multi)
 {
     int messagesLeft = 0;
-    while (CURLMsg* message = curl_multi_info_read(m_multi.get(), &messagesLeft)) {
+    while (CURLMsg* message = curl_multi_info_read(multi, &messagesLeft)) {
         if (message->msg != CURLMSG_DONE)
             continue;
         auto found = m_transfers.find(message->easy_handle);
@@ -189,7 +239,7 @@ void CurlHttpTransport::finishCompleted()
             continue;
         std::unique_ptr<Transfer> transfer = std::move(found->second);
         m_transfers.erase(found);
-        curl_multi_remove_handle(m_multi.get(), transfer->easy.get());
+        curl_multi_remove_handle(multi, transfer->easy.get());
         HttpResult result = resultOf(*transfer, message->data.result);
         transfer->state->finish(std::move(result));
     }
@@ -198,6 +248,8 @@ void CurlHttpTransport::finishCompleted()
 HttpResult CurlHttpTransport::resultOf(Transfer& transfer, int code)
 {
     if (code != CURLE_OK) {
+        if (transfer.exchange.resendRefused)
+            return HttpResult::connectionError(resendRefusedText);
         std::string text = transfer.errorBuffer;
         if (text.empty())
             text = curl_easy_strerror(static_cast<CURLcode>(code));
@@ -205,7 +257,7 @@ HttpResult CurlHttpTransport::resultOf(Transfer& transfer, int code)
     }
     long status = 0;
     curl_easy_getinfo(transfer.easy.get(), CURLINFO_RESPONSE_CODE, &status);
-    HttpResult result = status >= 400 ? HttpResult::protocolError(static_cast<int>(status), transfer.statusLine)
+    HttpResult result = status >= 400 ? HttpResult::protocolError(static_cast<int>(status), transfer.exchange.statusLine)
                                       : HttpResult::success(static_cast<int>(status));
     if (transfer.state->request.body == ResponseBody::Bytes)
         result.bytes.assign(transfer.body.begin(), transfer.body.end());
@@ -219,7 +271,7 @@ void CurlHttpTransport::remove(void* easy)
     auto found = m_transfers.find(easy);
     if (found == m_transfers.end())
         return;
-    curl_multi_remove_handle(m_multi.get(), easy);
+    curl_multi_remove_handle(found->second->multi, easy);
     m_transfers.erase(found);
 }
 

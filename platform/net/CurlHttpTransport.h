@@ -1,8 +1,18 @@
 #pragma once
-// HttpTransport on libcurl's multi interface: every transfer runs inside one
+// HttpTransport on libcurl's multi interface: every transfer runs inside a
 // multi handle that poll() drives without blocking, so the frame loop keeps
 // its pace and no thread is started per request. TLS is verified with
 // libcurl's defaults.
+//
+// Two multi handles, two connection pools: API requests in one (at most 6
+// connections to a host), downloads in the other (at most 4), so slow
+// pictures never hold a connection a request waits for.
+//
+// A request goes on the wire at most once. curl sends a request again by
+// itself when a reused connection closes before any answer came (and on a
+// refused HTTP/2 stream); the server may have acted on the first copy, so
+// such a transfer ends with a connection error instead. Keep-alive stays on
+// for everything else.
 
 #include "platform/net/HttpTransport.h"
 
@@ -31,11 +41,13 @@ private:
 
     void finishNotStarted();
     void dropAbandoned();
-    void finishCompleted();
+    void finishCompleted(void* multi);
     static HttpResult resultOf(Transfer& transfer, int curlCode);
     void remove(void* easy);
+    void* multiFor(TransferPool pool) const;
 
-    std::unique_ptr<void, MultiDeleter> m_multi;
+    std::unique_ptr<void, MultiDeleter> m_requests;
+    std::unique_ptr<void, MultiDeleter> m_downloads;
     // Keyed by the easy handle, which is also how curl names a finished one.
     std::unordered_map<void*, std::unique_ptr<Transfer>> m_transfers;
     // Transfers curl could not take; they fail at the next poll.

@@ -43,6 +43,8 @@ HttpClient* HttpClient::current()
 
 HttpTransfer HttpClient::send(HttpRequest request)
 {
+    if (request.pool == TransferPool::Downloads && !request.timeoutSeconds)
+        request.timeoutSeconds = m_defaultDownloadTimeout;
     auto state = std::make_shared<HttpTransferState>();
     state->request = std::move(request);
     state->sentAt = clockNow();

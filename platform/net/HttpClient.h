@@ -19,6 +19,7 @@
 #include "platform/runtime/PollerHandle.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace platform {
@@ -42,6 +43,12 @@ public:
     // cancels the request if dropped before then.
     [[nodiscard]] HttpTransfer send(HttpRequest request);
 
+    // The time-out of downloads sent without one of their own, so that no
+    // download holds its connection for ever. None: they may take as long
+    // as they take.
+    void setDefaultDownloadTimeout(std::optional<double> seconds) { m_defaultDownloadTimeout = seconds; }
+    std::optional<double> defaultDownloadTimeout() const { return m_defaultDownloadTimeout; }
+
     // Swaps the transport. Transfers still in flight on the old one end
     // with a connection error.
     void useTransport(HttpTransport& transport);
@@ -63,6 +70,7 @@ private:
     std::unique_ptr<HttpTransport> m_ownedTransport;
     HttpTransport* m_transport = nullptr;
     std::vector<std::shared_ptr<HttpTransferState>> m_inFlight;
+    std::optional<double> m_defaultDownloadTimeout;
     PollerHandle m_poller;
 };
 

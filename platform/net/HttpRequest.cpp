@@ -26,6 +26,7 @@ HttpRequest HttpRequest::download(std::string url, std::optional<double> timeout
     HttpRequest request = get(std::move(url));
     request.timeoutSeconds = timeoutSeconds;
     request.body = ResponseBody::Bytes;
+    request.pool = TransferPool::Downloads;
     return request;
 }
 

@@ -19,6 +19,10 @@ enum class ResponseBody { Text, Bytes };
 // always the one the addressed server gave.
 enum class Redirects { Stop, Follow };
 
+// Which connections carry a transfer. Downloads (pictures and other files)
+// have connections of their own, so API requests never queue behind them.
+enum class TransferPool { Requests, Downloads };
+
 struct HttpRequest {
     HttpMethod method = HttpMethod::Get;
     std::string url;
@@ -28,9 +32,12 @@ struct HttpRequest {
     std::optional<double> timeoutSeconds;
     ResponseBody body = ResponseBody::Text;
     Redirects redirects = Redirects::Stop;
+    TransferPool pool = TransferPool::Requests;
 
     static HttpRequest get(std::string url);
     static HttpRequest post(std::string url, std::vector<FormField> fields = {});
+    // Bytes, in the download pool. Without a time-out the client gives it
+    // its default download time-out.
     static HttpRequest download(std::string url, std::optional<double> timeoutSeconds = std::nullopt);
 
     HttpRequest& withField(std::string name, std::string value);

@@ -73,6 +73,10 @@ public:
     // resolution), or the screen size when it has no scaler.
     Vec2 referenceResolution() const;
     Vec2 screenSize() const;
+    // Texts longer than this many characters are laid out and drawn cut,
+    // ending in "…" (see Text); 0 for no limit.
+    int textDisplayLimit() const { return m_textDisplayLimit; }
+    void setTextDisplayLimit(int characters) { m_textDisplayLimit = characters > 0 ? characters : 0; }
 
     // --- Finding what is on screen -----------------------------------------------
     std::vector<VisibleText> visibleTexts() const;
@@ -127,6 +131,7 @@ private:
     std::vector<const SceneObject*> m_kept;
     std::map<int, ScreenBuilder> m_screens;
     int m_walkDepth = 0;
+    int m_textDisplayLimit = 0;
     std::vector<SceneObject*> m_waitingDestroys;
     std::vector<std::unique_ptr<SceneObject>> m_graveyard;
 };

@@ -2,7 +2,9 @@
 
 #include "platform/runtime/DebugLog.h"
 #include "platform/ui/FontCache.h"
+#include "platform/ui/Scene.h"
 #include "platform/ui/TextWrapper.h"
+#include "platform/ui/Utf8.h"
 
 #include <algorithm>
 
@@ -31,7 +33,13 @@ float Text::preferredHeight() const
 
 Text::MeasuredKey Text::keyFor(bool wraps, float width) const
 {
-    return {m_revision, m_fontSize, m_style, wraps, wraps ? width : -1};
+    return {m_revision, m_fontSize, m_style, wraps, wraps ? width : -1, displayLimit()};
+}
+
+int Text::displayLimit() const
+{
+    const Scene* owner = scene();
+    return owner && !m_showsWholeText ? owner->textDisplayLimit() : 0;
 }
 
 bool Text::lineBreaks(FontCache& fonts, float width, std::vector<TextLine>& lines)
@@ -46,7 +54,14 @@ bool Text::lineBreaks(FontCache& fonts, float width, std::vector<TextLine>& line
         return false;
     }
     m_lineHeight = static_cast<float>(FontCache::lineHeight(*font));
-    auto broken = TextWrapper::wrap(fonts, *font, m_text, width);
+    // Cut on a character boundary, so the lines' byte indices stay valid
+    // in the whole text.
+    const int limit = displayLimit();
+    const std::size_t shownEnd = limit > 0 ? Utf8::byteOffset(m_text, limit) : m_text.size();
+    std::string cut;
+    if (shownEnd < m_text.size())
+        cut = m_text.substr(0, shownEnd) + "\u2026";
+    auto broken = TextWrapper::wrap(fonts, *font, shownEnd < m_text.size() ? cut : m_text, width);
     if (!broken.ok()) {
         m_measureError = broken.errorText();
         lines.clear();

@@ -7,6 +7,9 @@
 // keeps them until the text, its size, its style, the wrapping or the width
 // changes. lines() tells where every line starts in the string, so the app
 // can insert breaks of its own there.
+//
+// A text longer than the scene's display limit is laid out and drawn cut
+// after that many characters, ending in "…"; text() still holds it whole.
 
 #include "platform/ui/Alignment.h"
 #include "platform/ui/Color.h"
@@ -44,6 +47,11 @@ public:
     float lineSpacing() const { return m_lineSpacing; }
     void setLineSpacing(float spacing) { m_lineSpacing = spacing; }
 
+    // Shown whole however long it is (a text field's view, whose caret
+    // counts in the whole text).
+    bool showsWholeText() const { return m_showsWholeText; }
+    void setShowsWholeText(bool whole) { m_showsWholeText = whole; }
+
     // Plain labels let the pointer through to what lies below them.
     void setReceivesHits(bool receives) { m_receivesHits = receives; }
     bool receivesHits() const override { return m_receivesHits; }
@@ -78,9 +86,11 @@ private:
         FontStyle style = FontStyle::Regular;
         bool wraps = false;
         float width = -1;
+        int displayLimit = 0;
         bool operator==(const MeasuredKey&) const = default;
     };
     MeasuredKey keyFor(bool wraps, float width) const;
+    int displayLimit() const;
     bool lineBreaks(FontCache& fonts, float width, std::vector<TextLine>& lines);
 
     std::string m_text;
@@ -92,6 +102,7 @@ private:
     bool m_wraps = true;
     float m_lineSpacing = 1;
     bool m_receivesHits = false;
+    bool m_showsWholeText = false;
 
     // Cache. A revision of 0 never matches, so a fresh key always measures.
     MeasuredKey m_unwrappedKey{0};

@@ -49,6 +49,9 @@ void TextInput::setTextWithoutNotify(std::string text)
 void TextInput::setTextView(Text* view)
 {
     m_textView = view ? WeakRef<Text>(*view) : WeakRef<Text>();
+    // The caret counts in the whole text, so the view must not cut it.
+    if (view)
+        view->setShowsWholeText(true);
     refreshView();
 }
 

@@ -3,6 +3,7 @@
 #include "platform/ui/FontCache.h"
 #include "platform/ui/Utf8.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace platform::ui {
@@ -27,6 +28,13 @@ bool isCombiningMark(char32_t cp)
 }
 
 bool isBreakSpace(char32_t cp) { return cp == ' ' || cp == '\t'; }
+
+// Spans of more clusters than this are searched for their widest prefix
+// that fits, so that a line is found without measuring the rest of a long
+// word; shorter ones are measured whole.
+constexpr std::size_t longSpan = 256;
+// The first guess at a line's length in clusters.
+constexpr std::size_t firstGuess = 16;
 
 // The clusters of text[begin, end); `character` counts code points from the
 // start of the whole text.
@@ -60,6 +68,7 @@ public:
     {
         int firstCharacter = character;
         m_clusters = clustersOf(m_text, begin, end, character);
+        findWordEnds();
         if (m_clusters.empty())
             return emitEmpty(begin, firstCharacter);
         if (m_maxWidth <= 0)
@@ -77,10 +86,10 @@ private:
             std::size_t next = lineStart;
             while (next < count) {
                 std::size_t wordEnd = endOfWord(next);
-                auto width = measure(lineStart, wordEnd);
-                if (!width.ok())
-                    return width.error();
-                if (*width > m_maxWidth + 0.01f)
+                auto wide = tooWide(lineStart, wordEnd);
+                if (!wide.ok())
+                    return wide.error();
+                if (*wide)
                     break;
                 fitEnd = wordEnd;
                 next = wordEnd;
@@ -110,14 +119,100 @@ private:
 
     // A word is the spaces before it (only at a paragraph's start, since
     // breaks skip the others) and its characters up to the next space.
-    std::size_t endOfWord(std::size_t from) const
+    std::size_t endOfWord(std::size_t from) const { return m_wordEnds[from]; }
+
+    // Every cluster's end of word, found once from the back, so that the
+    // lines of a long word do not each walk to its end.
+    void findWordEnds()
     {
-        std::size_t at = from;
-        while (at < m_clusters.size() && m_clusters[at].space)
-            ++at;
-        while (at < m_clusters.size() && !m_clusters[at].space)
-            ++at;
-        return at;
+        const std::size_t count = m_clusters.size();
+        m_wordEnds.assign(count + 1, count);
+        for (std::size_t at = count; at-- > 0;) {
+            const bool lastOfWord = !m_clusters[at].space && (at + 1 == count || m_clusters[at + 1].space);
+            m_wordEnds[at] = lastOfWord ? at + 1 : m_wordEnds[at + 1];
+        }
+    }
+
+    bool exceeds(float width) const { return width > m_maxWidth + 0.01f; }
+
+    // Whether the line [from, to) is wider than the room.
+    Result<bool> tooWide(std::size_t from, std::size_t to)
+    {
+        if (to - from > longSpan) {
+            auto end = widestFittingEnd(from, to);
+            if (!end.ok())
+                return end.error();
+            return *end < to;
+        }
+        auto width = measure(from, to);
+        if (!width.ok())
+            return width.error();
+        return exceeds(*width);
+    }
+
+    Result<bool> prefixFits(std::size_t from, std::size_t length)
+    {
+        auto width = measure(from, from + length);
+        if (!width.ok())
+            return width.error();
+        return !exceeds(*width);
+    }
+
+    // The end of the widest prefix of a long span [from, to) that fits
+    // (`from` when not even one cluster does). Widths grow with the text, so
+    // the search steps outwards from a guess, the length of the last line
+    // found this way (the lines of a long word are alike), until a length
+    // that fits and one that does not enclose the answer, then halves.
+    Result<std::size_t> widestFittingEnd(std::size_t from, std::size_t to)
+    {
+        const Search search{m_clusters[from].begin, m_clusters[to - 1].end};
+        if (m_lastSearch.firstByte == search.firstByte && m_lastSearch.endByte == search.endByte)
+            return from + m_lastSearch.length;
+        const std::size_t span = to - from;
+        std::size_t fitting = 0;        // the longest length known to fit
+        std::size_t tooWide = span + 1; // the shortest known not to
+        std::size_t probe = std::clamp(m_lastLineLength, std::size_t{1}, span);
+        auto fits = prefixFits(from, probe);
+        if (!fits.ok())
+            return fits.error();
+        if (*fits) {
+            fitting = probe;
+            for (std::size_t step = 1; fitting < span; step *= 2) {
+                probe = std::min(span, fitting + step);
+                fits = prefixFits(from, probe);
+                if (!fits.ok())
+                    return fits.error();
+                if (!*fits) {
+                    tooWide = probe;
+                    break;
+                }
+                fitting = probe;
+            }
+        } else {
+            tooWide = probe;
+            for (std::size_t step = 1; tooWide > 1; step *= 2) {
+                probe = tooWide - std::min(step, tooWide - 1);
+                fits = prefixFits(from, probe);
+                if (!fits.ok())
+                    return fits.error();
+                if (*fits) {
+                    fitting = probe;
+                    break;
+                }
+                tooWide = probe;
+            }
+        }
+        while (tooWide - fitting > 1) {
+            const std::size_t middle = fitting + (tooWide - fitting) / 2;
+            fits = prefixFits(from, middle);
+            if (!fits.ok())
+                return fits.error();
+            (*fits ? fitting : tooWide) = middle;
+        }
+        if (fitting > 0 && fitting < span)
+            m_lastLineLength = fitting;
+        m_lastSearch = {search.firstByte, search.endByte, fitting};
+        return from + fitting;
     }
 
     std::size_t visibleEnd(std::size_t from, std::size_t to) const
@@ -142,6 +237,12 @@ private:
     // character so that every line makes progress.
     Result<std::size_t> widestFit(std::size_t from, std::size_t to)
     {
+        if (to - from > longSpan) {
+            auto end = widestFittingEnd(from, to);
+            if (!end.ok())
+                return end.error();
+            return std::max(*end, from + 1);
+        }
         std::size_t low = from + 1; // always allowed
         std::size_t high = to;      // known not to fit
         while (high - low > 1) {
@@ -149,7 +250,7 @@ private:
             auto width = measure(from, middle);
             if (!width.ok())
                 return width.error();
-            if (*width > m_maxWidth + 0.01f)
+            if (exceeds(*width))
                 high = middle;
             else
                 low = middle;
@@ -188,6 +289,16 @@ private:
     float m_maxWidth;
     std::vector<TextLine>& m_lines;
     std::vector<Cluster> m_clusters;
+    std::vector<std::size_t> m_wordEnds;
+    // The last long-span search, by its place in the whole text: asking
+    // whether a long word fits and then where to break it is one search.
+    struct Search {
+        std::size_t firstByte = 0;
+        std::size_t endByte = 0;
+        std::size_t length = 0; // in clusters
+    };
+    Search m_lastSearch;
+    std::size_t m_lastLineLength = firstGuess;
 };
 
 } // namespace

@@ -4,6 +4,8 @@
 // line breaks between characters. Combining marks stay with the character
 // before them. The break spaces stay at the end of their line and are not
 // drawn, so each line after a break starts at the first character of a word.
+// Each line is found by measuring about its own length of text, so the time
+// grows with the text's length, not with its square, however long its words.
 
 #include "platform/base/Result.h"
 #include "platform/ui/TextLine.h"

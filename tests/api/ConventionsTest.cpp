@@ -8,6 +8,7 @@
 #include "api/recipeRows.h"
 #include "api/surveyMap.h"
 #include "app/dinevoManager.h"
+#include "browse/CellLayoutPool.h"
 #include "platform/dialogs/Dialog.h"
 #include "platform/json/JsonRecord.h"
 #include "platform/ui/SceneObject.h"
@@ -239,6 +240,62 @@ TEST_F(Conventions, RequestsMarkedFrameWaitForTheEndOfTheFrameBeforeSending)
         app.step();
         EXPECT_EQ(app.backend().requestsTo(c.path).size(), 1u) << c.path;
         client.stopAllSequences();
+    }
+}
+
+TEST_F(Conventions, AValueOutOfRangeInOneEntryRejectsTheWholeListAndTheLogNamesIt)
+{
+    struct Case {
+        const char* what;
+        const char* path;
+        std::function<platform::Sequence()> request;
+        const char* list;
+        const char* field;
+        const char* logged;
+    };
+    dvDatabseManager& client = app.client();
+    const Case cases[] = {
+        {"recipe list", "/getRecipesCatListOrder.php", [&] { return client.getRecipes(9, "/getRecipesCatListOrder.php"); },
+         "recipes", "id", "getRecipes answer unreadable"},
+        {"search", "/searchNameIngredient.php", [&] { return client.searchNameIngredient("ribs", nullptr); },
+         "recipes", "cat_id", "searchNameIngredient answer unreadable"},
+        {"recipe categories", "/getRecipeCategories.php", [&] { return client.getRecipeCategories(); }, "categories",
+         "catorder", "getRecipeCategories answer unreadable"},
+        {"shopping categories", "/getCategories.php", [&] { return client.getCategoroies(false); }, "categories", "id",
+         "getCategoroies answer unreadable"},
+        {"cooking times", "/getCookingTimes.php", [&] { return client.getCookingTimes(); }, "categories", "id",
+         "getCookingTimes answer unreadable"},
+        {"recipe details", "/getRecipeDetails.php", [&] { return client.getRecipeDetails("Ribs", true, ""); }, "items",
+         "item", "getRecipeDetails answer unreadable"},
+    };
+    for (const char* bad : {"2147483648", "1.5", "1e300"}) {
+        for (const Case& c : cases) {
+            const std::string what = std::string(c.what) + " with " + bad;
+            // Three good entries before the bad one: none of them may be used.
+            std::string answer = std::string("{\"") + c.list + "\":[";
+            for (int entry = 0; entry < 4; ++entry)
+                answer += std::string(entry ? "," : "") + "{\"" + c.field + "\":" + (entry < 3 ? "7" : bad) +
+                          ",\"name\":\"Ribs\",\"category\":\"Meat\",\"title\":\"Quick\"}";
+            app.backend().on(c.path).reply(answer + "]}");
+            client.rowsRecipes = {};
+            client.rowsRecipeCategories = {};
+            client.rowsCategories = {};
+            app.manager()._categories.clear();
+            const int panelBefore = app.shownPanel();
+            app.log().clear();
+
+            run(c.request());
+
+            const std::string named = std::string("\"") + c.list + "[3]." + c.field + "\"";
+            EXPECT_TRUE(app.log().contains(c.logged)) << what;
+            EXPECT_TRUE(app.log().contains(named)) << what << ": the debug line names " << named;
+            EXPECT_FALSE(client.rowsRecipes.recipes || client.rowsRecipeCategories.categories ||
+                         client.rowsCategories.categories)
+                << what;
+            EXPECT_TRUE(app.manager()._categories.empty()) << what;
+            EXPECT_TRUE(CellLayoutPool::placedCells().empty()) << what;
+            EXPECT_EQ(app.shownPanel(), panelBefore) << what;
+        }
     }
 }
 

@@ -48,7 +48,9 @@ TEST_F(SettingsFiles, FileGivesEveryKeyAndTheKeyFileIsReadRelativeToIt)
                       "screen_width = 1536\n"
                       "screen_height = 2048\n"
                       "service_check_retry_seconds = 3\n"
-                      "service_check_longest_retry_seconds = 90\n");
+                      "service_check_longest_retry_seconds = 90\n"
+                      "picture_timeout_seconds = 12.5\n"
+                      "text_display_limit = 500\n");
     auto loaded = brazzly::settingsFromCommandLine({"--settings", path});
     ASSERT_TRUE(loaded.ok()) << loaded.errorText();
     const Settings& s = loaded->settings;
@@ -64,6 +66,8 @@ TEST_F(SettingsFiles, FileGivesEveryKeyAndTheKeyFileIsReadRelativeToIt)
     EXPECT_EQ(s.screenHeight, 2048);
     EXPECT_EQ(s.serviceCheckRetrySeconds, 3);
     EXPECT_EQ(s.serviceCheckLongestRetrySeconds, 90);
+    EXPECT_DOUBLE_EQ(s.pictureTimeoutSeconds, 12.5);
+    EXPECT_EQ(s.textDisplayLimit, 500);
     EXPECT_TRUE(s.unknownKeys.empty());
 }
 
@@ -106,6 +110,9 @@ TEST_F(SettingsFiles, BadInputIsRefusedWithAReason)
         {"screen_width = wide\n", "whole number"},
         {"screen_height = -3\n", "whole number"},
         {"test_link = maybe\n", "true or false"},
+        {"picture_timeout_seconds = 0\n", "positive number of seconds"},
+        {"picture_timeout_seconds = soon\n", "positive number of seconds"},
+        {"text_display_limit = 0\n", "whole number"},
         {"api_key = 0123456789\n", "key file"},
     };
     for (const auto& c : cases) {

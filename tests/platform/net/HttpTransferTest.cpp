@@ -153,5 +153,30 @@ TEST(HttpClient, KeepsWorkingWhenTheRuntimeIsMadeAnew)
     }
 }
 
+TEST(HttpClient, DownloadsWithoutATimeOutOfTheirOwnGetTheDefaultOne)
+{
+    ScriptedHttpBackend backend;
+    Runtime runtime;
+    HttpClient client(backend);
+    client.setDefaultDownloadTimeout(30.0);
+    struct Case {
+        const char* what;
+        HttpRequest request;
+        std::optional<double> sentWith;
+    };
+    const std::string picture = "http://127.0.0.1:8080/media/1/brisket.jpg";
+    const Case cases[] = {
+        {"a download without one", HttpRequest::download(picture), 30.0},
+        {"a download with its own", HttpRequest::download(picture, 5.0), 5.0},
+        {"a request", HttpRequest::post(url), std::nullopt},
+        {"a request with its own", HttpRequest::post(url).withTimeout(40.0), 40.0},
+    };
+    for (const Case& c : cases) {
+        HttpTransfer transfer = client.send(c.request);
+        ASSERT_FALSE(backend.requests().empty());
+        EXPECT_EQ(backend.requests().back().request.timeoutSeconds, c.sentWith) << c.what;
+    }
+}
+
 } // namespace
 } // namespace platform

@@ -71,6 +71,16 @@ TEST_F(TextInputTest, ATapFocusesAndTypedTextGoesIn)
     EXPECT_TRUE(ended.empty());
 }
 
+TEST_F(TextInputTest, TheFieldShowsItsWholeTextPastTheDisplayLimit)
+{
+    scene.setTextDisplayLimit(3);
+    view->setWrapping(false);
+    input->setText("pitmaster");
+    frame();
+    ASSERT_EQ(view->lineCount(), 1);
+    EXPECT_EQ(view->lines()[0].text, "pitmaster");
+}
+
 TEST_F(TextInputTest, EditingEndsOnEnterOrATapElsewhere)
 {
     struct Case {

@@ -163,6 +163,129 @@ TEST_F(TextTest, CombiningMarksStayWithTheirCharacter)
     }
 }
 
+std::string repeated(const std::string& piece, std::size_t bytes)
+{
+    std::string text;
+    while (text.size() < bytes)
+        text += piece;
+    text.resize(bytes);
+    return text;
+}
+
+// Words of a method in a shuffled order, so that no two lines are alike.
+std::string shuffledWords(std::size_t bytes)
+{
+    const char* const words[] = {"rub", "the", "brisket", "with", "salt", "and", "coarse", "pepper,", "rest", "it."};
+    std::string text;
+    unsigned next = 1;
+    while (text.size() < bytes) {
+        next = next * 1103515245u + 12345u;
+        text += words[(next >> 16) % 10];
+        text += ' ';
+    }
+    text.resize(bytes);
+    return text;
+}
+
+// The first character of `text` at `at` with the combining marks after it.
+std::string clusterAt(const std::string& text, std::size_t at)
+{
+    std::size_t end = at;
+    do {
+        std::size_t length = 1;
+        Utf8::decode(text, end, length);
+        end += length;
+    } while (end < text.size() && static_cast<unsigned char>(text[end]) == 0xCC);
+    return text.substr(at, end - at);
+}
+
+TEST_F(TextTest, LongWordsAndLongTextsBreakWhereShortOnesWould)
+{
+    struct Case {
+        const char* what;
+        std::string text;
+        float room = 600;
+        int size = 40;
+    };
+    std::string struck;
+    for (char c : repeated("smokedpaprika", 1500)) {
+        struck += c;
+        struck += "\xCC\xB6";
+    }
+    const Case cases[] = {
+        {"a word of 20,000 letters", repeated("Worcestershire", 20000)},
+        {"a long word after a short one", "Salt " + repeated("pepper", 3000) + " and oil"},
+        {"paragraphs of long words", repeated("Worcestershire", 3000) + "\n" + repeated("pepper", 3000)},
+        {"50 KB of words", shuffledWords(50000)},
+        {"a long struck-through word", struck},
+        {"lines of over 256 characters", shuffledWords(20000), 2000, 8},
+    };
+    for (const Case& c : cases) {
+        const float room = c.room;
+        Text& text = label(c.text, room, c.size);
+        const auto& lines = text.lines();
+        ASSERT_GT(lines.size(), 2u) << c.what;
+        EXPECT_EQ(lines.front().firstByte, 0u) << c.what;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const TextLine& line = lines[i];
+            ASSERT_EQ(c.text.compare(line.firstByte, line.text.size(), line.text), 0) << c.what << ", line " << i;
+            EXPECT_LE(line.width, room) << c.what << ", line " << i;
+            if (i + 1 == lines.size()) {
+                EXPECT_EQ(line.firstByte + line.text.size(), c.text.find_last_not_of(' ') + 1) << c.what;
+                break;
+            }
+            // Only the spaces a line broke at lie between it and the next,
+            // or the end of a paragraph.
+            const std::size_t end = line.firstByte + line.text.size();
+            const std::size_t next = lines[i + 1].firstByte;
+            ASSERT_LE(end, next) << c.what << ", line " << i;
+            const std::string gap = c.text.substr(end, next - end);
+            if (gap == "\n")
+                continue;
+            EXPECT_EQ(gap.find_first_not_of(' '), std::string::npos) << c.what << ", line " << i;
+            // Each line is as long as it can be: the next word, or inside a
+            // word the next character, would not have fitted.
+            const std::string more = next > end
+                ? c.text.substr(end, next - end) + lines[i + 1].text.substr(0, lines[i + 1].text.find(' '))
+                : clusterAt(c.text, next);
+            EXPECT_GT(widthOf(line.text + more, c.size), room) << c.what << ", line " << i;
+        }
+    }
+}
+
+TEST_F(TextTest, TextsOverTheDisplayLimitAreShownCutAndKeptWhole)
+{
+    scene.setTextDisplayLimit(5);
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"at the limit", "Brisk", "Brisk"},
+        {"one over", "Brisket", "Brisk\u2026"},
+        {"two-byte characters", "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9", "\u00e9\u00e9\u00e9\u00e9\u00e9\u2026"},
+        {"characters outside the first plane", "\U0001F525\U0001F525\U0001F525\U0001F525\U0001F525\U0001F525",
+         "\U0001F525\U0001F525\U0001F525\U0001F525\U0001F525\u2026"},
+    };
+    for (const Case& c : cases) {
+        Text& text = label(c.text, 1000);
+        ASSERT_EQ(text.lineCount(), 1) << c.what;
+        EXPECT_EQ(text.lines()[0].text, c.shown) << c.what;
+        EXPECT_EQ(text.text(), c.text) << c.what;
+    }
+
+    // A changed limit lays the text out again; a text field's view never cuts,
+    // since its caret counts in the whole text.
+    Text& text = label("Pulled pork", 1000);
+    scene.setTextDisplayLimit(6);
+    scene.layout();
+    EXPECT_EQ(text.lines()[0].text, "Pulled\u2026");
+    text.setShowsWholeText(true);
+    scene.layout();
+    EXPECT_EQ(text.lines()[0].text, "Pulled pork");
+}
+
 TEST_F(TextTest, WithoutWrappingOnlyNewlinesBreak)
 {
     SceneObject& object = box(canvas, "Label", 0, 0, 50, 100);

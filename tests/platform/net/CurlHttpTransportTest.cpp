@@ -1,0 +1,122 @@
+// libcurl's transport on real loopback sockets: a request goes out at most
+// once, even when its connection dies, and downloads keep to connections of
+// their own so requests never wait behind them.
+
+#include "platform/net/HttpClient.h"
+#include "platform/runtime/Component.h"
+#include "platform/runtime/Runtime.h"
+#include "tests/platform/net/DroppingServer.h"
+#include "tests/platform/net/FrameLoop.h"
+#include "tests/platform/net/LoopbackServer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace platform {
+namespace {
+
+struct Owner : Component {};
+
+Sequence fetch(HttpClient& client, HttpRequest request, std::optional<HttpResult>& answer)
+{
+    answer = co_await client.send(std::move(request));
+}
+
+bool allAnswered(const std::vector<std::optional<HttpResult>>& answers)
+{
+    return std::all_of(answers.begin(), answers.end(), [](const auto& answer) { return answer.has_value(); });
+}
+
+HttpRequest requestTo(HttpMethod method, const std::string& url)
+{
+    return method == HttpMethod::Post ? HttpRequest::post(url, {{"id", "12"}}) : HttpRequest::get(url);
+}
+
+TEST(CurlHttpTransport, ARequestWhoseConnectionDropsIsSentOnceAndFailsToConnect)
+{
+    struct Case {
+        const char* what;
+        HttpMethod method;
+        // Requests answered first, in parallel, so that their connections
+        // wait kept alive in curl's pool for the dropped one.
+        int warmUps;
+    };
+    const Case cases[] = {
+        {"POST on a new connection", HttpMethod::Post, 0},
+        {"GET on a new connection", HttpMethod::Get, 0},
+        {"POST on a reused connection", HttpMethod::Post, 3},
+        {"GET on a reused connection", HttpMethod::Get, 3},
+    };
+    for (const Case& c : cases) {
+        test::DroppingServer server(c.warmUps);
+        Runtime runtime;
+        HttpClient client;
+        Owner owner;
+        test::FrameLoop loop{runtime};
+
+        std::vector<std::optional<HttpResult>> warmUps(static_cast<std::size_t>(c.warmUps));
+        for (auto& answer : warmUps)
+            owner.startSequence(fetch(client, requestTo(c.method, server.url("/warm")), answer));
+        ASSERT_TRUE(loop.runUntil([&] { return allAnswered(warmUps); })) << c.what;
+        for (const auto& answer : warmUps)
+            ASSERT_TRUE(answer->ok()) << c.what << ": " << answer->errorText;
+
+        std::optional<HttpResult> dropped;
+        owner.startSequence(fetch(client, requestTo(c.method, server.url("/drop")), dropped));
+        ASSERT_TRUE(loop.runUntil([&] { return dropped.has_value(); })) << c.what;
+
+        EXPECT_EQ(dropped->kind, HttpResultKind::ConnectionError) << c.what;
+        EXPECT_EQ(dropped->status, 0) << c.what;
+        EXPECT_FALSE(dropped->errorText.empty()) << c.what;
+        const auto arrivals = server.arrivalsAt("/drop");
+        ASSERT_EQ(arrivals.size(), 1u) << c.what;
+        EXPECT_EQ(arrivals[0].method, c.method == HttpMethod::Post ? "POST" : "GET") << c.what;
+        if (c.warmUps > 0) {
+            // Keep-alive still works: the request went out on a kept connection.
+            std::set<int> kept;
+            for (const test::Arrival& warm : server.arrivalsAt("/warm"))
+                kept.insert(warm.connection);
+            EXPECT_EQ(kept.size(), static_cast<std::size_t>(c.warmUps)) << c.what;
+            EXPECT_TRUE(kept.count(arrivals[0].connection)) << c.what;
+        }
+    }
+}
+
+TEST(CurlHttpTransport, ARequestIsAnsweredWhileTenDownloadsAreHeld)
+{
+    test::LoopbackServer server;
+    Runtime runtime;
+    HttpClient client;
+    Owner owner;
+    test::FrameLoop loop{runtime};
+
+    std::vector<std::optional<HttpResult>> pictures(10);
+    for (auto& picture : pictures)
+        owner.startSequence(fetch(client, HttpRequest::download(server.url("/slow")), picture));
+    // Four reach the server; the others wait inside curl for one of those.
+    ASSERT_TRUE(loop.runUntil([&] { return server.slowWaiting() == 4; }));
+    loop.run(30);
+    EXPECT_EQ(server.slowWaiting(), 4);
+
+    std::optional<HttpResult> recipe;
+    owner.startSequence(fetch(client, HttpRequest::post(server.url("/echo"), {{"name", "Brisket"}}), recipe));
+    ASSERT_TRUE(loop.runUntil([&] { return recipe.has_value(); }));
+    EXPECT_TRUE(recipe->ok()) << recipe->errorText;
+    EXPECT_EQ(recipe->text, "name=Brisket");
+    // Answered while every picture was still held.
+    EXPECT_EQ(server.slowWaiting(), 4);
+    EXPECT_FALSE(std::any_of(pictures.begin(), pictures.end(), [](const auto& p) { return p.has_value(); }));
+
+    server.releaseSlow();
+    ASSERT_TRUE(loop.runUntil([&] { return allAnswered(pictures); }));
+    for (const auto& picture : pictures)
+        EXPECT_TRUE(picture->ok()) << picture->errorText;
+}
+
+} // namespace
+} // namespace platform
