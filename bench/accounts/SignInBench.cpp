@@ -139,14 +139,17 @@ void BM_SignInOverLoopback(benchmark::State& state)
 }
 BENCHMARK(BM_SignInOverLoopback)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// A real user's sign-in while twelve clients sign in non-stop to their own
+// Real users signing in, each once from an address of its own, one every
+// quarter second, while twelve clients sign in non-stop to their own
 // accounts, each from its own address, all handled by the service (no
-// HTTP). The baseline is the same user's sign-in on the idle service,
-// measured first in the same run; "ratio" is flooded over idle, "refused"
-// counts the real user's sign-ins that were not let in.
+// HTTP). The baseline is the same sign-in on the idle service, measured
+// first in the same run by another user; "ratio" is flooded over idle,
+// "refused" counts the real users' sign-ins that were not let in. The
+// argument is how many recent turns the gate remembers: 64 is the default,
+// 1 leaves it next to a plain first-come queue, for comparison.
 void BM_RealUserDuringSignInFlood(benchmark::State& state)
 {
-    BenchServer server({2, 4});
+    BenchServer server({2, 4, 2, 2, static_cast<int>(state.range(0))});
     if (!server.error().empty()) {
         state.SkipWithError(server.error().c_str());
         return;
@@ -157,6 +160,22 @@ void BM_RealUserDuringSignInFlood(benchmark::State& state)
         return server.service().handle(request).status;
     };
     constexpr int busyClients = 12;
+    constexpr int realUsers = 15;
+    for (int i = 0; i < realUsers; ++i) {
+        AccountRequest signUp{"POST", "/auth/signUp", {}, "application/json",
+                              R"({"email":"real)" + std::to_string(i) + R"(@example.org","password":"grill-master-42"})",
+                              "203.0.113." + std::to_string(i + 20)};
+        if (server.service().handle(signUp).status != 200) {
+            state.SkipWithError("sign-up failed");
+            return;
+        }
+    }
+    AccountRequest other{"POST", "/auth/signUp", {}, "application/json",
+                         R"({"email":"idle@example.org","password":"grill-master-42"})", "203.0.113.9"};
+    if (server.service().handle(other).status != 200) {
+        state.SkipWithError("sign-up failed");
+        return;
+    }
     for (int i = 0; i < busyClients; ++i) {
         AccountRequest signUp{"POST", "/auth/signUp", {}, "application/json",
                               R"({"email":"busy)" + std::to_string(i) + R"(@example.org","password":"grill-master-42"})",
@@ -174,7 +193,7 @@ void BM_RealUserDuringSignInFlood(benchmark::State& state)
     constexpr int idleTries = 10;
     for (int i = 0; i < idleTries; ++i) {
         auto start = Clock::now();
-        signInFrom("cook@example.org", "203.0.113.5");
+        signInFrom("idle@example.org", "203.0.113.9");
         idle += millisecondsOf(Clock::now() - start);
     }
     idle /= idleTries;
@@ -196,9 +215,11 @@ void BM_RealUserDuringSignInFlood(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        const std::string email = "real" + std::to_string(tries % realUsers) + "@example.org";
+        const std::string source = "203.0.113." + std::to_string(tries % realUsers + 20);
         state.ResumeTiming();
         auto start = Clock::now();
-        if (signInFrom("cook@example.org", "203.0.113.5") != 200)
+        if (signInFrom(email, source) != 200)
             ++refused;
         flooded += millisecondsOf(Clock::now() - start);
         ++tries;
@@ -212,7 +233,7 @@ void BM_RealUserDuringSignInFlood(benchmark::State& state)
     state.counters["ratio"] = flooded / idle;
     state.counters["refused"] = static_cast<double>(refused);
 }
-BENCHMARK(BM_RealUserDuringSignInFlood)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
+BENCHMARK(BM_RealUserDuringSignInFlood)->Arg(64)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(15);
 
 // A health check (standing in for any other route) while many clients keep
 // signing in. Arguments: hashes running at once, hashes waiting.

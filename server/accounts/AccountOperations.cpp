@@ -285,6 +285,8 @@ AccountReply AccountOperations::signIn(const RequestFields& fields, const std::s
     const std::int64_t now = m_parts.clock();
     if (auto refused = checkPassword(found, email, password, now, source))
         return AccountAnswers::failure(*refused);
+    if (!found)
+        return AccountAnswers::failure(AccountFailure::userNotFound());
     m_parts.log("accounts: signed in: user " + found->userId);
     return newSession(*found, now);
 }
