@@ -552,8 +552,8 @@ void cloudManager::DeleteUserAsync()
 
 void cloudManager::HandleDeleteResult(const platform::AuthResult& request)
 {
-    // The last sign-in was too long ago: as when the re-authentication
-    // before a deletion fails, the user signs in again first.
+    // The last sign-in was too long ago: as when the session check before
+    // a deletion fails, the user signs in again first.
     const bool needsSignIn =
         request.isFailed() && std::any_of(request.errors.begin(), request.errors.end(),
                                           [](const platform::AuthError& error) { return error.code == "RequiresRecentLogin"; });
