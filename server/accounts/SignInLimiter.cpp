@@ -24,6 +24,16 @@ void SignInLimiter::dropBefore(std::deque<std::int64_t>& times, std::int64_t old
         times.pop_front();
 }
 
+int SignInLimiter::countSince(const std::deque<std::int64_t>& times, std::int64_t oldest)
+{
+    return static_cast<int>(std::count_if(times.rbegin(), times.rend(), [&](std::int64_t time) { return time > oldest; }));
+}
+
+std::int64_t SignInLimiter::pairWindow() const
+{
+    return std::max(m_limits.sourceWindow, m_limits.accountWindow);
+}
+
 std::int64_t SignInLimiter::delayAfter(int failures) const
 {
     const int past = failures - m_limits.freeFailures;
@@ -47,17 +57,23 @@ bool SignInLimiter::isTrusted(const std::string& account, const std::string& sou
 SignInLimiter::Verdict SignInLimiter::check(const std::string& account, const std::string& source, std::int64_t now)
 {
     std::lock_guard lock(m_mutex);
+    int failuresHere = 0;
     if (auto here = m_bySource.find(pairKey(account, source)); here != m_bySource.end()) {
-        dropBefore(here->second, now - m_limits.sourceWindow);
-        if (static_cast<int>(here->second.size()) >= m_limits.failuresPerSource)
+        dropBefore(here->second, now - pairWindow());
+        if (countSince(here->second, now - m_limits.sourceWindow) >= m_limits.failuresPerSource)
             return Verdict::limitedHere;
+        failuresHere = countSince(here->second, now - m_limits.accountWindow);
     }
     auto all = m_byAccount.find(account);
     if (all == m_byAccount.end())
         return Verdict::allowed;
     dropBefore(all->second, now - m_limits.accountWindow);
     const int failures = static_cast<int>(all->second.size());
-    if (failures < m_limits.freeFailures || isTrusted(account, source, now))
+    if (failures < m_limits.freeFailures)
+        return Verdict::allowed;
+    // A trusted address skips the wait only while it has not failed often
+    // itself: someone sharing the owner's address gets no endless tries.
+    if (isTrusted(account, source, now) && failuresHere < m_limits.freeFailures)
         return Verdict::allowed;
     return now - all->second.back() < delayAfter(failures) ? Verdict::slowedDown : Verdict::allowed;
 }
@@ -66,7 +82,7 @@ void SignInLimiter::recordFailure(const std::string& account, const std::string&
 {
     std::lock_guard lock(m_mutex);
     auto& here = m_bySource[pairKey(account, source)];
-    dropBefore(here, now - m_limits.sourceWindow);
+    dropBefore(here, now - pairWindow());
     here.push_back(now);
     auto& all = m_byAccount[account];
     dropBefore(all, now - m_limits.accountWindow);
@@ -102,7 +118,7 @@ void SignInLimiter::sweep(std::int64_t now)
     m_failuresSinceSweep = 0;
     // A table whose newest entry is old has nothing left to count.
     std::erase_if(m_bySource, [&](const auto& entry) {
-        return entry.second.empty() || entry.second.back() <= now - m_limits.sourceWindow;
+        return entry.second.empty() || entry.second.back() <= now - pairWindow();
     });
     std::erase_if(m_byAccount, [&](const auto& entry) {
         return entry.second.empty() || entry.second.back() <= now - m_limits.accountWindow;

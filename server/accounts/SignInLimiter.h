@@ -10,8 +10,9 @@
 //   `accountWindow` seconds, each further try must wait a delay that doubles
 //   with every failure (`firstDelay` up to `longestDelay`) after the latest
 //   one. Addresses the account has signed in from successfully within
-//   `trustSeconds` skip this wait, so guessing spread over many addresses
-//   slows down without keeping the owner out.
+//   `trustSeconds` skip this wait (while they have fewer than
+//   `freeFailures` failures of their own in the window), so guessing spread
+//   over many addresses slows down without keeping the owner out.
 //
 // Accounts are named by their address key, so an address without an
 // account is limited exactly like one with (nothing to learn from the
@@ -65,6 +66,9 @@ public:
 private:
     static std::string pairKey(const std::string& account, const std::string& source);
     static void dropBefore(std::deque<std::int64_t>& times, std::int64_t oldest);
+    static int countSince(const std::deque<std::int64_t>& times, std::int64_t oldest);
+    // How long a pair's failures are kept: both counts are read from them.
+    std::int64_t pairWindow() const;
     bool isTrusted(const std::string& account, const std::string& source, std::int64_t now) const;
     void sweep(std::int64_t now);
 

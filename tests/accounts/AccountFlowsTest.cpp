@@ -235,7 +235,10 @@ TEST_F(AccountFlows, EachServiceErrorCodeHasItsMessageAndTheButtonsComeBack)
         {"InvalidEmail", "The email address is badly formatted."},
         {"WrongPassword", "The password is invalid."},
         {"MissingEmail", "An empty email is not allowed."},
-        {"TooManyAttempts", "We are having trouble connecting at the moment."},
+        // The service's limits: too many failures, or its share of
+        // password checks waiting, or busy.
+        {"TooManyRequests", "We are having trouble connecting at the moment."},
+        {"ServiceBusy", "We are having trouble connecting at the moment."},
         {"", "We are having trouble connecting at the moment."},
     };
     startApp();

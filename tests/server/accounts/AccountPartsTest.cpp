@@ -168,6 +168,12 @@ TEST(SignInLimiter, PastTheFreeFailuresEachTryWaitsADoublingDelayUnlessItsAddres
     ASSERT_EQ(limiter.check("a", "guess", 1020), Verdict::slowedDown);
     limiter.forget("a");
     EXPECT_EQ(limiter.check("a", "guess", 1020), Verdict::allowed) << "a deleted account's counts go with it";
+
+    // Someone guessing from the owner's own address gets no exemption.
+    limiter.recordSuccess("a", "home", 1100);
+    for (int n = 0; n < 3; ++n)
+        limiter.recordFailure("a", "home", 1110);
+    EXPECT_EQ(limiter.check("a", "home", 1111), Verdict::slowedDown);
 }
 
 TEST(SourceAddress, CountsIpv6ByItsSlash64AndMappedIpv4AsIpv4)
