@@ -38,6 +38,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <deque>
 #include <cstdint>
 #include <optional>
 
@@ -222,39 +223,50 @@ void dvDatabseManager::onFocusChanged(bool hasFocus)
 platform::Sequence dvDatabseManager::getCategoroies(bool loadrecipes)
 {
     platform::HttpResult result = co_await send(makeRequest(endpoints::getCategories));
-    if (!result.ok()) {
-        log("getCategoroies failed: " + result.errorText);
-        co_return;
-    }
-
-    dinevoManager* manager = dinevoManager::instance;
-    if (!result.text.empty()) {
-        auto rows = platform::readRecord<categoriesRows>(result.text);
-        if (!rows) {
-            log("getCategoroies answer unreadable: " + rows.errorText());
-            co_return;
-        }
-        rowsCategories = std::move(rows).value();
-        if (!rowsCategories.categories) {
-            log("getCategoroies answer holds no list");
-            co_return;
-        }
-        if (!rowsCategories.categories->empty() && manager) {
-            manager->_categories.clear();
-            manager->_categoriesIDs.clear();
-            for (const categoriesMap& entry : *rowsCategories.categories) {
-                manager->_categories.push_back(entry.category);
-                manager->_categoriesIDs.push_back(entry.id);
-            }
-            manager->_categories.push_back("Other");
-            manager->_categoriesIDs.push_back(-100);
-        }
-    } else if (dvLocalDatabase::instance) {
+    // Without the server's names (no signal in the shop, an empty or broken
+    // answer) the list falls back to the categories its rows were stored
+    // under, so that every stored row still has a heading to stand under.
+    CategoryAnswer answer = takeShoppingCategories(result);
+    if (answer != CategoryAnswer::names && dvLocalDatabase::instance)
         dvLocalDatabase::instance->getAllShoppingCategories();
-    }
+    if (answer == CategoryAnswer::unusable)
+        co_return;
 
     if (loadrecipes && dvPanelRecipeDetails::instance)
         co_await getItemCategoroies(dvPanelRecipeDetails::instance->GetItems());
+}
+
+dvDatabseManager::CategoryAnswer dvDatabseManager::takeShoppingCategories(const platform::HttpResult& result)
+{
+    if (!result.ok()) {
+        log("getCategoroies failed: " + result.errorText);
+        return CategoryAnswer::unusable;
+    }
+    if (result.text.empty())
+        return CategoryAnswer::noNames;
+    auto rows = platform::readRecord<categoriesRows>(result.text);
+    if (!rows) {
+        log("getCategoroies answer unreadable: " + rows.errorText());
+        return CategoryAnswer::unusable;
+    }
+    rowsCategories = std::move(rows).value();
+    if (!rowsCategories.categories) {
+        log("getCategoroies answer holds no list");
+        return CategoryAnswer::unusable;
+    }
+    if (rowsCategories.categories->empty())
+        return CategoryAnswer::noNames;
+    if (dinevoManager* manager = dinevoManager::instance) {
+        manager->_categories.clear();
+        manager->_categoriesIDs.clear();
+        for (const categoriesMap& entry : *rowsCategories.categories) {
+            manager->_categories.push_back(entry.category);
+            manager->_categoriesIDs.push_back(entry.id);
+        }
+        manager->_categories.push_back("Other");
+        manager->_categoriesIDs.push_back(-100);
+    }
+    return CategoryAnswer::names;
 }
 
 platform::Sequence dvDatabseManager::getItemCategoroies(std::vector<int> itemnumbers)
@@ -639,8 +651,67 @@ platform::Sequence dvDatabseManager::GetServerShoppingList()
 
 // --- Usage reports --------------------------------------------------------------------------------------
 
+struct dvDatabseManager::UsageReportQueue {
+    // Tickets of the reports waiting, in the order started.
+    std::deque<long long> waiting;
+    long long nextTicket = 0;
+    int sending = 0;
+};
+
+namespace {
+
+// One report's place in the queue. Its end, however the report's sequence
+// ends (sent, or stopped while waiting), frees the place.
+class UsageReportTurn {
+public:
+    using Queue = dvDatabseManager::UsageReportQueue;
+
+    explicit UsageReportTurn(std::shared_ptr<Queue> queue) : m_queue(std::move(queue)), m_ticket(m_queue->nextTicket++)
+    {
+        m_queue->waiting.push_back(m_ticket);
+    }
+    ~UsageReportTurn()
+    {
+        if (m_sending)
+            --m_queue->sending;
+        else
+            std::erase(m_queue->waiting, m_ticket);
+    }
+    UsageReportTurn(const UsageReportTurn&) = delete;
+    UsageReportTurn& operator=(const UsageReportTurn&) = delete;
+
+    platform::WaitFor<void> wait(int atOnce) const
+    {
+        return platform::until([queue = m_queue, ticket = m_ticket, atOnce] {
+            return queue->waiting.front() == ticket && queue->sending < atOnce;
+        });
+    }
+    void startSending()
+    {
+        m_queue->waiting.pop_front();
+        ++m_queue->sending;
+        m_sending = true;
+    }
+
+private:
+    std::shared_ptr<Queue> m_queue;
+    long long m_ticket;
+    bool m_sending = false;
+};
+
+} // namespace
+
 platform::Sequence dvDatabseManager::UpdateIngredientAdded(int id)
 {
+    // A recipe of thousands of ingredients sends as many reports; only a
+    // few go at once, the others wait in the order started, checked once a
+    // frame. The first few leave at once, as every report did.
+    if (!m_usageReports)
+        m_usageReports = std::make_shared<UsageReportQueue>();
+    UsageReportTurn turn(m_usageReports);
+    auto myTurn = turn.wait(std::max(1, AppContext::current().settings().usageReportsAtOnce));
+    co_await myTurn;
+    turn.startSending();
     // Only counted by the server: neither its answer nor a failure is read.
     platform::HttpRequest request = makeRequest(endpoints::updateIngredientAdded, {{"id", std::to_string(id)}});
     platform::HttpResult ignored = co_await send(std::move(request));

@@ -21,8 +21,13 @@
 #include "platform/runtime/Sequence.h"
 #include "platform/ui/SceneComponent.h"
 
+#include <memory>
 #include <string>
 #include <vector>
+
+namespace platform {
+struct HttpResult;
+} // namespace platform
 
 namespace platform::ui {
 class Button;
@@ -67,6 +72,8 @@ public:
     void CheckConnection();
 
     // --- Catalogue --------------------------------------------------------------
+    // Without names from the server (failed, empty or unreadable answer) the
+    // list of names is rebuilt from the stored shopping rows.
     platform::Sequence getCategoroies(bool loadrecipes);
     platform::Sequence getItemCategoroies(std::vector<int> itemnumbers);
     platform::Sequence getRecipeCategories();
@@ -95,8 +102,10 @@ public:
     platform::Sequence GetServerShoppingList();
 
     // --- Usage reports -------------------------------------------------------------------
-    // Tells the server an ingredient went onto a shopping list.
+    // Tells the server an ingredient went onto a shopping list; a few such
+    // reports are sent at a time (usageReportsAtOnce), the others wait.
     platform::Sequence UpdateIngredientAdded(int id);
+    struct UsageReportQueue;
     // Tells the server the brand's store was opened; `php` is the endpoint.
     platform::Sequence UpdatePressedShop(std::string php);
 
@@ -129,6 +138,17 @@ public:
     std::unique_ptr<platform::ui::SceneComponent> clone() const override { return nullptr; }
 
 private:
+    // What a shopping-category answer gave: the server's names (taken into
+    // the main manager's lists), no names (an empty answer or list), or
+    // nothing usable (a failed request, an unreadable answer, no list),
+    // which also ends the handling.
+    enum class CategoryAnswer { names, noNames, unusable };
+
+    // Usage reports waiting for their turn and being sent. Shared with the
+    // report sequences, which may end after this client.
+    std::shared_ptr<UsageReportQueue> m_usageReports;
+    CategoryAnswer takeShoppingCategories(const platform::HttpResult& result);
+
     void log(const std::string& message) const;
     // Empties the list when asked, opens the recipes panel as a new history
     // entry and places the results of rowsRecipes under their headings.

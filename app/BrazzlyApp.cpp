@@ -8,6 +8,7 @@
 #include "platform/dialogs/DialogService.h"
 #include "platform/files/DataFolder.h"
 #include "platform/files/Files.h"
+#include "platform/image/PictureCodec.h"
 #include "platform/links/DeepLinkService.h"
 #include "platform/net/HttpClient.h"
 #include "platform/prefs/PreferencesStore.h"
@@ -39,6 +40,23 @@ platform::Result<std::string> dataFolderFor(const Settings& settings)
     if (!made)
         return made.error();
     return standard->path();
+}
+
+#ifndef BRAZZLY_APP_ICON
+#define BRAZZLY_APP_ICON "brazzly-icon.png"
+#endif
+
+// The launcher icon the build drew, as the phone keeps it for the installed
+// app; none, with a log line, when it cannot be read.
+platform::Image launcherIcon()
+{
+    auto bytes = platform::readFileBytes(BRAZZLY_APP_ICON);
+    auto icon = bytes ? platform::PictureCodec::decode(*bytes) : platform::Result<platform::Image>(bytes.error());
+    if (!icon) {
+        logPrefix.write(std::string("no launcher icon in ") + BRAZZLY_APP_ICON + ": " + icon.errorText());
+        return {};
+    }
+    return std::move(icon).value();
 }
 
 // A phone keeps the answers to its permission prompts across app starts;
@@ -84,6 +102,7 @@ platform::Result<std::unique_ptr<BrazzlyApp>> BrazzlyApp::create(BrazzlyAppOptio
     app->m_system = std::make_unique<platform::SystemServices>(runtime, options.system);
     app->m_links = std::make_unique<platform::DeepLinkService>(runtime);
     app->m_android = std::make_unique<platform::AndroidProfile>(runtime);
+    app->m_android->installApp(options.settings.packageIdentifier, launcherIcon());
     app->m_phoneMemory = std::make_unique<platform::PreferencesStore>(platform::PreferencesStore::open(
         platform::joinPath(*folder, "phone-permissions.json"), [](const std::string& line) { logPrefix.write(line); }));
     rememberPermissions(*app->m_android, *app->m_phoneMemory);
@@ -118,6 +137,9 @@ platform::Result<std::unique_ptr<BrazzlyApp>> BrazzlyApp::create(BrazzlyAppOptio
     }
     app->m_analytics = std::make_unique<platform::AnalyticsSwitch>();
     app->m_scene = std::make_unique<platform::ui::Scene>(runtime);
+    runtime.workers().setThreadCount(options.settings.workerThreads);
+    constexpr std::size_t megabyte = 1024 * 1024;
+    app->m_scene->pictures().setMemoryLimit(static_cast<std::size_t>(options.settings.pictureMemoryLimitMb) * megabyte);
     app->m_scene->setTextDisplayLimit(options.settings.textDisplayLimit);
 
     for (const std::string& key : options.settings.unknownKeys)

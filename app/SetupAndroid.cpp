@@ -2,6 +2,7 @@
 
 #include "app/AppContext.h"
 #include "platform/android/AndroidProfile.h"
+#include "platform/runtime/LogPrefix.h"
 #include "platform/runtime/Runtime.h"
 
 #include <algorithm>
@@ -10,6 +11,8 @@
 namespace brazzly {
 
 namespace {
+
+const platform::LogPrefix logPrefix("SetupAndroid", 29, 30);
 
 std::uint32_t channel(float value)
 {
@@ -46,7 +49,11 @@ void SetupAndroid::SetupAndroidTheme(std::int32_t primaryARGB, std::int32_t dark
             return;
         android->setStatusBarColour(darkARGB);
         android->setNavigationBarColour(darkARGB);
-        android->setTaskDescription({name, primaryARGB});
+        // The recent-apps entry shows the app's own launcher icon.
+        std::optional<platform::Image> icon = android->applicationIcon(android->packageName());
+        if (!icon)
+            logPrefix.write("the package manager has no icon for " + android->packageName());
+        android->setTaskDescription({name, icon.value_or(platform::Image{}), primaryARGB});
     });
 }
 

@@ -5,6 +5,7 @@
 #include "api/dvDatabseManager.h"
 #include "app/AppContext.h"
 #include "app/CacheFileName.h"
+#include "app/PictureWork.h"
 #include "app/SafeArea.h"
 #include "app/bzyPanel.h"
 #include "app/dinevoPanel.h"
@@ -28,6 +29,7 @@
 #include "platform/runtime/OperationTable.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/system/SystemServices.h"
+#include "platform/text/UnicodeCase.h"
 #include "platform/ui/ClipMask.h"
 #include "platform/ui/PictureView.h"
 #include "platform/ui/ProportionFitter.h"
@@ -36,8 +38,6 @@
 #include "platform/ui/Text.h"
 #include "store/dvLocalDatabase.h"
 
-#include <algorithm>
-#include <cctype>
 
 namespace brazzly {
 
@@ -56,13 +56,6 @@ constexpr int contactUsPanel = 11;
 constexpr std::size_t storeNavButton = 2;
 // How long after a rating answer the rate button goes.
 constexpr double rateButtonHideDelay = 2.0;
-
-std::string upperCase(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
-}
 
 bool contains(const std::string& text, std::string_view part)
 {
@@ -162,8 +155,10 @@ platform::Sequence dinevoManager::StartSequence()
     device.setTargetFrameRate(60);
     device.setScreenSleep(platform::ScreenSleep::NeverSleep);
 
-    if (dvDatabseManager::instance)
-        startSequence(dvDatabseManager::instance->getCategoroies(false));
+    // On the client: the login check below opens a panel, which stops this
+    // manager's sequences, and the shopping list needs the names it brings.
+    if (dvDatabseManager* client = dvDatabseManager::instance)
+        client->startSequence(client->getCategoroies(false));
 
     imagepath = platform::joinPath(context.dataFolderPath(), "images");
     thumbpath = platform::joinPath(context.dataFolderPath(), "thumbnails");
@@ -264,7 +259,7 @@ void dinevoManager::update(double)
 
 void dinevoManager::ResetNavButtons()
 {
-    for (platform::ui::PictureView* button : _navBTNS) {
+    for (platform::ui::Text* button : _navBTNS) {
         if (button)
             button->setColor(platform::ui::Color::white());
     }
@@ -387,7 +382,7 @@ void dinevoManager::back()
             startSequence(client->searchNameIngredient(std::move(searchText), nullptr));
         } else {
             if (dvPanelRecipes::instance && dvPanelRecipes::instance->categoryTXT)
-                dvPanelRecipes::instance->categoryTXT->setText(upperCase(text));
+                dvPanelRecipes::instance->categoryTXT->setText(platform::UnicodeCase::upper(text));
             startSequence(client->getRecipes(id, "/getRecipesCatListOrder.php"));
         }
         break;
@@ -524,29 +519,14 @@ void dinevoManager::addContactUs()
 
 namespace {
 
-bool isTooSmall(const platform::Image& image)
+bool isTooSmall(int width, int height)
 {
-    return image.width <= dinevoManager::smallestPicture || image.height <= dinevoManager::smallestPicture;
-}
-
-// Shorter side at maxdim, proportions kept; the longer side is truncated.
-void reduceTo(platform::Image& image, int maxdim)
-{
-    if (maxdim <= 0 || (image.width <= maxdim && image.height <= maxdim))
-        return;
-    double r = static_cast<double>(image.width) / image.height;
-    int width = maxdim;
-    int height = maxdim;
-    if (image.width > image.height)
-        width = static_cast<int>(r * maxdim);
-    else if (image.width < image.height)
-        height = static_cast<int>(maxdim / r);
-    (void)platform::PictureCodec::resize(image, width, height);
+    return width <= dinevoManager::smallestPicture || height <= dinevoManager::smallestPicture;
 }
 
 } // namespace
 
-platform::Sequence dinevoManager::GetImageFromServer(int _cellpos, int _whichcell, std::string imagename,
+platform::Sequence dinevoManager::GetImageFromServer(int, int, std::string imagename,
                                                      std::string url, platform::ui::PictureView* ri,
                                                      platform::ui::LayoutElement*,
                                                      platform::ui::ProportionFitter* arf, std::string fileFolder,
@@ -574,22 +554,33 @@ platform::Sequence dinevoManager::GetImageFromServer(int _cellpos, int _whichcel
         co_return;
     }
 
+    // Decoded, reduced to maxdim and encoded for the cache off the frame.
+    auto work = PictureWork::decode(std::move(result.bytes),
+                                    PictureWork::request(maxdim, imagename.empty() ? 0 : cacheJpegQuality));
+    PictureWork::Done done = co_await work;
+    if (done.outcome == PictureWork::Outcome::OverLimit) {
+        log("picture refused: " + done.problem);
+        connectionerror = true;
+        show(_notAvailable, 1);
+        co_return;
+    }
     // Bytes that do not decode count as a tiny picture (an error page).
-    auto decoded = platform::PictureCodec::decode(result.bytes);
-    if (!decoded || isTooSmall(*decoded)) {
+    if (done.outcome != PictureWork::Outcome::Decoded || isTooSmall(done.width, done.height)) {
         connectionerror = false;
         show(_notAvailable, 1);
         co_return;
     }
 
-    platform::Image image = std::move(decoded).value();
-    float r = static_cast<float>(image.width) / static_cast<float>(image.height);
-    reduceTo(image, maxdim);
-    platform::ui::Picture picture = AppContext::current().scene().pictures().add(std::move(image), url);
+    float r = static_cast<float>(done.width) / static_cast<float>(done.height);
+    platform::ui::Picture picture = AppContext::current().scene().pictures().add(std::move(done.image), url);
     show(picture, r);
     connectionerror = false;
-    if (!imagename.empty())
-        SaveServerToLocal(picture, std::move(fileFolder), std::move(imagename), _cellpos, _whichcell);
+    if (imagename.empty())
+        co_return;
+    if (done.jpeg.empty())
+        log("picture not stored: " + (done.complete ? done.problem : std::string("its download was cut short")));
+    else
+        storeInCache(done.jpeg, fileFolder, imagename);
 }
 
 platform::Sequence dinevoManager::GetImageFromLocal(int, int, std::string path, platform::ui::PictureView* ri,
@@ -604,18 +595,20 @@ platform::Sequence dinevoManager::GetImageFromLocal(int, int, std::string path, 
         fitter = platform::WeakRef<platform::ui::ProportionFitter>(*arf);
     co_await platform::nextFrame();
 
-    platform::Result<platform::Image> decoded = platform::makeError("not a file of the picture cache");
+    PictureWork::Done done;
     if (CacheFileName::isCacheFile(path, imagepath, thumbpath)) {
-        auto bytes = platform::readFileBytes(path);
-        decoded = bytes ? platform::PictureCodec::decode(*bytes) : platform::Result<platform::Image>(bytes.error());
+        auto work = PictureWork::readCacheFile(path, PictureWork::request());
+        done = co_await work;
+    } else {
+        done.problem = "not a file of the picture cache";
     }
     platform::ui::Picture picture = _notAvailable;
     float ratio = 1;
-    if (decoded && !isTooSmall(*decoded)) {
-        ratio = static_cast<float>(decoded->width) / static_cast<float>(decoded->height);
-        picture = AppContext::current().scene().pictures().add(std::move(decoded).value(), path);
-    } else if (!decoded) {
-        log("cannot show the cached picture " + path + ": " + decoded.errorText());
+    if (done.outcome == PictureWork::Outcome::Decoded && !isTooSmall(done.width, done.height)) {
+        ratio = static_cast<float>(done.width) / static_cast<float>(done.height);
+        picture = AppContext::current().scene().pictures().add(std::move(done.image), path);
+    } else if (done.outcome != PictureWork::Outcome::Decoded) {
+        log("cannot show the cached picture " + path + ": " + done.problem);
     }
     if (platform::ui::PictureView* shown = view.get())
         shown->setPicture(picture);
@@ -628,23 +621,23 @@ void dinevoManager::SaveServerToLocal(const platform::ui::Picture& texture, std:
 {
     if (!texture)
         return;
-    auto path = CacheFileName::fileIn(fileFolder, imagename, imagepath, thumbpath);
-    if (!path) {
-        log("picture not stored, its name would leave the cache: " + imagename);
-        return;
-    }
-    if (auto made = platform::createFolders(fileFolder); !made) {
-        log("cannot make the cache folder: " + made.errorText());
-        return;
-    }
     auto jpeg = platform::PictureCodec::encodeJpeg(texture.image(), cacheJpegQuality);
     if (!jpeg) {
         log("cannot encode the picture: " + jpeg.errorText());
         return;
     }
-    (void)platform::deleteFile(*path);
-    if (auto written = platform::writeFileAtomically(*path, *jpeg); !written)
-        log("cannot store the picture: " + written.errorText());
+    storeInCache(*jpeg, fileFolder, imagename);
+}
+
+void dinevoManager::storeInCache(std::span<const std::uint8_t> jpeg, const std::string& fileFolder,
+                                 const std::string& imagename)
+{
+    if (!CacheFileName::fileIn(fileFolder, imagename, imagepath, thumbpath)) {
+        log("picture not stored, its name would leave the cache: " + imagename);
+        return;
+    }
+    if (auto stored = PictureWork::store(fileFolder, imagename, jpeg); !stored)
+        log("cannot store the picture: " + stored.errorText());
 }
 
 // --- Picture cache clean-up -------------------------------------------------------------------

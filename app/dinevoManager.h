@@ -20,6 +20,7 @@
 #include "platform/ui/Picture.h"
 #include "platform/ui/SceneComponent.h"
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,8 +44,9 @@ class dinevoManager : public platform::ui::SceneComponent {
 public:
     // Picture downloads of list cells now in flight (the download limiter).
     int webRequestsSent = 0;
-    // The navigation bar's buttons, by index (layout data).
-    std::vector<platform::ui::PictureView*> _navBTNS;
+    // The navigation bar's buttons, by index: their icons, glyphs of the
+    // icon font that the manager colours (layout data).
+    std::vector<platform::ui::Text*> _navBTNS;
     // Colour of the selected navigation button (layout data).
     platform::ui::Color _navBTNCLR;
     // The in-app browser opener (layout data).
@@ -152,6 +154,7 @@ public:
                                          platform::ui::ProportionFitter* arf, platform::ui::LayoutElement* lo,
                                          int maxdim);
     // Stores `texture` as JPEG in fileFolder/imagename, replacing any file.
+    // (The loader stores the copy its worker encoded, through storeInCache.)
     void SaveServerToLocal(const platform::ui::Picture& texture, std::string fileFolder, std::string imagename,
                            int _cellpos, int _whichcell);
 
@@ -193,6 +196,8 @@ private:
     void openWebPage(const std::string& url);
     // Hands the system a "mailto:" link to `address` with the contact subject.
     void openMailLink(const std::string& address, const std::string& body);
+    // Writes a JPEG copy as fileFolder/imagename when both stay in the cache.
+    void storeInCache(std::span<const std::uint8_t> jpeg, const std::string& fileFolder, const std::string& imagename);
     void log(const std::string& message) const;
 };
 

@@ -9,6 +9,7 @@
 #include "platform/ui/FadingGroup.h"
 #include "platform/ui/PictureView.h"
 #include "platform/ui/SceneObject.h"
+#include "platform/ui/Text.h"
 
 namespace brazzly {
 

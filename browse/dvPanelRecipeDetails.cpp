@@ -12,8 +12,8 @@
 #include "content/BrowserOpener.h"
 #include "messaging/PushNotificator.h"
 #include "platform/base/PlainText.h"
+#include "platform/base/WebAddress.h"
 #include "platform/files/Files.h"
-#include "platform/image/PictureCodec.h"
 #include "platform/net/HttpClient.h"
 #include "platform/prefs/PreferencesStore.h"
 #include "platform/runtime/Device.h"
@@ -21,6 +21,7 @@
 #include "platform/runtime/OperationTable.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/system/SystemServices.h"
+#include "platform/text/UnicodeCase.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/LayoutElement.h"
 #include "platform/ui/PictureView.h"
@@ -30,9 +31,9 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/TextInput.h"
+#include "store/dvLocalDatabase.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace brazzly {
 
@@ -56,13 +57,6 @@ constexpr float highestScreenY = 3000;
 // Ingredient lines taller than one line get room for two.
 constexpr float oneLineHeight = 64;
 constexpr float twoLineHeight = 128;
-
-std::string upperCase(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
-}
 
 const char* shareResultName(platform::ShareResult result)
 {
@@ -107,6 +101,7 @@ void dvPanelRecipeDetails::awake()
 {
     dinevoPanel::awake();
     instance = this;
+    m_recipeLoads.setHost(host());
     setActive(_ingredientHeading, false);
     setActive(_ingredient, false);
     setActive(_recipelink, false);
@@ -130,6 +125,10 @@ void dvPanelRecipeDetails::Setup_dvPanelRecipeDetails(
     std::vector<std::string> pl, std::vector<std::string> spl, std::string tn, std::string blg,
     std::vector<std::string> vld)
 {
+    // Whatever the last recipe still waits for (its picture, its item
+    // categories) is not this recipe's to receive.
+    m_recipeLoads.stopAllSequences();
+
     // The picture's area is its layout entry's object; its width is that of
     // the page, whatever the proportions of the picture shown inside.
     if (_rawImageLO && _rawImageLO->object())
@@ -183,7 +182,7 @@ void dvPanelRecipeDetails::Setup_dvPanelRecipeDetails(
         LoadMainImage();
 
     if (dvDatabseManager::instance)
-        startSequence(dvDatabseManager::instance->getCategoroies(true));
+        m_recipeLoads.startSequence(dvDatabseManager::instance->getCategoroies(true));
 
     fitLines();
     settingup = false;
@@ -283,7 +282,7 @@ void dvPanelRecipeDetails::showTitle(const std::string& n)
     if (_heading.empty() || !_heading[0])
         return;
     if (_heading.size() == 1) {
-        _heading[0]->setText(upperCase(n));
+        _heading[0]->setText(platform::UnicodeCase::upper(n));
         return;
     }
     std::vector<std::string> pieces = platform::splitAtSpaces(n);
@@ -298,7 +297,7 @@ void dvPanelRecipeDetails::showTitle(const std::string& n)
     for (std::size_t k = 1; k < pieces.size(); ++k)
         rest += pieces[k] + " ";
     if (second) {
-        second->setText(upperCase(rest));
+        second->setText(platform::UnicodeCase::upper(rest));
         setActive(second, true);
     }
 }
@@ -420,13 +419,13 @@ void dvPanelRecipeDetails::LoadMainImage()
         file = CacheFileName::fileIn(*folder, _imagename, root, dinevoManager::instance->thumbpath);
 
     if (file && platform::fileExists(*file)) {
-        startSequence(LoadImageFromURL("file://" + *file, "", ""));
+        m_recipeLoads.startSequence(LoadImageFromCache(*file));
     } else if (file) {
-        startSequence(LoadImageFromURL(_imagePath, *folder, _imagename));
+        m_recipeLoads.startSequence(LoadImageFromURL(_imagePath, *folder, _imagename));
     } else {
         // A name that would leave the cache folder: shown, never stored.
         logPrefix.write("picture not cached, unsafe name: " + _imagename);
-        startSequence(LoadImageFromURL(_imagePath, "", ""));
+        m_recipeLoads.startSequence(LoadImageFromURL(_imagePath, "", ""));
     }
 
     countForNotifications();
@@ -457,8 +456,7 @@ void dvPanelRecipeDetails::countForNotifications()
         logPrefix.write("saving the preferences failed: " + saved.errorText());
 }
 
-platform::Sequence dvPanelRecipeDetails::LoadImageFromURL(std::string url, std::string folderPath,
-                                                         std::string imageName)
+platform::Sequence dvPanelRecipeDetails::waitUntilNearScreen()
 {
     auto farFromScreen = [this] {
         platform::ui::SceneObject* panel = object();
@@ -469,43 +467,59 @@ platform::Sequence dvPanelRecipeDetails::LoadImageFromURL(std::string url, std::
     };
     while (farFromScreen())
         co_await platform::nextFrame();
+}
 
+platform::Sequence dvPanelRecipeDetails::LoadImageFromURL(std::string url, std::string folderPath,
+                                                         std::string imageName)
+{
+    co_await waitUntilNearScreen();
     if (!_rawImage)
         co_return;
     platform::HttpResult result = co_await AppContext::current().http().send(platform::HttpRequest::download(url));
 
-    dinevoManager* manager = dinevoManager::instance;
-    std::optional<platform::Image> image;
+    PictureWork::Done done;
     if (result.ok()) {
-        auto decoded = platform::PictureCodec::decode(result.bytes);
-        if (decoded)
-            image = std::move(decoded).value();
-        else
-            logPrefix.write("picture cannot be read: " + decoded.errorText());
-    }
-
-    if (!image) {
-        if (manager)
-            _rawImage->setPicture(manager->_notAvailable);
-        if (_ar)
-            _ar->setAspectRatio(1);
+        auto work = PictureWork::decode(std::move(result.bytes), PictureWork::request());
+        done = co_await work;
     } else {
-        float ratio = static_cast<float>(image->width) / static_cast<float>(image->height);
-        _rawImage->setPicture(AppContext::current().scene().pictures().add(std::move(*image), url));
-        if (_ar)
-            _ar->setAspectRatio(ratio);
-        if (!folderPath.empty()) {
-            std::string path = platform::joinPath(folderPath, imageName);
-            platform::Status stored = platform::createFolders(folderPath);
-            if (stored)
-                stored = platform::deleteFile(path);
-            if (stored)
-                stored = platform::writeFileAtomically(path, result.bytes);
-            if (!stored)
-                logPrefix.write("picture not cached: " + stored.errorText());
-        }
+        done.problem = result.errorText;
+    }
+    bool shown = showMainPicture(done, url);
+    if (shown && !folderPath.empty()) {
+        platform::Status stored = done.complete ? PictureWork::store(folderPath, imageName, done.source)
+                                                : platform::Status(platform::makeError("its download was cut short"));
+        if (!stored)
+            logPrefix.write("picture not cached: " + stored.errorText());
     }
     setActive(_loadingIcon, false);
+}
+
+platform::Sequence dvPanelRecipeDetails::LoadImageFromCache(std::string path)
+{
+    co_await waitUntilNearScreen();
+    if (!_rawImage)
+        co_return;
+    auto work = PictureWork::readCacheFile(path, PictureWork::request());
+    PictureWork::Done done = co_await work;
+    showMainPicture(done, path);
+    setActive(_loadingIcon, false);
+}
+
+bool dvPanelRecipeDetails::showMainPicture(PictureWork::Done& done, const std::string& name)
+{
+    if (done.outcome != PictureWork::Outcome::Decoded) {
+        logPrefix.write("picture cannot be shown: " + done.problem);
+        if (dinevoManager::instance)
+            _rawImage->setPicture(dinevoManager::instance->_notAvailable);
+        if (_ar)
+            _ar->setAspectRatio(1);
+        return false;
+    }
+    float ratio = static_cast<float>(done.image.width) / static_cast<float>(done.image.height);
+    _rawImage->setPicture(AppContext::current().scene().pictures().add(std::move(done.image), name));
+    if (_ar)
+        _ar->setAspectRatio(ratio);
+    return true;
 }
 
 // --- Lookups and actions -----------------------------------------------------------------------------------
@@ -566,6 +580,11 @@ void dvPanelRecipeDetails::ReadTheBlog()
 {
     if (_blogurl.empty())
         return;
+    // The address is the server's: a web page or nothing.
+    if (!platform::isWebAddress(_blogurl)) {
+        logPrefix.write("the blog address is not a web page, not opened: " + _blogurl);
+        return;
+    }
     AppContext::current().system().openAddress(_blogurl);
 }
 
@@ -651,6 +670,10 @@ void dvPanelRecipeDetails::AddIngredientsToShopping()
     }
     numberIngredients = static_cast<int>(recipeingredients.size());
     setActive(client->syncShopping, true);
+    // Every insertion stores in this frame; together they are one write, so
+    // the recipe is on the list whole or not at all, and a long recipe is
+    // not written (and synced) once per ingredient.
+    dvLocalDatabase::WriteBatch batch(dvLocalDatabase::instance);
     for (const recipeingredient& ingredient : recipeingredients) {
         bool ignored = ingredient.ignoreingredient();
         client->startSequence(client->InsertShoppingRecord(ingredient.item, _id, ignored ? 0.0f : ingredient.value,

@@ -11,7 +11,9 @@
 
 #include "app/dinevoPanel.h"
 #include "browse/recipeingredient.h"
+#include "app/PictureWork.h"
 #include "platform/runtime/Sequence.h"
+#include "platform/runtime/SequenceGroup.h"
 
 #include <optional>
 #include <string>
@@ -128,7 +130,11 @@ public:
     // Loads the main picture from the cache or the server, and counts the
     // recipe for the notification question.
     void LoadMainImage();
+    // Downloads the main picture and, when folderPath is set, stores it as
+    // folderPath/imageName.
     platform::Sequence LoadImageFromURL(std::string url, std::string folderPath, std::string imageName);
+    // Shows the picture cache's file at `path` as the main picture.
+    platform::Sequence LoadImageFromCache(std::string path);
     // Empties the related-recipe rows, scrolls to the top, blanks the picture.
     void Destroy_RelatedRecipes();
 
@@ -186,6 +192,15 @@ private:
     platform::ui::Text* copyLine(const platform::ui::Text& lineTemplate, const std::string& text);
     // The cache file of the main picture, when its names are safe.
     std::optional<std::string> cachedPicturePath() const;
+    // Waits while the panel is far from the screen.
+    platform::Sequence waitUntilNearScreen();
+    // The decoded main picture, or not available; whether it was shown.
+    bool showMainPicture(PictureWork::Done& done, const std::string& name);
+
+    // What one set-up started for its recipe (the main picture, the item
+    // categories): the next set-up ends it, so no late answer lands on the
+    // next recipe.
+    platform::SequenceGroup m_recipeLoads;
 };
 
 } // namespace brazzly

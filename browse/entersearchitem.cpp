@@ -3,12 +3,12 @@
 #include "api/dvDatabseManager.h"
 #include "platform/base/PlainText.h"
 #include "platform/runtime/OperationTable.h"
+#include "platform/text/UnicodeCase.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/SceneObject.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/TextInput.h"
 
-#include <cctype>
 
 namespace brazzly {
 
@@ -43,7 +43,7 @@ bool entersearchitem::runOperation(std::string_view name)
 
 std::string entersearchitem::searchTextOf(const std::string& input)
 {
-    return platform::asciiLowerCase(platform::trimBlanks(input));
+    return platform::UnicodeCase::lower(platform::trimBlanks(input));
 }
 
 std::string entersearchitem::inputText() const

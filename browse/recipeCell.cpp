@@ -3,6 +3,7 @@
 #include "api/dvDatabseManager.h"
 #include "app/AppContext.h"
 #include "app/CacheFileName.h"
+#include "app/PictureWork.h"
 #include "app/SafeArea.h"
 #include "app/bzyPanel.h"
 #include "app/dinevoManager.h"
@@ -15,11 +16,11 @@
 #include "lists/dvPanelToCook.h"
 #include "platform/base/PlainText.h"
 #include "platform/files/Files.h"
-#include "platform/image/PictureCodec.h"
 #include "platform/net/HttpClient.h"
 #include "platform/runtime/LogPrefix.h"
 #include "platform/runtime/OperationTable.h"
 #include "platform/runtime/Runtime.h"
+#include "platform/text/UnicodeCase.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CloneMap.h"
 #include "platform/ui/LayoutElement.h"
@@ -29,21 +30,18 @@
 #include "platform/ui/SceneObject.h"
 #include "platform/ui/Text.h"
 
-#include <algorithm>
-#include <cctype>
 
 namespace brazzly {
 
 namespace {
 
 const platform::LogPrefix logPrefix("recipeCell", 29, 30);
-constexpr const char* localPrefix = "file://";
 
-std::string upperCase(std::string text)
+// Runs `request` and keeps `held` alive until it ends.
+platform::Sequence requestHolding(platform::Sequence request, std::shared_ptr<const bool> held)
 {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
+    co_await std::move(request);
+    held.reset();
 }
 
 bool isShown(int panelId)
@@ -191,7 +189,7 @@ void recipeCell::LoadCellImage(int, int, bool)
         return;
     }
     if (platform::fileExists(*file))
-        startSequence(LoadImageFromURL(localPrefix + *file, std::string(), std::string()));
+        startSequence(LoadImageFromCache(*file));
     else
         startSequence(LoadImageFromURL(imagepath, *folder, imagename));
 }
@@ -213,64 +211,76 @@ void recipeCell::showPicture(const platform::ui::Picture& picture, float ratio)
         _arf->setAspectRatio(ratio);
 }
 
-platform::Sequence recipeCell::LoadImageFromURL(std::string url, std::string folderPath, std::string imageName)
+platform::Sequence recipeCell::waitUntilNearScreen()
 {
     // Positions are those of the last layout pass; the cell was just placed.
     co_await platform::endOfFrame();
     while (!isNearScreen())
         co_await platform::nextFrame();
+}
+
+platform::Sequence recipeCell::LoadImageFromURL(std::string url, std::string folderPath, std::string imageName)
+{
+    co_await waitUntilNearScreen();
     if (!_rawImage)
         co_return;
 
-    std::vector<std::uint8_t> bytes;
-    bool loaded = false;
-    bool local = url.rfind(localPrefix, 0) == 0;
-    if (local) {
-        auto read = platform::readFileBytes(url.substr(std::string_view(localPrefix).size()));
-        loaded = read.ok();
-        if (loaded)
-            bytes = std::move(read).value();
-    } else {
-        while (dinevoManager::instance && dinevoManager::instance->webRequestsSent >= downloadLimit)
-            co_await platform::nextFrame();
-        if (!dinevoManager::instance || !CellPictureDownloads::instance)
-            co_return;
-        ++dinevoManager::instance->webRequestsSent;
-        platform::HttpRequest request = platform::HttpRequest::download(url, downloadTimeout);
-        auto outcome = CellPictureDownloads::instance->start(std::move(request));
-        // Made before the co_await: g++ 12 destroys a capturing lambda made
-        // inside a co_await expression twice.
-        platform::WaitFor<void> finished([outcome] { return outcome->done; });
-        co_await finished;
-        loaded = outcome->result.ok();
-        if (loaded)
-            bytes = outcome->result.bytes;
+    while (dinevoManager::instance && dinevoManager::instance->webRequestsSent >= downloadLimit)
+        co_await platform::nextFrame();
+    if (!dinevoManager::instance || !CellPictureDownloads::instance)
+        co_return;
+    ++dinevoManager::instance->webRequestsSent;
+    platform::HttpRequest request = platform::HttpRequest::download(url, downloadTimeout);
+    auto outcome = CellPictureDownloads::instance->start(std::move(request));
+    // Made before the co_await: g++ 12 destroys a capturing lambda made
+    // inside a co_await expression twice.
+    platform::WaitFor<void> finished([outcome] { return outcome->done; });
+    co_await finished;
+    if (!outcome->result.ok()) {
+        showNotAvailable();
+        co_return;
     }
 
-    dinevoManager* manager = dinevoManager::instance;
-    if (!manager)
+    auto work = PictureWork::decode(outcome->result.bytes, PictureWork::request());
+    PictureWork::Done done = co_await work;
+    if (!showDecoded(done, url) || folderPath.empty())
         co_return;
-    auto image = loaded ? platform::PictureCodec::decode(bytes) : platform::Result<platform::Image>(platform::makeError("not loaded"));
-    if (!image) {
+    // Only whole pictures are kept: the cache is never checked again, so a
+    // broken or cut-short file would stay broken.
+    if (!done.complete) {
+        log("picture not stored, its download was cut short: " + url);
+        co_return;
+    }
+    if (auto stored = PictureWork::store(folderPath, imageName, done.source); !stored)
+        log("cannot store the picture: " + stored.errorText());
+}
+
+platform::Sequence recipeCell::LoadImageFromCache(std::string path)
+{
+    co_await waitUntilNearScreen();
+    if (!_rawImage)
+        co_return;
+    auto work = PictureWork::readCacheFile(path, PictureWork::request());
+    PictureWork::Done done = co_await work;
+    showDecoded(done, path);
+}
+
+bool recipeCell::showDecoded(PictureWork::Done& done, const std::string& name)
+{
+    if (done.outcome != PictureWork::Outcome::Decoded) {
+        log("picture not shown: " + done.problem);
+        showNotAvailable();
+        return false;
+    }
+    float ratio = static_cast<float>(done.image.width) / static_cast<float>(done.image.height);
+    showPicture(AppContext::current().scene().pictures().add(std::move(done.image), name), ratio);
+    return true;
+}
+
+void recipeCell::showNotAvailable()
+{
+    if (dinevoManager* manager = dinevoManager::instance)
         showPicture(manager->_notAvailable, 1);
-        co_return;
-    }
-    float ratio = static_cast<float>(image->width) / static_cast<float>(image->height);
-    platform::ui::Picture picture = AppContext::current().scene().pictures().add(std::move(image).value(), url);
-    showPicture(picture, ratio);
-
-    // Only bytes that made a picture are kept: the cache is never checked
-    // again, so a broken file would stay broken.
-    if (folderPath.empty())
-        co_return;
-    if (auto made = platform::createFolders(folderPath); !made) {
-        log("cannot make the cache folder: " + made.errorText());
-        co_return;
-    }
-    std::string path = platform::joinPath(folderPath, imageName);
-    (void)platform::deleteFile(path);
-    if (auto written = platform::writeFileAtomically(path, bytes); !written)
-        log("cannot store the picture: " + written.errorText());
 }
 
 // --- Press actions ---------------------------------------------------------------------------
@@ -301,13 +311,13 @@ void recipeCell::selectRecipe()
         return;
     manager->loadingcategoryid = id;
     manager->loadingrecipe = categoryname;
-    std::string lower = platform::asciiLowerCase(categoryname);
+    std::string lower = platform::UnicodeCase::lower(categoryname);
     if (lower == "shop") {
         manager->LoadShop();
         return;
     }
     if (dvPanelRecipes::instance && dvPanelRecipes::instance->categoryTXT)
-        dvPanelRecipes::instance->categoryTXT->setText(upperCase(categoryname));
+        dvPanelRecipes::instance->categoryTXT->setText(platform::UnicodeCase::upper(categoryname));
     stopAllSequences();
     dvDatabseManager* client = dvDatabseManager::instance;
     if (!client)
@@ -324,14 +334,18 @@ void recipeCell::gerRecipeDetails()
     if (!manager)
         return;
     manager->loadingrecipe = categoryname;
-    if (platform::asciiLowerCase(categoryname) == "shop") {
+    if (platform::UnicodeCase::lower(categoryname) == "shop") {
         manager->LoadShop();
         return;
     }
+    dvDatabseManager* client = dvDatabseManager::instance;
+    if (!client || !m_recipeOnItsWay.expired())
+        return;
     // On the client: opening the recipe empties this cell, and the request
     // must outlive that.
-    if (dvDatabseManager* client = dvDatabseManager::instance)
-        client->startSequence(client->getRecipeDetails(categoryname, true, ""));
+    auto onItsWay = std::make_shared<const bool>(true);
+    m_recipeOnItsWay = onItsWay;
+    client->startSequence(requestHolding(client->getRecipeDetails(categoryname, true, ""), std::move(onItsWay)));
 }
 
 void recipeCell::selectRecipeByTime()
@@ -342,7 +356,7 @@ void recipeCell::selectRecipeByTime()
     manager->loadingcategoryid = id;
     manager->loadingrecipe = "CT:" + categoryname;
     if (dvPanelRecipes::instance && dvPanelRecipes::instance->categoryTXT)
-        dvPanelRecipes::instance->categoryTXT->setText(upperCase(categoryname));
+        dvPanelRecipes::instance->categoryTXT->setText(platform::UnicodeCase::upper(categoryname));
     if (dvDatabseManager* client = dvDatabseManager::instance)
         startSequence(client->getRecipes(id, "/getRecipesByTime.php"));
 }
@@ -358,6 +372,7 @@ void recipeCell::ClearCell()
         _arf->setAspectRatio(1);
     order = 0;
     recorder = 0;
+    m_recipeOnItsWay.reset();
     setId(-1);
     categoryname.clear();
     imagepath.clear();

@@ -8,9 +8,11 @@
 // Kinds (_type): 0 category, 1 recipe, 2 cooking time, 3 meal-planner
 // recipe, 4 favourite recipe. Only kinds 3 and 4 show the delete button.
 
+#include "app/PictureWork.h"
 #include "platform/runtime/Sequence.h"
 #include "platform/ui/SceneComponent.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -66,9 +68,11 @@ public:
     void setupcell(int cellpos, int whichcell, int i, std::string c, int t, bool downloadImage);
     void setupHeading();
     void LoadCellImage(int cellpos, int whichcell, bool downloadImage);
-    // Loads one picture into the cell; a download (imageName not empty) is
-    // stored as folderPath/imageName.
+    // Downloads one picture into the cell and, when folderPath is set,
+    // stores it as folderPath/imageName.
     platform::Sequence LoadImageFromURL(std::string url, std::string folderPath, std::string imageName);
+    // Shows the picture cache's file at `path`.
+    platform::Sequence LoadImageFromCache(std::string path);
 
     void PressedCell();
     void selectRecipe();
@@ -85,8 +89,18 @@ private:
     void setId(int newId);
     void bindButtons();
     void showPicture(const platform::ui::Picture& picture, float ratio);
+    void showNotAvailable();
+    // The decoded picture (taken out of `done`), or not available when it
+    // did not decode; whether it was shown.
+    bool showDecoded(PictureWork::Done& done, const std::string& name);
     bool isNearScreen() const;
+    // The lazy loading: ends once the cell is within loadMargin of the screen.
+    platform::Sequence waitUntilNearScreen();
     void log(const std::string& message) const;
+
+    // Alive while the recipe request of this cell's last press runs, so a
+    // second tap before the answer asks nothing again.
+    std::weak_ptr<const bool> m_recipeOnItsWay;
 };
 
 } // namespace brazzly

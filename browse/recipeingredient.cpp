@@ -1,16 +1,12 @@
 #include "browse/recipeingredient.h"
 
-#include <algorithm>
-#include <cctype>
+#include "platform/text/UnicodeCase.h"
 
 namespace brazzly {
 
 bool recipeingredient::ignoreingredient() const
 {
-    std::string lower = ignore;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return !ignore.empty() && lower == "yes";
+    return !ignore.empty() && platform::UnicodeCase::lower(ignore) == "yes";
 }
 
 } // namespace brazzly

@@ -1,9 +1,9 @@
 #include "browse/recipeingredientDisplay.h"
 
 #include "platform/base/PlainText.h"
+#include "platform/text/UnicodeCase.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cfenv>
 #include <charconv>
 #include <cmath>
@@ -13,13 +13,6 @@
 namespace brazzly {
 
 namespace {
-
-std::string lowerCase(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 std::string withoutLeadingSpace(const std::string& text)
 {
@@ -51,8 +44,14 @@ std::string fixedText(double value, int decimals)
     return buffer;
 }
 
-// Litres or kilograms for 1000 ml or g and more; the show name then loses
-// the unit it starts with.
+// A show name without its first three characters, trimmed.
+std::string withoutUnit(const std::string& name)
+{
+    return name.size() > 3 ? platform::trimBlanks(name.substr(3)) : std::string();
+}
+
+// Litres or kilograms for 1000 ml or g and more; the show names then lose
+// the unit they start with.
 void setLargeMetricAmount(recipeingredient& ingredient, float v, bool grams)
 {
     float d = v / 1000.0f;
@@ -61,8 +60,10 @@ void setLargeMetricAmount(recipeingredient& ingredient, float v, bool grams)
     std::string tail = (v > 1000.0f && !grams) ? "s " : " ";
     ingredient.valuesDisplay = number + unit + tail;
 
-    const std::string& name = ingredient.showname;
-    ingredient.showname = name.size() > 3 ? platform::trimBlanks(name.substr(3)) : std::string();
+    // Both names start with the unit ("ml ", "g  "), which the quantity now
+    // says; the plural is the one shown for more than one.
+    ingredient.showname = withoutUnit(ingredient.showname);
+    ingredient.showplural = withoutUnit(ingredient.showplural);
 }
 
 } // namespace
@@ -98,7 +99,7 @@ void recipeingredientDisplay::SetValuesDisplay(recipeingredient& ingredient, con
     if (v == 0.0f) {
         ingredient.valuesDisplay = "";
     } else if (r != 0.0f && v / r == 1.0f) {
-        std::string type = lowerCase(platform::trimBlanks(ingredient.type));
+        std::string type = platform::UnicodeCase::lower(platform::trimBlanks(ingredient.type));
         if ((type == "ml" || type == "g") && v >= 1000.0f)
             setLargeMetricAmount(ingredient, v, type == "g");
         else
@@ -117,8 +118,16 @@ std::string recipeingredientDisplay::GetValueToDisplay(float newv, float vl)
     if (w > vl)
         w = w - 1.0f;
 
-    float thousandths = (vl - w) * 1000.0f;
-    int num = static_cast<int>(thousandths);
+    // Thousandths of the fraction, rounded: in double precision from the
+    // single-precision values, so that 1.3 (stored as 1.29999995) gives 300
+    // and not 299.
+    double thousandths = (static_cast<double>(vl) - static_cast<double>(w)) * 1000.0;
+    int num = static_cast<int>(std::nearbyint(thousandths));
+    if (num >= 1000) {
+        // 1.9996 is 2, not "1 & 1/1".
+        w += 1.0f;
+        num = 0;
+    }
     int den = 1000;
     if (num > 1) {
         int divisor = std::gcd(num, 1000);

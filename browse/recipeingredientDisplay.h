@@ -29,7 +29,8 @@ public:
     // metric amount also takes the unit off the front of `showname`.
     static void SetValuesDisplay(recipeingredient& ingredient, const std::string& valueDisplay);
 
-    // A quantity with a fraction as text: "1/2", "1 & 1/2", "2/3".
+    // A quantity with a fraction as text: "1/2", "1 & 1/2", "2/3". The
+    // fraction is taken to the nearest thousandth, then reduced.
     // `newv` is `vl` rounded to a whole number.
     static std::string GetValueToDisplay(float newv, float vl);
 

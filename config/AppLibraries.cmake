@@ -11,7 +11,7 @@ set(BRAZZLY_APP_FOLDER_LIBRARIES
 set(BRAZZLY_APP_PLATFORM_LIBRARIES
   brazzly_config brazzly_runtime brazzly_ui brazzly_net brazzly_json brazzly_sqlite
   brazzly_prefs brazzly_secure brazzly_files brazzly_dialogs brazzly_system
-  brazzly_links brazzly_android brazzly_image)
+  brazzly_links brazzly_android brazzly_image brazzly_text)
 
 # brazzly_app_library(NAME name SOURCES ... [DEPS ...])
 # An app folder's library, linked to the platform and to every other app

@@ -167,12 +167,20 @@ platform::Status Settings::set(const std::string& key, const std::string& value,
         return readInt(key, value, serviceCheckRetrySeconds);
     if (key == "service_check_longest_retry_seconds")
         return readInt(key, value, serviceCheckLongestRetrySeconds);
+    if (key == "usage_reports_at_once")
+        return readInt(key, value, usageReportsAtOnce);
     if (key == "screen_width")
         return readInt(key, value, screenWidth);
     if (key == "screen_height")
         return readInt(key, value, screenHeight);
     if (key == "start_cover")
         return readBool(key, value, startCover);
+    if (key == "worker_threads")
+        return readInt(key, value, workerThreads);
+    if (key == "picture_pixel_limit")
+        return readInt(key, value, picturePixelLimit);
+    if (key == "picture_memory_limit_mb")
+        return readInt(key, value, pictureMemoryLimitMb);
     if (key == "picture_timeout_seconds")
         return readSeconds(key, value, pictureTimeoutSeconds);
     if (key == "text_display_limit")

@@ -77,6 +77,10 @@ struct Settings {
     // Push test-topic accounts, held in lower case.
     std::vector<std::string> pushTestAccounts;
 
+    // Usage reports sent to the server at the same time; the others wait
+    // their turn (a long recipe sends one per ingredient).
+    int usageReportsAtOnce = 4;
+
     // Screen size the app starts with in headless and window mode.
     int screenWidth = 1080;
     int screenHeight = 2400;
@@ -84,6 +88,16 @@ struct Settings {
     // over to the main screen; true a start cover that fades out over the
     // main screen.
     bool startCover = false;
+
+    // Pictures. Threads that decode, resize and encode them off the frame.
+    int workerThreads = 2;
+    // A picture declaring more pixels than this is refused from its header,
+    // as a failed download (4096 x 4096 by default: every phone camera's
+    // picture fits, a decoded one is 64 MB).
+    int picturePixelLimit = 4096 * 4096;
+    // Megabytes of decoded pictures kept in memory before those no widget
+    // shows are let go, oldest first.
+    int pictureMemoryLimitMb = 64;
 
     // The time-out of picture downloads that have none of their own (the
     // list cells keep their 5 seconds), so a picture that never ends cannot

@@ -2,6 +2,7 @@
 
 #include "api/dvDatabseManager.h"
 #include "app/AppContext.h"
+#include "platform/base/WebAddress.h"
 #include "platform/json/JsonRecord.h"
 #include "platform/net/HttpClient.h"
 #include "platform/runtime/LogPrefix.h"
@@ -84,8 +85,14 @@ void dvPanelTermsConditions::OpenSocial(int v)
     if (v < 0 || v >= static_cast<int>(_sociallinks.size()))
         return;
     const std::string& address = _sociallinks[static_cast<std::size_t>(v)];
-    if (!address.empty())
-        AppContext::current().system().openAddress(address);
+    if (address.empty())
+        return;
+    // The address is the server's: a web page or nothing.
+    if (!platform::isWebAddress(address)) {
+        logPrefix.write("the link is not a web page, not opened: " + address);
+        return;
+    }
+    AppContext::current().system().openAddress(address);
 }
 
 } // namespace brazzly

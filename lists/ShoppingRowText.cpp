@@ -1,27 +1,16 @@
 #include "lists/ShoppingRowText.h"
 
 #include "browse/recipeingredientDisplay.h"
+#include "platform/base/PlainText.h"
+#include "platform/text/UnicodeCase.h"
 #include "platform/ui/Utf8.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
 namespace brazzly {
 
 namespace {
-
-std::string trimmedLowerCase(const std::string& text)
-{
-    auto begin = text.find_first_not_of(" \t\r\n\f\v");
-    if (begin == std::string::npos)
-        return {};
-    auto end = text.find_last_not_of(" \t\r\n\f\v");
-    std::string result = text.substr(begin, end - begin + 1);
-    std::transform(result.begin(), result.end(), result.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return result;
-}
 
 std::string roundedUpText(float sum)
 {
@@ -39,7 +28,7 @@ const std::string& entryOrEmpty(const std::vector<std::string>& list, std::size_
 std::string largeMetricUnit(const std::vector<std::string>& types)
 {
     for (const std::string& type : types) {
-        std::string unit = trimmedLowerCase(type);
+        std::string unit = platform::UnicodeCase::lower(platform::trimBlanks(type));
         if (unit == "ml")
             return "litre";
         if (unit == "g")

@@ -7,9 +7,11 @@
 #include "lists/categoryItem.h"
 #include "lists/enteritem.h"
 #include "lists/ingredient.h"
+#include "platform/base/PlainText.h"
 #include "platform/dialogs/DialogService.h"
 #include "platform/runtime/LogPrefix.h"
 #include "platform/system/SystemServices.h"
+#include "platform/text/UnicodeCase.h"
 #include "platform/ui/Dropdown.h"
 #include "platform/ui/SceneObject.h"
 #include "platform/ui/ScrollView.h"
@@ -19,7 +21,6 @@
 #include "store/dvLocalDatabase.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace brazzly {
 
@@ -28,20 +29,6 @@ dvPanelShopping* dvPanelShopping::instance = nullptr;
 namespace {
 
 const platform::LogPrefix logPrefix("dvPanelShopping", 29, 30);
-
-std::string upperCase(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
-}
-
-std::string lowerCase(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 template <class T>
 void hide(T* component)
@@ -78,6 +65,26 @@ std::string escapedHtml(const std::string& text)
         }
     }
     return escaped;
+}
+
+std::string unitOf(const std::string& type)
+{
+    return platform::UnicodeCase::folded(platform::trimBlanks(type));
+}
+
+// Whether a stored row of this quantity and unit can be summed into `row`:
+// its unit is that of every quantity already there. A stored row without a
+// quantity joins any row (which then shows only the name).
+bool sumsWith(const ingredient& row, float value, const std::string& type)
+{
+    if (value == 0.0f)
+        return true;
+    const std::string unit = unitOf(type);
+    for (std::size_t k = 0; k < row.values.size() && k < row.types.size(); ++k) {
+        if (row.values[k] != 0.0f && unitOf(row.types[k]) != unit)
+            return false;
+    }
+    return true;
 }
 
 bool hasRowsToBuy(const categoryItem& block)
@@ -124,12 +131,17 @@ void dvPanelShopping::Setup_dvPanelShopping()
     if (dvDatabseManager* client = dvDatabseManager::instance)
         client->startSequence(client->getCategoroies(false));
 
+    dinevoManager* manager = dinevoManager::instance;
+    dvLocalDatabase* store = dvLocalDatabase::instance;
+    // No names yet (the run's first request has not answered): the stored
+    // rows' own categories, rather than an empty list.
+    if (manager && store && manager->_categories.empty())
+        store->getAllShoppingCategories();
+
     _currentCategory = nullptr;
     fillCategoryChoice();
     clearShoppingList();
 
-    dinevoManager* manager = dinevoManager::instance;
-    dvLocalDatabase* store = dvLocalDatabase::instance;
     if (manager && store) {
         // A copy: the list may be replaced while the rows are read.
         const std::vector<std::string> categories = manager->_categories;
@@ -160,7 +172,7 @@ void dvPanelShopping::setupCategory(std::string cat)
         return;
     }
     if (block->_category)
-        block->_category->setText(upperCase(cat));
+        block->_category->setText(platform::UnicodeCase::upper(cat));
     if (dinevoManager* manager = dinevoManager::instance) {
         const auto& names = manager->_categories;
         auto found = std::find(names.begin(), names.end(), cat);
@@ -180,9 +192,11 @@ void dvPanelShopping::setupIngredient(int item, std::string type, std::string op
     if (state == 2)
         return;
 
-    // The same item in the same state, from any recipe and any block.
+    // The same item in the same state, from any recipe and any block, as
+    // long as the quantities add up: "600 g" and "2 cups" of flour stay two
+    // rows, each ticked and deleted on its own.
     for (ingredient* row : _ingredients) {
-        if (row->item != item || row->state != state)
+        if (row->item != item || row->state != state || !sumsWith(*row, value, type))
             continue;
         row->_recipeIDs.push_back(recipeid);
         row->values.push_back(value);
@@ -266,9 +280,8 @@ void dvPanelShopping::closeEnterItem()
 
 categoryItem* dvPanelShopping::blockHeaded(const std::string& caption) const
 {
-    std::string wanted = lowerCase(caption);
     for (categoryItem* block : _slcategoryies) {
-        if (lowerCase(headingOf(*block)) == wanted)
+        if (platform::UnicodeCase::equalIgnoringCase(headingOf(*block), caption))
             return block;
     }
     return nullptr;
@@ -380,7 +393,10 @@ void dvPanelShopping::checkCategoryHeadings()
             if (!isShown(rows[i]))
                 rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(i));
         }
-        if (rows.empty())
+        // A row removed with its × stays in the lists until the next set-up
+        // but is no longer shown; a heading over nothing goes too.
+        bool anyShown = std::any_of(rows.begin(), rows.end(), [](const ingredient* row) { return row->state != 2; });
+        if (!anyShown)
             block->object()->setActive(false);
     }
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The shopping-list panel: the stored shopping rows grouped by shopping
 // category, in the order of the app's category list, each heading followed
-// by its rows. Rows of the same item in the same state are merged into one
-// row whatever recipe they came from. The user ticks rows off (struck
+// by its rows. Rows of the same item in the same state and unit are merged
+// into one row whatever recipe they came from. The user ticks rows off (struck
 // through, they stay), adds items by hand, deletes all rows or the ticked
 // ones, reloads the list and sends it by e-mail. Rows are read and written
 // only through the local store.
@@ -56,7 +56,7 @@ public:
     void Setup_dvPanelShopping();
     // Makes a block headed by `cat` at the end of the list.
     void setupCategory(std::string cat);
-    // Merges one stored row into a row of the same item and state, or makes
+    // Merges one stored row into a row of the same item, state and unit, or makes
     // a new row (hidden until turnOnIngredient). Deleted rows are skipped.
     void setupIngredient(int item, std::string type, std::string optional, std::string name, int recipeid, int state,
                          int id, float value, std::string plural);
@@ -77,7 +77,7 @@ public:
     void deleteCrossedItems(bool result);
     // Removes every block and row from the screen (not from the store).
     void clearShoppingList();
-    // Hides the blocks left without rows.
+    // Hides the blocks left without rows to show.
     void checkCategoryHeadings();
 
     // The sync button: reopens the list from the local store.

@@ -1,6 +1,7 @@
 #include "lists/ingredient.h"
 
 #include "lists/ShoppingRowText.h"
+#include "lists/dvPanelShopping.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CloneMap.h"
 #include "platform/ui/SceneObject.h"
@@ -38,6 +39,8 @@ void ingredient::awake()
             if (ingredient* row = self.get()) {
                 row->setStateDeleted();
                 row->object()->setActive(false);
+                if (dvPanelShopping::instance)
+                    dvPanelShopping::instance->checkCategoryHeadings();
             }
         };
 }

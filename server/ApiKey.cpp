@@ -73,22 +73,22 @@ platform::Result<ApiKey> ApiKey::readFrom(const std::string& path)
 {
     auto text = platform::readFileText(path);
     if (!text)
-        return platform::makeError("cannot read the API key file: " + text.errorText());
+        return platform::makeError("cannot read the key file: " + text.errorText());
     auto key = fromText(withoutLineEnd(*text));
     if (!key)
-        return platform::makeError("the API key file " + path + " does not hold a usable key (one line of "
+        return platform::makeError("the key file " + path + " does not hold a usable key (one line of "
                                    "visible ASCII characters)");
     return key;
 }
 
-platform::Result<ApiKey> ApiKey::loadOrCreate(const std::string& dataFolder)
+platform::Result<ApiKey> ApiKey::loadOrCreate(const std::string& dataFolder, const char* name)
 {
-    std::string path = platform::joinPath(dataFolder, fileName);
+    std::string path = platform::joinPath(dataFolder, name);
     if (platform::fileExists(path))
         return readFrom(path);
     ApiKey key = generate();
     if (auto written = platform::writeFileAtomically(path, key.m_text + "\n", platform::Access::OwnerOnly); !written)
-        return platform::makeError("cannot write the API key file: " + written.errorText());
+        return platform::makeError("cannot write the key file: " + written.errorText());
     return key;
 }
 

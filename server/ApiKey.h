@@ -21,10 +21,12 @@ class ApiKey {
 public:
     static constexpr std::size_t generatedLength = 51;
     static constexpr const char* fileName = "api.key";
+    // The push sender's key: made the same way, never given to the app.
+    static constexpr const char* senderFileName = "push-sender.key";
 
-    // Reads <dataFolder>/api.key, or makes a new key there when the file
+    // Reads <dataFolder>/<name>, or makes a new key there when the file
     // does not exist yet.
-    static platform::Result<ApiKey> loadOrCreate(const std::string& dataFolder);
+    static platform::Result<ApiKey> loadOrCreate(const std::string& dataFolder, const char* name = fileName);
     // Reads a key file the operator made. A missing file is an error: we
     // never invent a key in a place somebody else chose.
     static platform::Result<ApiKey> readFrom(const std::string& path);

@@ -1,7 +1,7 @@
 #include "server/CatalogueLoader.h"
 
 #include "platform/files/Files.h"
-#include "server/MediaLibrary.h"
+#include "server/media/MediaLibrary.h"
 
 #include <nlohmann/json.hpp>
 

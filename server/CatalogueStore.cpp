@@ -147,6 +147,26 @@ struct NameRow {
     }
 };
 
+struct PageRow {
+    std::string page;
+
+    template <class Visitor>
+    void fields(Visitor& v)
+    {
+        v("page", page);
+    }
+};
+
+struct VersionRow {
+    std::int64_t version = 0;
+
+    template <class Visitor>
+    void fields(Visitor& v)
+    {
+        v("version", version);
+    }
+};
+
 struct PictureRow {
     std::string path;
     int width = 0;
@@ -403,6 +423,45 @@ platform::Result<std::vector<CatalogueStore::Searchable>> CatalogueStore::search
                                recipe.cat_id, std::move(ingredientsOf[recipe.id])});
     }
     return searchables;
+}
+
+platform::Result<std::vector<std::string>> CatalogueStore::recipeNames()
+{
+    auto lease = m_pool.lease();
+    if (!lease)
+        return lease.error();
+    auto rows = lease->store().select<NameRow>("SELECT name FROM recipe ORDER BY id");
+    if (!rows)
+        return rows.error();
+    std::vector<std::string> names;
+    for (auto& row : *rows)
+        names.push_back(std::move(row.name));
+    return names;
+}
+
+platform::Result<std::vector<std::string>> CatalogueStore::contentPages()
+{
+    auto lease = m_pool.lease();
+    if (!lease)
+        return lease.error();
+    auto rows = lease->store().select<PageRow>("SELECT DISTINCT page FROM content_row ORDER BY page");
+    if (!rows)
+        return rows.error();
+    std::vector<std::string> pages;
+    for (auto& row : *rows)
+        pages.push_back(std::move(row.page));
+    return pages;
+}
+
+platform::Result<std::int64_t> CatalogueStore::version()
+{
+    auto lease = m_pool.lease();
+    if (!lease)
+        return lease.error();
+    auto rows = lease->store().select<VersionRow>("SELECT version FROM catalogue_version WHERE id = 1");
+    if (!rows)
+        return rows.error();
+    return rows->empty() ? std::int64_t{0} : rows->front().version;
 }
 
 } // namespace server

@@ -18,8 +18,9 @@
 #include "platform/sqlite/RecordStore.h"
 #include "server/Catalogue.h"
 #include "server/ConnectionPool.h"
-#include "server/PictureMaker.h"
+#include "server/media/PictureMaker.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -73,6 +74,11 @@ public:
     platform::Result<std::optional<Thumbnail>> thumbnailOf(const std::string& name);
     platform::Result<std::vector<brazzly::contentRow>> contentOf(const std::string& page);
     platform::Result<std::vector<PictureMaker::Order>> pictures();
+    // Every recipe's name, hidden ones too, and every content page.
+    platform::Result<std::vector<std::string>> recipeNames();
+    platform::Result<std::vector<std::string>> contentPages();
+    // A number that changes whenever any catalogue table does.
+    platform::Result<std::int64_t> version();
     // Recipes shown in at least one category, with their ingredient names.
     platform::Result<std::vector<Searchable>> searchables();
 

@@ -107,6 +107,13 @@ platform::Result<FormFields> FormFields::parse(std::string_view body)
     return form;
 }
 
+FormFields FormFields::of(std::vector<Field> fields)
+{
+    FormFields form;
+    form.m_fields = std::move(fields);
+    return form;
+}
+
 const FormFields::Field* FormFields::find(std::string_view name) const
 {
     for (const Field& field : m_fields) {

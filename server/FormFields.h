@@ -23,6 +23,8 @@ public:
     };
 
     static platform::Result<FormFields> parse(std::string_view body);
+    // A form with these fields, as if they had been sent in this order.
+    static FormFields of(std::vector<Field> fields);
 
     bool has(std::string_view name) const;
     // The first value sent under the name, or "" when there is none.

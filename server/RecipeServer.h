@@ -1,36 +1,33 @@
 #pragma once
-// The whole server in one object: data folder, key, database, pictures,
-// routes and the HTTP listener. Tests start one in-process on port 0 with a
-// temporary data folder; the brazzly-server executable starts one from the
-// command line and stops it on a signal.
+// The whole server in one object: data folder, keys, database, pictures,
+// the services and the HTTP layer they answer through. Tests start one
+// in-process on port 0 with a temporary data folder; the brazzly-server
+// executable starts one from the command line and stops it on a signal.
 //
-// Start-up order: make the data folder (0700), read or make the API key,
-// load the catalogue into a new database at first start, make missing
-// pictures, build the search index, mount the routes, bind, then serve on
-// a thread of its own. Any failure before serving is returned as an error
-// and nothing keeps running.
+// Start-up order: make the data folder (0700), read or make the API key and
+// the push sender key, load the catalogue into a new database at first
+// start, make missing pictures, bind, make the catalogue's kept answers
+// and the search index, mount the services, then serve. Any failure
+// before serving is returned as an error and nothing keeps running.
+//
+// Where requests run: the I/O threads answer from memory (kept catalogue
+// answers, pictures, push); SQLite and search go to the storage pool, the
+// account service to a pool of its own, so a burst of password hashing
+// never holds up the catalogue.
 
 #include "platform/base/Result.h"
-#include "server/ApiRouter.h"
+#include "server/ApiKey.h"
 #include "server/CatalogueStore.h"
 #include "server/ConnectionPool.h"
-#include "server/MediaLibrary.h"
-#include "server/RecipeApi.h"
 #include "server/RequestLog.h"
-#include "server/SearchIndex.h"
 #include "server/ServerOptions.h"
-#include "server/UserStore.h"
+#include "server/api/ApiRouter.h"
+#include "server/api/RecipeApi.h"
+#include "server/api/UserStore.h"
+#include "server/media/MediaLibrary.h"
 
-#include <atomic>
 #include <memory>
 #include <string>
-#include <thread>
-
-namespace httplib {
-class Server;
-struct Request;
-struct Response;
-}
 
 namespace server::accounts {
 class AccountService;
@@ -40,7 +37,14 @@ namespace server::push {
 class PushService;
 }
 
+namespace server::http {
+class HttpServer;
+class WorkerPool;
+}
+
 namespace server {
+
+class CatalogueWatcher;
 
 class RecipeServer {
 public:
@@ -63,8 +67,9 @@ public:
     RecipeServer& operator=(const RecipeServer&) = delete;
     ~RecipeServer();
 
-    // Stops listening, lets requests in progress finish and joins the
-    // serving thread. Safe to call more than once.
+    // Stops accepting, answers waiting polls, lets the answers in flight
+    // finish (for at most the stop grace), then closes everything. Safe
+    // to call more than once.
     void stop();
 
     int port() const { return m_port; }
@@ -76,36 +81,41 @@ public:
     const std::string& databasePath() const { return m_pool->path(); }
     const std::string& mediaFolder() const { return m_media->folder(); }
     UserStore& users() { return *m_users; }
+    RecipeApi& api() { return *m_api; }
     // The push service, under "/push" beside the recipe API.
     push::PushService& push() { return *m_push; }
+    http::HttpServer& http() { return *m_http; }
 
     static constexpr const char* databaseFileName = "brazzly-server.sqlite";
-    static constexpr std::size_t largestBody = 1024 * 1024;
 
 private:
     platform::Status prepareStorage(const Settings& settings);
-    void mountRoutes(ApiKey key);
     platform::Status listen(const Settings& settings);
+    platform::Status mountServices(const Settings& settings, ApiKey key, ApiKey senderKey);
     platform::Status mountAccounts(const Settings& settings);
-    void routeEverythingElse();
-    void dispatch(const httplib::Request& request, httplib::Response& response) const;
-    void waitUntilServing() const;
+    void serve(const Settings& settings);
+    void serveRequest(const http::HttpExchange& exchange) const;
+    bool isAccountRequest(const http::HttpRequest& request) const;
+    void checkCatalogue();
 
     std::unique_ptr<ConnectionPool> m_pool;
     std::unique_ptr<CatalogueStore> m_catalogue;
     std::unique_ptr<UserStore> m_users;
-    std::unique_ptr<SearchIndex> m_search;
     std::unique_ptr<MediaLibrary> m_media;
     std::unique_ptr<RecipeApi> m_api;
+    std::unique_ptr<RequestLog> m_log;
+    // Declared after what they call into: they stop and go first.
+    std::unique_ptr<http::WorkerPool> m_storagePool;
+    std::unique_ptr<http::WorkerPool> m_accountPool;
     std::unique_ptr<ApiRouter> m_router;
     std::unique_ptr<accounts::AccountService> m_accounts;
     std::unique_ptr<push::PushService> m_push;
-    std::unique_ptr<RequestLog> m_log;
-    std::unique_ptr<httplib::Server> m_http;
-    std::thread m_thread;
-    std::atomic<bool> m_listenEnded{false};
+    std::unique_ptr<http::HttpServer> m_http;
+    std::unique_ptr<CatalogueWatcher> m_watcher;
+    std::string m_accountPrefix;
     int m_port = 0;
     std::string m_publicUrl;
+    bool m_stopped = false;
 };
 
 } // namespace server

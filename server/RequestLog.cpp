@@ -3,15 +3,10 @@
 #include "server/FormFields.h"
 
 #include <cstdio>
-#include <iomanip>
-#include <sstream>
 
 namespace server {
 
 namespace {
-
-thread_local std::chrono::steady_clock::time_point requestStart{};
-thread_local bool requestStarted = false;
 
 std::string printable(std::string_view text)
 {
@@ -43,12 +38,6 @@ RequestLog::Sink RequestLog::toStandardError()
     };
 }
 
-void RequestLog::markStart()
-{
-    requestStart = std::chrono::steady_clock::now();
-    requestStarted = true;
-}
-
 std::vector<std::string> RequestLog::fieldNamesOf(const Entry& entry, bool& unreadable)
 {
     unreadable = false;
@@ -64,31 +53,32 @@ std::vector<std::string> RequestLog::fieldNamesOf(const Entry& entry, bool& unre
 
 std::string RequestLog::formatLine(const Entry& entry, double milliseconds)
 {
-    std::ostringstream line;
-    line << printable(entry.method) << ' ' << printable(entry.path) << ' ' << entry.status << ' ' << std::fixed
-         << std::setprecision(2) << milliseconds << " ms";
+    // Plain appends: this runs once per request on the I/O threads.
+    char taken[64];
+    std::snprintf(taken, sizeof taken, " %d %.2f ms", entry.status, milliseconds);
+    std::string line = printable(entry.method);
+    line += ' ';
+    line += printable(entry.path);
+    line += taken;
     bool unreadable = false;
     std::vector<std::string> names = fieldNamesOf(entry, unreadable);
     if (unreadable) {
-        line << " fields: (unreadable form)";
+        line += " fields: (unreadable form)";
     } else if (!names.empty()) {
-        line << " fields: ";
-        for (std::size_t i = 0; i < names.size() && i < namesShown; ++i)
-            line << (i ? ", " : "") << printable(names[i]);
+        line += " fields: ";
+        for (std::size_t i = 0; i < names.size() && i < namesShown; ++i) {
+            if (i)
+                line += ", ";
+            line += printable(names[i]);
+        }
         if (names.size() > namesShown)
-            line << " and " << names.size() - namesShown << " more";
+            line += " and " + std::to_string(names.size() - namesShown) + " more";
     }
-    return line.str();
+    return line;
 }
 
-void RequestLog::record(const Entry& entry)
+void RequestLog::record(const Entry& entry, double milliseconds)
 {
-    double milliseconds = 0;
-    if (requestStarted) {
-        auto taken = std::chrono::steady_clock::now() - requestStart;
-        milliseconds = std::chrono::duration<double, std::milli>(taken).count();
-        requestStarted = false;
-    }
     std::string line = formatLine(entry, milliseconds);
     std::lock_guard lock(m_mutex);
     if (m_sink)

@@ -8,7 +8,6 @@
 // typed reaches the log. Control characters in the path or the names are
 // shown as "?" so a request cannot forge extra log lines.
 
-#include <chrono>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -34,10 +33,9 @@ public:
     // Lines to stderr, each flushed at once.
     static Sink toStandardError();
 
-    // Notes, on the thread serving a request, when its headers arrived.
-    static void markStart();
-    // Writes the line for a finished request served on this thread.
-    void record(const Entry& entry);
+    // Writes the line for a finished request that took `milliseconds`
+    // from its head to its answer. Safe from any thread.
+    void record(const Entry& entry, double milliseconds);
 
     static std::string formatLine(const Entry& entry, double milliseconds);
 

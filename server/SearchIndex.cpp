@@ -1,7 +1,10 @@
 #include "server/SearchIndex.h"
 
+#include "platform/text/UnicodeCase.h"
+
 #include <algorithm>
 #include <array>
+#include <unordered_set>
 
 namespace server {
 
@@ -16,9 +19,33 @@ bool isWordByte(char c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || byte >= 0x80;
 }
 
-char lower(char c)
+// The typographic apostrophe, U+2019, counts as the plain one.
+constexpr std::string_view typographicApostrophe = "\xE2\x80\x99";
+
+// Hands the words of an already folded text to `take`, in order, until it
+// answers false.
+template <class Take>
+void forEachToken(std::string_view text, Take take)
 {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    std::string current;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        char c = text[at];
+        if (c == '\'')
+            continue; // "nana's" is one word
+        if (c == typographicApostrophe.front() && text.substr(at, typographicApostrophe.size()) == typographicApostrophe) {
+            at += typographicApostrophe.size() - 1;
+            continue;
+        }
+        if (isWordByte(c)) {
+            current.push_back(c);
+        } else if (!current.empty()) {
+            if (!take(std::move(current)))
+                return;
+            current.clear();
+        }
+    }
+    if (!current.empty())
+        take(std::move(current));
 }
 
 bool isJoiningWord(std::string_view word)
@@ -46,35 +73,29 @@ std::string describe(int code, const std::vector<std::string>& words)
 std::vector<std::string> SearchIndex::tokensOf(std::string_view text)
 {
     std::vector<std::string> tokens;
-    std::string current;
-    for (char c : text) {
-        if (isWordByte(c))
-            current.push_back(lower(c));
-        else if (c == '\'')
-            continue; // "nana's" is one word
-        else if (!current.empty()) {
-            tokens.push_back(current);
-            current.clear();
-        }
-    }
-    if (!current.empty())
-        tokens.push_back(std::move(current));
+    forEachToken(platform::UnicodeCase::folded(text), [&tokens](std::string token) {
+        tokens.push_back(std::move(token));
+        return true;
+    });
     return tokens;
 }
 
-std::vector<std::string> SearchIndex::wordsOf(std::string_view text)
+std::vector<std::string> SearchIndex::wordsOf(std::string_view text, std::size_t mostWords)
 {
     std::vector<std::string> words;
-    for (std::string& token : tokensOf(text)) {
-        if (isJoiningWord(token))
-            continue;
-        if (std::find(words.begin(), words.end(), token) == words.end())
-            words.push_back(std::move(token));
-    }
+    if (mostWords == 0)
+        return words;
+    std::unordered_set<std::string> seen;
+    forEachToken(platform::UnicodeCase::folded(text), [&](std::string token) {
+        if (isJoiningWord(token) || !seen.insert(token).second)
+            return true;
+        words.push_back(std::move(token));
+        return words.size() < mostWords;
+    });
     return words;
 }
 
-SearchIndex::SearchIndex(std::vector<Recipe> recipes)
+SearchIndex::SearchIndex(std::vector<Recipe> recipes, Limits limits) : m_limits(limits)
 {
     for (Recipe& recipe : recipes) {
         Entry entry;
@@ -96,7 +117,7 @@ bool SearchIndex::anyStartsWith(const std::vector<std::string>& tokens, const st
 
 std::vector<SearchIndex::Result> SearchIndex::search(std::string_view text) const
 {
-    std::vector<std::string> words = wordsOf(text);
+    std::vector<std::string> words = wordsOf(text, m_limits.mostWords);
     std::vector<Match> matches;
     if (words.empty())
         return {};

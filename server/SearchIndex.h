@@ -7,6 +7,11 @@
 // punctuation; short joining words ("and", "with", ...) are dropped. A word
 // matches a recipe name or ingredient name when one of that name's words
 // starts with it, so "rib" finds "ribs" and "chilli" finds "chillies".
+// Letter case is ignored in every alphabet ("PÂTÉ" finds "Pâté").
+//
+// A search costs time linear in its text: repeated words are dropped
+// through a hash set, and only the first `mostWords` different words are
+// looked for (a person types a few; a megabyte of words is an attack).
 //
 // Each result says what it matched as a match code, then the matched
 // words, comma-separated:
@@ -17,11 +22,18 @@
 // codes from 3 down, then more matched words first, then the words, then
 // the recipe name, so equal descriptions always stand together.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace server {
+
+struct SearchLimits {
+    // Different words of one search that are looked for; the rest are
+    // ignored.
+    std::size_t mostWords = 20;
+};
 
 class SearchIndex {
 public:
@@ -40,13 +52,16 @@ public:
         std::string combolist;
     };
 
-    explicit SearchIndex(std::vector<Recipe> recipes);
+    using Limits = SearchLimits;
+
+    explicit SearchIndex(std::vector<Recipe> recipes, Limits limits = {});
 
     std::vector<Result> search(std::string_view text) const;
 
-    // The search words of a text: lower case, in order, repeats removed.
-    static std::vector<std::string> wordsOf(std::string_view text);
-    // The words of a name as they are matched: lower case, apostrophes
+    // The search words of a text: case-folded, in order, repeats removed,
+    // at most `mostWords` of them.
+    static std::vector<std::string> wordsOf(std::string_view text, std::size_t mostWords = Limits{}.mostWords);
+    // The words of a name as they are matched: case-folded, apostrophes
     // dropped ("Nana's" gives "nanas").
     static std::vector<std::string> tokensOf(std::string_view text);
 
@@ -64,6 +79,7 @@ private:
     static bool anyStartsWith(const std::vector<std::string>& tokens, const std::string& word);
 
     std::vector<Entry> m_entries;
+    Limits m_limits;
 };
 
 } // namespace server

@@ -2,6 +2,9 @@
 
 #include "server/FormFields.h"
 
+#include <charconv>
+#include <cmath>
+#include <functional>
 #include <string_view>
 
 namespace server {
@@ -26,6 +29,93 @@ platform::Result<std::string> checkedPublicUrl(std::string url)
     return url;
 }
 
+std::optional<double> secondsOf(const std::string& text)
+{
+    double value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value) || value <= 0 ||
+        value > 86400.0 * 365)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<std::uint64_t> countOf(const std::string& text)
+{
+    std::uint64_t value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value == 0)
+        return std::nullopt;
+    return value;
+}
+
+// The flags that take a number, each writing one field.
+struct NumberFlag {
+    const char* name;
+    enum class Kind { seconds, count } kind;
+    std::function<void(ServerOptions&, double seconds, std::uint64_t count)> set;
+};
+
+std::chrono::milliseconds millisecondsOf(double seconds)
+{
+    return std::chrono::milliseconds(static_cast<std::int64_t>(std::llround(seconds * 1000)));
+}
+
+const std::vector<NumberFlag>& numberFlags()
+{
+    using K = NumberFlag::Kind;
+    using O = ServerOptions;
+    static const std::vector<NumberFlag> flags = {
+        {"--io-threads", K::count, [](O& o, double, std::uint64_t n) { o.ioThreads = n; }},
+        {"--storage-threads", K::count, [](O& o, double, std::uint64_t n) { o.storageThreads = n; }},
+        {"--account-threads", K::count, [](O& o, double, std::uint64_t n) { o.accountThreads = n; }},
+        {"--head-timeout", K::seconds, [](O& o, double s, std::uint64_t) { o.limits.headTimeout = millisecondsOf(s); }},
+        {"--body-timeout", K::seconds, [](O& o, double s, std::uint64_t) { o.limits.bodyTimeout = millisecondsOf(s); }},
+        {"--keep-alive-timeout", K::seconds,
+         [](O& o, double s, std::uint64_t) { o.limits.keepAliveTimeout = millisecondsOf(s); }},
+        {"--send-timeout", K::seconds, [](O& o, double s, std::uint64_t) { o.limits.sendTimeout = millisecondsOf(s); }},
+        {"--linger-time", K::seconds, [](O& o, double s, std::uint64_t) { o.limits.lingerTime = millisecondsOf(s); }},
+        {"--stop-grace", K::seconds, [](O& o, double s, std::uint64_t) { o.limits.stopGrace = millisecondsOf(s); }},
+        {"--largest-head", K::count, [](O& o, double, std::uint64_t n) { o.limits.largestHead = n; }},
+        {"--largest-body", K::count, [](O& o, double, std::uint64_t n) { o.limits.largestBody = n; }},
+        {"--most-connections", K::count, [](O& o, double, std::uint64_t n) { o.limits.mostConnections = n; }},
+        {"--backlog", K::count,
+         [](O& o, double, std::uint64_t n) { o.limits.backlog = static_cast<int>(std::min<std::uint64_t>(n, 1 << 20)); }},
+        {"--catalogue-check", K::seconds,
+         [](O& o, double s, std::uint64_t) { o.catalogueCheck = millisecondsOf(s); }},
+        {"--picture-max-age", K::seconds,
+         [](O& o, double s, std::uint64_t) { o.pictureMaxAgeSeconds = static_cast<int>(s); }},
+        {"--picture-cache", K::count, [](O& o, double, std::uint64_t n) { o.pictureCacheBytes = n; }},
+        {"--device-idle-days", K::count,
+         [](O& o, double, std::uint64_t n) { o.deviceIdleDays = static_cast<int>(std::min<std::uint64_t>(n, 3650)); }},
+        {"--registrations-per-hour", K::count, [](O& o, double, std::uint64_t n) { o.registrationsPerHour = n; }},
+        {"--most-devices", K::count, [](O& o, double, std::uint64_t n) { o.mostDevices = n; }},
+    };
+    return flags;
+}
+
+platform::Status setNumber(ServerOptions& options, const std::string& flag, const std::string& value, bool& known)
+{
+    for (const NumberFlag& number : numberFlags()) {
+        if (flag != number.name)
+            continue;
+        known = true;
+        if (number.kind == NumberFlag::Kind::seconds) {
+            auto seconds = secondsOf(value);
+            if (!seconds)
+                return platform::makeError(flag + " must be a number of seconds above 0");
+            number.set(options, *seconds, 0);
+        } else {
+            auto count = countOf(value);
+            if (!count)
+                return platform::makeError(flag + " must be a whole number above 0");
+            number.set(options, 0, *count);
+        }
+        return {};
+    }
+    known = false;
+    return {};
+}
+
 } // namespace
 
 platform::Result<ServerOptions> ServerOptions::parse(const std::vector<std::string>& arguments,
@@ -44,11 +134,20 @@ platform::Result<ServerOptions> ServerOptions::parse(const std::vector<std::stri
             options.showHelp = true;
             continue;
         }
+        if (flag == "--development" && !value) {
+            options.development = true;
+            continue;
+        }
         if (!value) {
             if (i + 1 >= arguments.size())
                 return platform::makeError(flag + " needs a value");
             value = arguments[++i];
         }
+        bool known = false;
+        if (auto set = setNumber(options, flag, *value, known); !set)
+            return set.error();
+        if (known)
+            continue;
         if (flag == "--host") {
             if (value->empty())
                 return platform::makeError("--host needs an address");
@@ -67,14 +166,18 @@ platform::Result<ServerOptions> ServerOptions::parse(const std::vector<std::stri
             if (!url)
                 return url.error();
             options.publicUrl = *url;
-        } else if (flag == "--api-key-file") {
+        } else if (flag == "--api-key-file" || flag == "--sender-key-file") {
             if (value->empty())
-                return platform::makeError("--api-key-file needs a file");
-            options.apiKeyFile = *value;
+                return platform::makeError(flag + " needs a file");
+            (flag == "--api-key-file" ? options.apiKeyFile : options.senderKeyFile) = *value;
         } else if (flag == "--catalogue") {
             if (value->empty())
                 return platform::makeError("--catalogue needs a folder");
             options.catalogueFolder = *value;
+        } else if (flag == "--served-name" || flag == "--trusted-proxy") {
+            if (value->empty())
+                return platform::makeError(flag + " needs a value");
+            (flag == "--served-name" ? options.servedNames : options.trustedProxies).push_back(*value);
         } else {
             return platform::makeError("unknown option " + flag + " (try --help)");
         }
@@ -87,15 +190,31 @@ platform::Result<ServerOptions> ServerOptions::parse(const std::vector<std::stri
 std::string ServerOptions::usage()
 {
     return "usage: brazzly-server --data DIR [options]\n"
-           "  --host HOST          address to listen on (default 127.0.0.1)\n"
-           "  --port N             port to listen on, 0 picks a free one (default 8080)\n"
-           "  --data DIR           folder of the database, pictures and API key\n"
-           "  --public-url URL     address put in front of picture paths in answers\n"
-           "                       (default http://HOST:PORT)\n"
-           "  --api-key-file FILE  read the API key from FILE instead of DIR/api.key\n"
-           "  --catalogue DIR      sample catalogue loaded at first start\n"
-           "                       (default: the catalogue folder beside the program)\n"
-           "Prints the API's base URL on one line once it is ready; stops on SIGINT or SIGTERM.\n";
+           "  --host HOST             address to listen on (default 127.0.0.1)\n"
+           "  --port N                port to listen on, 0 picks a free one (default 8080)\n"
+           "  --data DIR              folder of the database, pictures and key files\n"
+           "  --public-url URL        address put in front of picture paths in answers\n"
+           "                          (default http://HOST:PORT)\n"
+           "  --api-key-file FILE     read the API key from FILE instead of DIR/api.key\n"
+           "  --sender-key-file FILE  read the push sender key from FILE instead of\n"
+           "                          DIR/push-sender.key\n"
+           "  --catalogue DIR         sample catalogue loaded at first start\n"
+           "                          (default: the catalogue folder beside the program)\n"
+           "  --development           serve the mail outbox page (loopback only)\n"
+           "  --served-name NAME      answer Host NAME too (repeatable; * for any)\n"
+           "  --trusted-proxy ADDR    believe X-Forwarded-For from ADDR (repeatable)\n"
+           "threads:\n"
+           "  --io-threads N (2)  --storage-threads N (4)  --account-threads N (16)\n"
+           "limits, in seconds or bytes:\n"
+           "  --head-timeout S (10)  --body-timeout S (30)  --keep-alive-timeout S (75)\n"
+           "  --send-timeout S (60)  --linger-time S (5)  --stop-grace S (10)\n"
+           "  --largest-head BYTES (32768)  --largest-body BYTES (1048576)\n"
+           "  --most-connections N (16384)  --backlog N (system's)\n"
+           "  --catalogue-check S (5)  --picture-max-age S (86400)  --picture-cache BYTES (67108864)\n"
+           "push devices:\n"
+           "  --device-idle-days N (30)  --registrations-per-hour N (60)  --most-devices N (1000000)\n"
+           "Prints the API's base URL on one line once it is ready; stops on SIGINT or SIGTERM,\n"
+           "finishing the answers in flight.\n";
 }
 
 std::string ServerOptions::publicUrlFor(int boundPort) const

@@ -1,19 +1,31 @@
 #pragma once
 // The server's settings, from the command line:
 //
-//   --host HOST          address to listen on (127.0.0.1)
-//   --port N             port to listen on; 0 picks a free one (8080)
-//   --data DIR           database, pictures and key file (required)
-//   --public-url URL     what answers put in front of picture paths
-//                        (http://HOST:PORT of the bound socket)
-//   --api-key-file FILE  use this key instead of DIR/api.key
-//   --catalogue DIR      the sample catalogue read at first start
-//                        (the "catalogue" folder beside the executable)
+//   --host HOST             address to listen on (127.0.0.1)
+//   --port N                port to listen on; 0 picks a free one (8080)
+//   --data DIR              database, pictures and key files (required)
+//   --public-url URL        what answers put in front of picture paths
+//                           (http://HOST:PORT of the bound socket)
+//   --api-key-file FILE     use this key instead of DIR/api.key
+//   --sender-key-file FILE  the push sender's key instead of
+//                           DIR/push-sender.key
+//   --catalogue DIR         the sample catalogue read at first start
+//                           (the "catalogue" folder beside the executable)
+//   --development           serve the mail outbox (loopback only)
+//   --served-name NAME      a Host name answered besides the loopback
+//                           names and the public URL's; repeatable; "*"
+//                           for any name
+//   --trusted-proxy ADDR    a reverse proxy whose X-Forwarded-For is
+//                           believed; repeatable
+//   and the limits, each with its default in usage().
 //
 // Both "--flag value" and "--flag=value" are accepted.
 
 #include "platform/base/Result.h"
+#include "server/http/HttpLimits.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,8 +38,30 @@ struct ServerOptions {
     std::string dataFolder;
     std::optional<std::string> publicUrl;
     std::optional<std::string> apiKeyFile;
+    std::optional<std::string> senderKeyFile;
     std::string catalogueFolder;
+    bool development = false;
+    std::vector<std::string> servedNames;
+    std::vector<std::string> trustedProxies;
     bool showHelp = false;
+
+    // Threads: the I/O threads that serve every connection, the worker
+    // pool for SQLite and search, and the account service's own pool
+    // (password hashing takes tens of milliseconds a request).
+    std::size_t ioThreads = 2;
+    std::size_t storageThreads = 4;
+    std::size_t accountThreads = 16;
+    http::HttpLimits limits;
+    // How often the catalogue's version is read to see whether its kept
+    // answers must be made again.
+    std::chrono::milliseconds catalogueCheck{5000};
+    int pictureMaxAgeSeconds = 86400;
+    std::size_t pictureCacheBytes = 64 * 1024 * 1024;
+    // Push devices: dropped after this many days unheard of; new ones per
+    // source address and hour; the most kept at once.
+    int deviceIdleDays = 30;
+    std::size_t registrationsPerHour = 60;
+    std::size_t mostDevices = 1'000'000;
 
     // The arguments after the program name. `defaultCatalogue` fills
     // catalogueFolder when --catalogue is not given.

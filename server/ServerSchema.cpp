@@ -148,4 +148,18 @@ platform::Status ServerSchema::prepareFile(platform::RecordStore& store)
     return store.database().exec("PRAGMA journal_mode = WAL;");
 }
 
+platform::Status ServerSchema::watchCatalogue(platform::RecordStore& store)
+{
+    std::string sql = "CREATE TABLE IF NOT EXISTS catalogue_version (id INTEGER PRIMARY KEY CHECK (id = 1), "
+                      "version INTEGER NOT NULL);"
+                      "INSERT OR IGNORE INTO catalogue_version (id, version) VALUES (1, 0);";
+    for (const char* table : catalogueTables) {
+        for (const char* change : {"INSERT", "UPDATE", "DELETE"}) {
+            sql += std::string("CREATE TRIGGER IF NOT EXISTS ") + table + "_" + change + "_counted AFTER " + change +
+                   " ON " + table + " BEGIN UPDATE catalogue_version SET version = version + 1 WHERE id = 1; END;";
+        }
+    }
+    return store.database().exec(sql);
+}
+
 } // namespace server

@@ -5,6 +5,10 @@
 // schema and the catalogue are complete: it is set in the same
 // transaction that loads the catalogue, so a start that was cut short
 // simply loads again.
+//
+// The catalogue tables may still be edited by hand (sqlite3 on the file);
+// triggers count every change in catalogue_version, so the server sees
+// the catalogue changed and builds its answers again.
 
 #include "platform/base/Result.h"
 #include "platform/sqlite/RecordStore.h"
@@ -23,6 +27,15 @@ public:
     static platform::Status markReady(platform::RecordStore& store);
     // Settings that must be made outside a transaction (WAL journal).
     static platform::Status prepareFile(platform::RecordStore& store);
+    // Makes catalogue_version and its triggers where they are missing;
+    // run after the catalogue is loaded, on old files too.
+    static platform::Status watchCatalogue(platform::RecordStore& store);
+
+    // The tables whose changes the catalogue's answers follow.
+    static constexpr const char* catalogueTables[] = {"shopping_category", "ingredient",     "recipe",
+                                                      "recipe_line",       "recipe_link",    "recipe_category",
+                                                      "category_recipe",   "cooking_time",   "content_row",
+                                                      "picture"};
 };
 
 } // namespace server

@@ -69,7 +69,8 @@ platform::Result<ShellOptions> ShellOptions::parse(const std::vector<std::string
         } else if (flag == "--headless") {
             options.mode = ShellMode::Headless;
         } else if (flag == "--tour" || flag == "--shots" || flag == "--screen" || flag == "--frame-time"
-                   || flag == "--seconds" || flag == "--link") {
+                   || flag == "--seconds" || flag == "--link" || flag == "--frame-stats"
+                   || flag == "--push-sender-key-file") {
             if (!takeValue() || value.empty())
                 return Error{flag + " needs a value"};
             if (flag == "--tour") {
@@ -85,6 +86,10 @@ platform::Result<ShellOptions> ShellOptions::parse(const std::vector<std::string
             } else if (flag == "--seconds") {
                 if (!parseNumber(value, options.headlessSeconds) || options.headlessSeconds < 0)
                     return Error{"--seconds takes a number of 0 or more, not " + value};
+            } else if (flag == "--frame-stats") {
+                options.frameStatsFile = value;
+            } else if (flag == "--push-sender-key-file") {
+                options.pushSenderKeyFile = value;
             } else {
                 options.link = value;
             }
@@ -102,13 +107,16 @@ platform::Result<ShellOptions> ShellOptions::parse(const std::vector<std::string
 std::string ShellOptions::usage()
 {
     return "usage: brazzly [--window | --headless [--tour FILE] [--shots DIR]] [--screen WxH]\n"
-           "               [--frame-time S] [--seconds S] [--link URL]\n"
+           "               [--frame-time S] [--seconds S] [--link URL] [--frame-stats FILE]\n"
+           "               [--push-sender-key-file FILE]\n"
            "               [--settings FILE] [--base-url URL] [--api-key-file FILE] [--data-dir DIR]\n"
            "               [--database-file NAME] [--set KEY=VALUE]\n"
            "\n"
            "Without --headless the app opens in a window when a display is present.\n"
            "--headless --tour FILE follows a tour (see shell/tours/README.md) and exits 0 when\n"
-           "every step passed, 1 when one failed, 2 when the tour or the flags cannot be read.\n";
+           "every step passed, 1 when one failed, 2 when the tour or the flags cannot be read.\n"
+           "--frame-stats FILE writes each frame's steps, layout, render and total in microseconds\n"
+           "to FILE and prints their percentiles at the end of the run.\n";
 }
 
 } // namespace brazzly::shell

@@ -12,6 +12,11 @@
 //   --frame-time S      headless: seconds per frame (default 1/60)
 //   --seconds S         headless without a tour: how long to run (default 3)
 //   --link URL          a deep link the app is opened with
+//   --frame-stats FILE  write each frame's timing to FILE and sum it up at
+//                       the end of the run (see FrameStatsRecorder.h)
+//   --push-sender-key-file FILE
+//                       headless: the push sender's key, which the tour's
+//                       "push" step sends with; the app never reads it
 //   --help              print the usage
 
 #include "platform/base/Result.h"
@@ -32,6 +37,8 @@ struct ShellOptions {
     double frameTime = 1.0 / 60.0;
     double headlessSeconds = 3;
     std::string link;
+    std::string frameStatsFile;
+    std::string pushSenderKeyFile;
     bool showHelp = false;
 
     static platform::Result<ShellOptions> parse(const std::vector<std::string>& arguments);

@@ -2,11 +2,14 @@
 
 #include "app/BrazzlyApp.h"
 #include "config/Settings.h"
+#include "platform/base/PlainText.h"
+#include "platform/files/Files.h"
 #include "platform/render/SceneRenderer.h"
 #include "platform/render/SdlVideo.h"
 #include "platform/render/WindowTarget.h"
 #include "platform/runtime/Runtime.h"
 #include "shell/AppInstance.h"
+#include "shell/FrameStatsRecorder.h"
 #include "shell/ShellOptions.h"
 #include "shell/ShellScreen.h"
 #include "shell/TourParser.h"
@@ -16,6 +19,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -52,7 +56,15 @@ int runTour(AppInstance& app, const ShellOptions& options, const std::vector<Tou
     settings.report = say;
     settings.accountServiceUrl = app.app().settings().accountServiceUrl;
     settings.pushServiceUrl = app.app().settings().pushServiceUrl;
-    settings.apiKey = app.app().settings().apiKey;
+    if (!options.pushSenderKeyFile.empty()) {
+        auto key = platform::readFileText(options.pushSenderKeyFile);
+        if (!key) {
+            std::cerr << "brazzly: cannot read the push sender key file " << options.pushSenderKeyFile << ": "
+                      << key.errorText() << std::endl;
+            return ShellProgram::exitFailure;
+        }
+        settings.pushSenderKey = platform::trimBlanks(*key);
+    }
     TourRunner runner(screen, settings);
     say("this run's ${RUN} is " + runner.runTag());
     platform::Status result = runner.run(steps);
@@ -143,11 +155,27 @@ int ShellProgram::run(const std::vector<std::string>& arguments)
     if (!options.link.empty())
         (*app)->view().deliverLink(options.link);
 
-    if (window)
-        return runWindow(**app, width, height);
-    if (!options.tourFile.empty())
-        return runTour(**app, options, steps);
-    return runHeadlessFor(**app, options);
+    std::unique_ptr<FrameStatsRecorder> frameStats;
+    platform::Runtime& runtime = *(*app)->view().runtime;
+    if (!options.frameStatsFile.empty()) {
+        auto opened = FrameStatsRecorder::open(options.frameStatsFile);
+        if (!opened.ok()) {
+            std::cerr << "brazzly: " << opened.errorText() << std::endl;
+            return exitFailure;
+        }
+        frameStats = std::move(*opened);
+        runtime.setFrameObserver([&frameStats](const platform::FrameTiming& timing) { frameStats->record(timing); });
+    }
+
+    int result = window ? runWindow(**app, width, height)
+        : !options.tourFile.empty() ? runTour(**app, options, steps)
+                                    : runHeadlessFor(**app, options);
+    if (frameStats) {
+        runtime.setFrameObserver({});
+        for (const std::string& line : frameStats->finish())
+            say("frame stats, " + line);
+    }
+    return result;
 }
 
 } // namespace brazzly::shell

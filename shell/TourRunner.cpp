@@ -439,10 +439,11 @@ Status TourRunner::sendPush(const TourStep& step)
 {
     if (m_settings.pushServiceUrl.empty())
         return Error{"the app has no push service (push_service_url) to send through"};
-    if (m_settings.apiKey.empty())
-        return Error{"sending a push message takes the API key (api_key_file), and the app has none"};
+    if (m_settings.pushSenderKey.empty())
+        return Error{"sending a push message takes the push sender's key (--push-sender-key-file), and the tour has "
+                     "none"};
     std::vector<platform::FormField> fields = {
-        {"key", m_settings.apiKey}, {"topic", "BZY_ANDROID"}, {"title", "Brazzly"}, {"body", step.text}};
+        {"key", m_settings.pushSenderKey}, {"topic", "BZY_ANDROID"}, {"title", "Brazzly"}, {"body", step.text}};
     if (!step.recipe.empty())
         fields.push_back({"data.recipe", step.recipe});
     std::string address = m_settings.pushServiceUrl;

@@ -43,10 +43,11 @@ struct TourSettings {
     // "follow mail" reads; empty when the app has none.
     std::string accountServiceUrl;
     // The push service ("http://127.0.0.1:8080/push") that "push" sends
-    // through, and the API key it takes; empty when the app has none. The
-    // key is never reported.
+    // through, and the sender's key it takes, which only the machine that
+    // runs the tour has (never the app); empty when there is none. The key
+    // is never reported.
     std::string pushServiceUrl;
-    std::string apiKey;
+    std::string pushSenderKey;
     // Put in place of "${RUN}" in the steps' texts; made from the time and
     // the process when empty, so each run has its own.
     std::string runTag;

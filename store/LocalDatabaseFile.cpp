@@ -54,8 +54,10 @@ platform::Result<platform::RecordStore> LocalDatabaseFile::open(const std::strin
         problem = store.errorText();
     else if (!hasTables(*store))
         problem = "it lacks the app's tables";
-    if (problem.empty())
+    if (problem.empty()) {
+        addIndexes(*store, log);
         return store;
+    }
 
     log("the database " + path + " cannot be used (" + problem + "); keeping it as " + damagedPathFor(path) +
         " and starting from the prepared empty one");
@@ -70,7 +72,20 @@ platform::Result<platform::RecordStore> LocalDatabaseFile::open(const std::strin
     auto reopened = platform::RecordStore::open(path);
     if (reopened && !hasTables(*reopened))
         return platform::makeError("the prepared database " + preparedPath + " lacks the app's tables");
+    if (reopened)
+        addIndexes(*reopened, log);
     return reopened;
+}
+
+void LocalDatabaseFile::addIndexes(platform::RecordStore& store, const LogFunction& log)
+{
+    // Every shopping insertion looks its ingredient up by item and recipe;
+    // without an index each one reads the whole list. Files made before the
+    // index existed get it here; it changes no row.
+    auto made = store.database().exec(
+        "CREATE INDEX IF NOT EXISTS bz_shopping_item_recipe ON bz_shopping (item, recipeid)");
+    if (!made)
+        log("cannot index the shopping list: " + made.errorText());
 }
 
 platform::Status LocalDatabaseFile::copyPrepared(const std::string& preparedPath, const std::string& path)

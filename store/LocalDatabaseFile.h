@@ -33,6 +33,7 @@ private:
     static platform::Status copyPrepared(const std::string& preparedPath, const std::string& path);
     static platform::Status setAside(const std::string& path);
     static bool hasTables(platform::RecordStore& store);
+    static void addIndexes(platform::RecordStore& store, const LogFunction& log);
 };
 
 } // namespace brazzly

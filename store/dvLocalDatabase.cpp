@@ -11,6 +11,7 @@
 #include "platform/files/Files.h"
 #include "platform/prefs/PreferencesStore.h"
 #include "platform/runtime/LogPrefix.h"
+#include "platform/sqlite/SqliteTransaction.h"
 #include "store/LocalDatabaseFile.h"
 
 #include <algorithm>
@@ -31,18 +32,19 @@ const char* const unknownDate = "000000000000";
 // Runs one select on a kept-recipes table into its in-memory list; the list
 // is left empty when the select fails.
 template <class Record, class... Values>
-void readKept(std::optional<platform::RecordStore>& db, std::vector<Record>& into, std::string_view sql,
-              const Values&... values)
+platform::Status readKept(std::optional<platform::RecordStore>& db, std::vector<Record>& into, std::string_view sql,
+                          const Values&... values)
 {
     into.clear();
     if (!db)
-        return;
+        return platform::makeError("no database");
     auto rows = db->select<Record>(sql, values...);
     if (!rows) {
         logPrefix.write(std::string("reading ") + Record::tableName + " failed: " + rows.errorText());
-        return;
+        return rows.error();
     }
     into = std::move(rows).value();
+    return platform::Status::success();
 }
 
 // Whether the row was written.
@@ -115,6 +117,54 @@ void dvLocalDatabase::log(const std::string& message) const
     logPrefix.write(message);
 }
 
+bool dvLocalDatabase::writeAtomically(const std::string& what, const std::function<platform::Status()>& write)
+{
+    if (!dynamicDB)
+        return false;
+    // Nested inside an open batch, so that the batch too is all or nothing.
+    auto transaction = platform::SqliteTransaction::beginNested(dynamicDB->database());
+    platform::Status status = transaction ? write() : platform::Status(transaction.error());
+    if (status)
+        status = transaction->commit();
+    if (status)
+        return true;
+    // The transaction rolls back as it goes out of scope.
+    log(what + " failed; nothing was changed: " + status.errorText());
+    if (m_batch)
+        m_batchFailed = true;
+    return false;
+}
+
+dvLocalDatabase::WriteBatch::WriteBatch(dvLocalDatabase* store)
+{
+    if (!store || !store->dynamicDB || store->m_batch)
+        return; // without a store nothing is written; inside a batch, this joins it
+    auto transaction = platform::SqliteTransaction::begin(store->dynamicDB->database());
+    if (!transaction) {
+        store->log("starting a batch of writes failed: " + transaction.errorText());
+        return;
+    }
+    store->m_batch.emplace(std::move(transaction).value());
+    store->m_batchFailed = false;
+    m_store = platform::WeakRef<dvLocalDatabase>(*store);
+}
+
+dvLocalDatabase::WriteBatch::~WriteBatch()
+{
+    dvLocalDatabase* store = m_store.get();
+    if (!store || !store->m_batch)
+        return;
+    platform::SqliteTransaction transaction = std::move(*store->m_batch);
+    store->m_batch.reset();
+    if (store->m_batchFailed) {
+        (void)transaction.rollback();
+        store->log("a write of the batch failed; none of it was kept");
+        return;
+    }
+    if (auto committed = transaction.commit(); !committed)
+        store->log("keeping a batch of writes failed; none of it was kept: " + committed.errorText());
+}
+
 bz_user* dvLocalDatabase::readSingleUser()
 {
     bz_users.clear();
@@ -132,15 +182,14 @@ bz_user* dvLocalDatabase::readSingleUser()
 void dvLocalDatabase::AddUser(std::string userid, std::string un, std::string e, std::string pc, std::string pn,
                               int m, int v, std::string vd)
 {
-    if (dynamicDB) {
-        auto removed = dynamicDB->removeAll<bz_user>();
-        if (!removed)
-            log("clearing the user table failed: " + removed.errorText());
-        bz_user user{std::move(userid), std::move(un), std::move(e), std::move(pc), std::move(pn), m, v, std::move(vd)};
-        auto inserted = dynamicDB->insert(user);
-        if (!inserted)
-            log("storing the user failed: " + inserted.errorText());
-    }
+    // Both or neither: a failed insert must not leave the table empty, or
+    // the next start would ask a signed-in user to sign up.
+    bz_user user{std::move(userid), std::move(un), std::move(e), std::move(pc), std::move(pn), m, v, std::move(vd)};
+    writeAtomically("storing the user", [&] {
+        if (auto removed = dynamicDB->removeAll<bz_user>(); !removed)
+            return removed;
+        return dynamicDB->insert(user);
+    });
 
     dinevoManager* manager = dinevoManager::instance;
     if (!manager)
@@ -233,55 +282,52 @@ void dvLocalDatabase::InsertShoppingRecord(int item, int recipeid, float value, 
                                            std::string optional, std::string name, std::string plural,
                                            std::string category, int id, int state)
 {
-    if (!dynamicDB)
-        return;
-    readKept(dynamicDB, shoppinglist, "Select * from bz_shopping WHERE item = ? AND recipeid = ?", item, recipeid);
-    if (shoppinglist.size() > 1) {
-        log("several rows for item " + std::to_string(item) + " of recipe " + std::to_string(recipeid));
-        return;
-    }
-    if (shoppinglist.size() == 1) {
-        mergeShoppingRecord(shoppinglist.front(), value, std::move(plural));
-        return;
-    }
+    // The row and its plural go in together, or neither does.
+    writeAtomically("adding item " + std::to_string(item) + " of recipe " + std::to_string(recipeid), [&] {
+        auto read = readKept(dynamicDB, shoppinglist, "Select * from bz_shopping WHERE item = ? AND recipeid = ?",
+                             item, recipeid);
+        if (!read)
+            return read;
+        if (shoppinglist.size() > 1) {
+            log("several rows for item " + std::to_string(item) + " of recipe " + std::to_string(recipeid));
+            return platform::Status::success();
+        }
+        if (shoppinglist.size() == 1)
+            return mergeShoppingRecord(shoppinglist.front(), value, std::move(plural));
 
-    if (id == nextShoppingId)
-        id = getMaxShoppingLIST();
-    bz_shopping row{id, item, recipeid, std::move(type), std::move(optional), value, std::move(name), state,
-                    std::move(category)};
-    if (!storeKept(dynamicDB, row))
-        return;
-    writeShoppingPlural(bz_shopping_plural{id, item, std::move(plural)});
+        int rowId = id == nextShoppingId ? getMaxShoppingLIST() : id;
+        bz_shopping row{rowId, item, recipeid, std::move(type), std::move(optional), value, std::move(name), state,
+                        std::move(category)};
+        if (auto inserted = dynamicDB->insert(row); !inserted)
+            return inserted;
+        return writeShoppingPlural(bz_shopping_plural{rowId, item, std::move(plural)});
+    });
 }
 
-void dvLocalDatabase::mergeShoppingRecord(bz_shopping& row, float value, std::string plural)
+platform::Status dvLocalDatabase::mergeShoppingRecord(bz_shopping& row, float value, std::string plural)
 {
     // The same ingredient of the same recipe: only the quantity grows, so a
     // ticked-off row stays ticked off.
     row.value += value;
-    auto updated = dynamicDB->update(row);
-    if (!updated)
-        log("adding to a shopping row failed: " + updated.errorText());
-    writeShoppingPlural(bz_shopping_plural{row.id, row.item, std::move(plural)});
+    if (auto updated = dynamicDB->update(row); !updated)
+        return updated;
+    return writeShoppingPlural(bz_shopping_plural{row.id, row.item, std::move(plural)});
 }
 
-void dvLocalDatabase::writeShoppingPlural(bz_shopping_plural plural)
+platform::Status dvLocalDatabase::writeShoppingPlural(bz_shopping_plural plural)
 {
     // A single deletion leaves its plural row behind and its row number can
     // come back; the new row's plural then replaces the old one instead of
     // colliding with its key.
-    readKept(dynamicDB, shoppinglistplural, "Select * from bz_shopping_plural WHERE id = ?", plural.id);
-    platform::Status written = platform::Status::success();
-    if (shoppinglistplural.empty()) {
-        written = dynamicDB->insert(plural);
-    } else {
-        bz_shopping_plural& kept = shoppinglistplural.front();
-        kept.item = plural.item;
-        kept.plural = std::move(plural.plural);
-        written = dynamicDB->update(kept);
-    }
-    if (!written)
-        log("storing a plural name failed: " + written.errorText());
+    auto read = readKept(dynamicDB, shoppinglistplural, "Select * from bz_shopping_plural WHERE id = ?", plural.id);
+    if (!read)
+        return read;
+    if (shoppinglistplural.empty())
+        return dynamicDB->insert(plural);
+    bz_shopping_plural& kept = shoppinglistplural.front();
+    kept.item = plural.item;
+    kept.plural = std::move(plural.plural);
+    return dynamicDB->update(kept);
 }
 
 void dvLocalDatabase::InsertItems(bool result)
@@ -292,7 +338,7 @@ void dvLocalDatabase::InsertItems(bool result)
 
 void dvLocalDatabase::getShoppingRecord(std::string _category)
 {
-    readKept(dynamicDB, shoppinglist, "Select * from bz_shopping WHERE category = ? ORDER BY id", _category);
+    (void)readKept(dynamicDB, shoppinglist, "Select * from bz_shopping WHERE category = ? ORDER BY id", _category);
     if (shoppinglist.empty())
         return;
     dvPanelShopping* panel = dvPanelShopping::instance;
@@ -304,7 +350,7 @@ void dvLocalDatabase::getShoppingRecord(std::string _category)
     // A copy: the plural selects below must not pull the rows away.
     const std::vector<bz_shopping> rows = shoppinglist;
     for (const bz_shopping& row : rows) {
-        readKept(dynamicDB, shoppinglistplural, "Select * from bz_shopping_plural WHERE id = ?", row.id);
+        (void)readKept(dynamicDB, shoppinglistplural, "Select * from bz_shopping_plural WHERE id = ?", row.id);
         std::string plural = shoppinglistplural.size() == 1 ? shoppinglistplural.front().plural : std::string();
         panel->setupIngredient(row.item, row.type, row.optional, row.name, row.recipeid, row.state, row.id,
                                row.value, plural);
@@ -313,7 +359,7 @@ void dvLocalDatabase::getShoppingRecord(std::string _category)
 
 bool dvLocalDatabase::updateShoppingRecord(int recipeid, int item, int state, float value)
 {
-    readKept(dynamicDB, shoppinglist, "Select * from bz_shopping WHERE recipeid = ? AND item = ?", recipeid, item);
+    (void)readKept(dynamicDB, shoppinglist, "Select * from bz_shopping WHERE recipeid = ? AND item = ?", recipeid, item);
     if (shoppinglist.size() != 1)
         return false;
     bz_shopping& row = shoppinglist.front();
@@ -330,33 +376,40 @@ bool dvLocalDatabase::updateShoppingRecord(int recipeid, int item, int state, fl
 
 void dvLocalDatabase::deleteShoppingRecord(int recipeid, int item)
 {
-    readKept(dynamicDB, shoppinglist, "Select * from bz_shopping WHERE recipeid = ? AND item = ?", recipeid, item);
-    for (const bz_shopping& row : shoppinglist)
-        removeKept(dynamicDB, row);
+    writeAtomically("deleting item " + std::to_string(item) + " of recipe " + std::to_string(recipeid), [&] {
+        auto read = readKept(dynamicDB, shoppinglist, "Select * from bz_shopping WHERE recipeid = ? AND item = ?",
+                             recipeid, item);
+        if (!read)
+            return read;
+        for (const bz_shopping& row : shoppinglist) {
+            if (auto removed = dynamicDB->remove(row); !removed)
+                return removed;
+        }
+        return platform::Status::success();
+    });
 }
 
 void dvLocalDatabase::deleteAllShoppingRecords()
 {
-    if (!dynamicDB)
-        return;
-    auto removed = dynamicDB->removeAll<bz_shopping>();
-    if (!removed)
-        log("deleting the shopping list failed: " + removed.errorText());
-    auto removedPlurals = dynamicDB->removeAll<bz_shopping_plural>();
-    if (!removedPlurals)
-        log("deleting the plural names failed: " + removedPlurals.errorText());
-    readKept(dynamicDB, shoppinglist, "Select * from bz_shopping");
+    writeAtomically("deleting the shopping list", [&] {
+        if (auto removed = dynamicDB->removeAll<bz_shopping>(); !removed)
+            return removed;
+        return dynamicDB->removeAll<bz_shopping_plural>();
+    });
+    (void)readKept(dynamicDB, shoppinglist, "Select * from bz_shopping");
 }
 
 int dvLocalDatabase::getMaxShoppingLIST()
 {
-    readKept(dynamicDB, shoppinglist, "Select * from bz_shopping ORDER by id ");
+    // Only the row with the highest number is read: a list of thousands of
+    // rows would otherwise be read whole for every row added.
+    (void)readKept(dynamicDB, shoppinglist, "Select * from bz_shopping ORDER by id DESC LIMIT 1");
     return shoppinglist.empty() ? 1 : shoppinglist.back().id + 1;
 }
 
 bool dvLocalDatabase::DoesShoppingHaveRecipe(int recipeid)
 {
-    readKept(dynamicDB, shoppinglist, "Select * from bz_shopping WHERE recipeid = ?", recipeid);
+    (void)readKept(dynamicDB, shoppinglist, "Select * from bz_shopping WHERE recipeid = ?", recipeid);
     return !shoppinglist.empty();
 }
 
@@ -377,22 +430,39 @@ void dvLocalDatabase::getAllShoppingCategories()
     auto holds = [&categories](const std::string& name) {
         return std::find(categories.begin(), categories.end(), name) != categories.end();
     };
+    const std::vector<std::string> knownNames = categories;
+    const std::vector<int> knownIds = manager->_categoriesIDs;
     if (!shoppinglist.empty()) {
         categories.clear();
         for (const bz_shopping& row : shoppinglist) {
-            if (!holds(row.category))
+            if (!holds(row.category) && row.category != "Other")
                 categories.push_back(row.category);
         }
     }
+    // The catch-all is last, as in the server's list: the entry box offers
+    // the last category first.
     if (!holds("Other"))
         categories.push_back("Other");
+
+    // The ids stay beside their names: a name keeps the id the server gave
+    // it, "Other" is -100, a name the server never gave has 0.
+    std::vector<int>& ids = manager->_categoriesIDs;
+    ids.clear();
+    for (const std::string& name : categories) {
+        auto known = std::find(knownNames.begin(), knownNames.end(), name);
+        auto position = static_cast<std::size_t>(known - knownNames.begin());
+        if (known != knownNames.end() && position < knownIds.size())
+            ids.push_back(knownIds[position]);
+        else
+            ids.push_back(name == "Other" ? -100 : 0);
+    }
 }
 
 // --- Favourites and meal planner ----------------------------------------------------------
 
 bool dvLocalDatabase::doesFavExist(int id)
 {
-    readKept(dynamicDB, favslist, "Select * from bz_favs WHERE id = ?", id);
+    (void)readKept(dynamicDB, favslist, "Select * from bz_favs WHERE id = ?", id);
     return favslist.size() == 1;
 }
 
@@ -409,7 +479,7 @@ void dvLocalDatabase::InsertFavRecord(int id, std::string n, std::string im)
 
 void dvLocalDatabase::createFavRecords()
 {
-    readKept(dynamicDB, favslist, "Select * from bz_favs");
+    (void)readKept(dynamicDB, favslist, "Select * from bz_favs");
     listKept(favslist, dvPanelFavs::instance, "Favorites");
 }
 
@@ -421,7 +491,7 @@ void dvLocalDatabase::deleteFavRecord(int id)
 
 bool dvLocalDatabase::doesToCookExist(int id)
 {
-    readKept(dynamicDB, tocooklist, "Select * from bz_tocook WHERE id = ?", id);
+    (void)readKept(dynamicDB, tocooklist, "Select * from bz_tocook WHERE id = ?", id);
     return tocooklist.size() == 1;
 }
 
@@ -462,7 +532,7 @@ void dvLocalDatabase::askToDoubleTheRecipe()
 
 void dvLocalDatabase::createToCookRecords()
 {
-    readKept(dynamicDB, tocooklist, "Select * from bz_tocook");
+    (void)readKept(dynamicDB, tocooklist, "Select * from bz_tocook");
     listKept(tocooklist, dvPanelToCook::instance, "Meal Planner");
 }
 

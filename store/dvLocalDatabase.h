@@ -9,13 +9,16 @@
 // statement text.
 
 #include "platform/runtime/Component.h"
+#include "platform/runtime/WeakRef.h"
 #include "platform/sqlite/RecordStore.h"
+#include "platform/sqlite/SqliteTransaction.h"
 #include "store/bz_favs.h"
 #include "store/bz_shopping.h"
 #include "store/bz_shopping_plural.h"
 #include "store/bz_tocook.h"
 #include "store/bz_user.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -93,19 +96,43 @@ public:
     void createToCookRecords();
     void deleteToCookRecord(int id);
 
+    // Several operations written as one, for as long as the object lives:
+    // at its end all of them are kept, or, when one failed, none. Adding a
+    // recipe's ingredients runs in one, and so is written once, not once
+    // per ingredient. A batch begun inside another joins it.
+    class WriteBatch {
+    public:
+        explicit WriteBatch(dvLocalDatabase* store);
+        ~WriteBatch();
+        WriteBatch(const WriteBatch&) = delete;
+        WriteBatch& operator=(const WriteBatch&) = delete;
+
+    private:
+        // Set only for the batch that began the transaction.
+        platform::WeakRef<dvLocalDatabase> m_store;
+    };
+
 private:
+    // Runs the statements of one operation in one transaction: a failure
+    // leaves every table as it was and writes a debug line naming `what`.
+    // Whether it was written.
+    bool writeAtomically(const std::string& what, const std::function<platform::Status()>& write);
     // Reads the user table into bz_users; the single user when there is
     // exactly one row.
     bz_user* readSingleUser();
     // Adds to the quantity of a row already on the list and renews its plural.
-    void mergeShoppingRecord(bz_shopping& row, float value, std::string plural);
+    platform::Status mergeShoppingRecord(bz_shopping& row, float value, std::string plural);
     // Writes the plural row of a shopping row, replacing one left behind.
-    void writeShoppingPlural(bz_shopping_plural plural);
+    platform::Status writeShoppingPlural(bz_shopping_plural plural);
     // The meal planner's question when the recipe is on the shopping list
     // already; the answer goes to InsertItems.
     void askToDoubleTheRecipe();
     void showAlert(std::string title, std::string message);
     void log(const std::string& message) const;
+
+    // The open batch's transaction, and whether a write inside it failed.
+    std::optional<platform::SqliteTransaction> m_batch;
+    bool m_batchFailed = false;
 };
 
 } // namespace brazzly

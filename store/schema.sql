@@ -39,6 +39,9 @@ CREATE TABLE bz_shopping (
     category TEXT
 );
 
+-- Shopping insertions look rows up by ingredient and recipe.
+CREATE INDEX bz_shopping_item_recipe ON bz_shopping (item, recipeid);
+
 CREATE TABLE bz_shopping_plural (
     id INTEGER PRIMARY KEY NOT NULL,
     item INTEGER,

@@ -3,8 +3,11 @@
 // HTTP, and how long an unrelated request waits while sign-ins flood the
 // server, with the hashing gate at its default and with it wide open.
 
+#include "server/accounts/AccountHttp.h"
 #include "server/accounts/AccountService.h"
 #include "server/accounts/PasswordHasher.h"
+#include "server/http/HttpServer.h"
+#include "server/http/WorkerPool.h"
 
 #include <benchmark/benchmark.h>
 #include <httplib.h>
@@ -30,7 +33,13 @@ public:
     {
         std::string pattern = (std::filesystem::temp_directory_path() / "brazzly-accounts-bench-XXXXXX").string();
         m_folder = mkdtemp(pattern.data()) ? pattern : std::string();
-        m_port = m_http.bind_to_any_port("127.0.0.1");
+        auto listening = server::http::HttpServer::listen({});
+        if (!listening) {
+            m_error = listening.errorText();
+            return;
+        }
+        m_http = std::move(*listening);
+        m_port = m_http->port();
         AccountService::Settings settings;
         settings.dataFolder = m_folder;
         settings.publicUrl = "http://127.0.0.1:" + std::to_string(m_port);
@@ -42,11 +51,13 @@ public:
             return;
         }
         m_service = std::move(*service);
-        m_service->mount(m_http);
-        m_http.set_tcp_nodelay(true);
-        m_thread = std::thread([this] { m_http.listen_after_bind(); });
-        while (!m_http.is_running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        server::http::HttpServer::Service served;
+        served.handler = [this](server::http::HttpExchange exchange) {
+            m_workers.post([this, exchange] {
+                exchange.answer(AccountHttp::answerOf(m_service->handle(AccountHttp::requestOf(exchange.request()))));
+            });
+        };
+        m_http->serve(std::move(served));
         httplib::Client client("127.0.0.1", m_port);
         auto created = client.Post("/auth/signUp", signInBody, "application/json");
         if (!created || created->status != 200)
@@ -55,9 +66,10 @@ public:
 
     ~BenchServer()
     {
-        m_http.stop();
-        if (m_thread.joinable())
-            m_thread.join();
+        if (m_http)
+            m_http->stopAccepting();
+        m_workers.stop();
+        m_http.reset();
         std::filesystem::remove_all(m_folder);
     }
 
@@ -68,9 +80,9 @@ public:
 private:
     std::string m_folder;
     std::string m_error;
-    httplib::Server m_http;
     std::unique_ptr<AccountService> m_service;
-    std::thread m_thread;
+    server::http::WorkerPool m_workers{16};
+    std::unique_ptr<server::http::HttpServer> m_http;
     int m_port = -1;
 };
 
@@ -105,7 +117,7 @@ void BM_SignInHandled(benchmark::State& state)
         state.SkipWithError(server.error().c_str());
         return;
     }
-    AccountRequest request{"POST", "/auth/signIn", {}, "application/json", signInBody, ""};
+    AccountRequest request{"POST", "/auth/signIn", {}, "application/json", signInBody, "127.0.0.1"};
     for (auto _ : state) {
         AccountReply reply = server.service().handle(request);
         if (reply.status != 200) {

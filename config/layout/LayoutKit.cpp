@@ -177,31 +177,4 @@ platform::ui::Picture LayoutKit::solidPicture(platform::ui::Scene& scene, int wi
     return scene.pictures().add(std::move(image), std::move(name));
 }
 
-platform::ui::Picture LayoutKit::navigationIcon(platform::ui::Scene& scene)
-{
-    // The button's proportions, with the disc in its upper part, clear of
-    // the label.
-    constexpr int width = 160;
-    constexpr int height = 140;
-    constexpr float centreX = width / 2.0f;
-    constexpr float centreY = 48;
-    constexpr float radius = 24;
-    platform::Image image;
-    image.width = width;
-    image.height = height;
-    image.rgba.assign(image.byteSize(), 0);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            float dx = x + 0.5f - centreX;
-            float dy = y + 0.5f - centreY;
-            // A pixel of soft edge keeps the disc round when scaled.
-            float coverage = std::clamp(radius + 0.5f - std::sqrt(dx * dx + dy * dy), 0.0f, 1.0f);
-            std::size_t at = (static_cast<std::size_t>(y) * width + x) * 4;
-            image.rgba[at] = image.rgba[at + 1] = image.rgba[at + 2] = 255;
-            image.rgba[at + 3] = static_cast<std::uint8_t>(std::lround(coverage * 255));
-        }
-    }
-    return scene.pictures().add(std::move(image), "navigation-icon");
-}
-
 } // namespace brazzly

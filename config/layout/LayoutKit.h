@@ -114,10 +114,6 @@ public:
     // An entry of fixed height for a stacked list.
     static SceneObject& stackedRow(SceneObject& parent, std::string name, float height);
 
-    // The navigation bar's icon: a white disc over a clear ground, for the
-    // manager to tint.
-    static platform::ui::Picture navigationIcon(platform::ui::Scene& scene);
-
     // A picture of one colour, made in the scene's picture registry.
     static platform::ui::Picture solidPicture(platform::ui::Scene& scene, int width, int height, Color color,
                                               std::string name);

@@ -180,7 +180,7 @@ MainScreen MainScreenLayout::build(platform::ui::Scene& scene)
                                                      [&](BrowserOpener& made) { made._loading = &browserLoading; });
     LayoutKit::attach<PushNotificator>(managerObject(managers, "PushNotificator"), [](PushNotificator&) {});
     screen.manager = &LayoutKit::attach<dinevoManager>(managerObject(managers, "MainManager"), [&](dinevoManager& made) {
-        made._navBTNS = bar.pictures;
+        made._navBTNS = bar.icons;
         made._navBTNCLR = LayoutKit::ember;
         made._bo = &browser;
         made._turnMEOn = {&contentMask};

@@ -2,8 +2,8 @@
 
 #include "config/layout/LayoutKit.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/FontStyle.h"
 #include "platform/ui/HorizontalStack.h"
-#include "platform/ui/PictureView.h"
 #include "platform/ui/Text.h"
 
 namespace brazzly {
@@ -14,16 +14,21 @@ struct Entry {
     const char* name;
     const char* label;
     const char* operation;
+    // The icon's code point in the icon font, as UTF-8.
+    const char* icon;
 };
 
 const Entry entries[] = {
-    {"Recipes", "Recipes", "addSearch"},
-    {"Favourites", "Favourites", "addFavs"},
-    {"Store", "Shop", "LoadShop"},
-    {"ShoppingList", "List", "addShoppingPage"},
-    {"MealPlanner", "Planner", "addToCook"},
-    {"More", "More", "home"},
+    {"Recipes", "Recipes", "addSearch", "\ue561"},             // restaurant_menu
+    {"Favourites", "Favourites", "addFavs", "\ue87d"},         // favorite
+    {"Store", "Shop", "LoadShop", "\uea12"},                   // storefront
+    {"ShoppingList", "List", "addShoppingPage", "\ue6b1"},     // checklist
+    {"MealPlanner", "Planner", "addToCook", "\uebcc"},         // calendar_month
+    {"More", "More", "home", "\ue5d3"},                        // more_horiz
 };
+
+// The label's strip along the bottom of a button.
+constexpr float labelTop = 56;
 
 } // namespace
 
@@ -38,22 +43,22 @@ NavigationBarLayout::Bar NavigationBarLayout::build(platform::ui::SceneObject& c
     row.setControlChildHeight(true);
 
     Bar made;
-    platform::ui::Picture icon = LayoutKit::navigationIcon(bar.scene());
     for (const Entry& entry : entries) {
-        // The button's own picture is a light icon on a clear ground over the
-        // coal bar; the manager tints it white, and ember for the panel on
-        // screen.
+        // The icon is drawn as text in the icon font over the coal bar; the
+        // manager colours it white, and ember for the panel on screen.
         auto& object = LayoutKit::filling(bar, entry.name);
-        auto& face = LayoutKit::background(object, LayoutKit::Color::white());
-        face.setPicture(icon);
-        face.setPreserveAspect(true);
         auto& button = object.addComponent<platform::ui::Button>();
         button.onClick = LayoutKit::runsOperation(entry.operation);
-        auto& caption = LayoutKit::box(object, "Label", {0, 0}, {1, 0}, {0, 4}, {0, 56});
+        auto& iconArea = LayoutKit::box(object, "Icon", {0, 0}, {1, 1}, {0, labelTop}, {0, 0});
+        auto& icon = LayoutKit::label(iconArea, "Glyph", entry.icon, iconSize, platform::ui::Alignment::MiddleCenter,
+                                      LayoutKit::Color::white());
+        icon.setFontStyle(platform::ui::FontStyle::Icon);
+        icon.setWrapping(false);
+        auto& caption = LayoutKit::box(object, "Label", {0, 0}, {1, 0}, {0, 4}, {0, labelTop});
         LayoutKit::label(caption, "Text", entry.label, platform::render::Look::navLabelSize,
                          platform::ui::Alignment::MiddleCenter, LayoutKit::ink);
         made.buttons.push_back(&button);
-        made.pictures.push_back(&face);
+        made.icons.push_back(&icon);
     }
     return made;
 }

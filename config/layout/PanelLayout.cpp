@@ -141,6 +141,7 @@ dinevoPanel* buildHome(SceneObject& content, PanelLayout::Panels& panels)
     buttonRow(menu, "Privacy", "Privacy Policy", LayoutKit::runsOperation("addPrivacy"));
     buttonRow(menu, "Sauces", "Our Sauces", LayoutKit::runsOperation("LoadSauces"));
     buttonRow(menu, "Enquiries", "Build a Recipe App", LayoutKit::runsOperation("ContactQuinby"));
+    buttonRow(menu, "ShareApp", "Share the App", LayoutKit::runsOperation("shareEmail"));
     auto& rate = buttonRow(menu, "RateApp", "Rate Our App", LayoutKit::runsOperation("RateApp"));
     // Shown by the start sequence unless the app was rated.
     panels.rateButton = rate.object()->parent();

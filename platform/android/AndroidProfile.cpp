@@ -139,9 +139,26 @@ void AndroidProfile::setNavigationBarColour(std::int32_t argb)
     m_navigationBarColour = argb;
 }
 
+void AndroidProfile::installApp(std::string packageName, Image icon)
+{
+    m_packageName = std::move(packageName);
+    m_appIcon = std::move(icon);
+}
+
+std::optional<Image> AndroidProfile::applicationIcon(const std::string& package) const
+{
+    if (!m_appIcon || package != m_packageName)
+        return std::nullopt;
+    return m_appIcon;
+}
+
 void AndroidProfile::setTaskDescription(TaskDescription description)
 {
-    m_calls.push_back("setTaskDescription \"" + description.label + "\" " + hexColour(description.primaryColour));
+    std::string icon = description.icon.empty() ? "no icon"
+                                                : "icon " + std::to_string(description.icon.width) + "x" +
+                                                      std::to_string(description.icon.height);
+    m_calls.push_back("setTaskDescription \"" + description.label + "\" " + icon + " " +
+                      hexColour(description.primaryColour));
     m_taskDescription = std::move(description);
 }
 

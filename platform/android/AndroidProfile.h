@@ -1,8 +1,9 @@
 #pragma once
 // A simulated Android device for the parts of the app that talk to Android
-// directly: the SDK level, runtime permissions (the notification one in
-// particular), the window flags, the system bar colours and the entry in
-// the recent-apps list. It answers as a phone would and records what the
+// directly: the SDK level, the installed app (its package name and launcher
+// icon), runtime permissions (the notification one in particular), the
+// window flags, the system bar colours and the entry in the recent-apps
+// list. It answers as a phone would and records what the
 // app asked, in order, for tests and tours to read.
 //
 // Permission requests are answered with the answer set beforehand, through
@@ -11,6 +12,8 @@
 // answers the system prompt that a prompt presenter shows for it (the app
 // host draws it as a dialog, so a tour or the window answers it like any
 // other). Main thread only.
+
+#include "platform/image/Image.h"
 
 #include <cstdint>
 #include <functional>
@@ -45,6 +48,7 @@ constexpr std::uint32_t drawsSystemBarBackgrounds = 0x80000000; // FLAG_DRAWS_SY
 
 struct TaskDescription {
     std::string label;
+    Image icon;                     // the bitmap shown with the entry; empty for none
     std::int32_t primaryColour = 0; // ARGB, as Android takes it
     bool operator==(const TaskDescription&) const = default;
 };
@@ -69,6 +73,16 @@ public:
     // android.os.Build.VERSION.SDK_INT; 33 unless a test or tour sets it.
     int sdkLevel() const { return m_sdkLevel; }
     void setSdkLevel(int level) { m_sdkLevel = level; }
+
+    // --- The installed app -----------------------------------------------------
+    // What the package manager knows of the app: installed under
+    // `packageName`, with `icon` as its launcher icon.
+    void installApp(std::string packageName, Image icon);
+    // getPackageName().
+    const std::string& packageName() const { return m_packageName; }
+    // getPackageManager().getApplicationIcon(package).getBitmap(); none for
+    // a package that is not installed.
+    std::optional<Image> applicationIcon(const std::string& package) const;
 
     // --- Permissions ------------------------------------------------------
     // Below level 33 the notification permission is granted at install,
@@ -107,7 +121,7 @@ public:
 
     // Everything the app asked, one line per call, e.g.
     // "clearFlags 0x00000400", "setStatusBarColor 0xFF000000",
-    // "setTaskDescription \"Brazzly\" 0xFF000000",
+    // "setTaskDescription \"Brazzly\" icon 192x192 0xFF000000",
     // "requestPermission android.permission.POST_NOTIFICATIONS".
     const std::vector<std::string>& calls() const { return m_calls; }
 
@@ -124,6 +138,8 @@ private:
 
     Runtime& m_runtime;
     int m_sdkLevel = 33;
+    std::string m_packageName;
+    std::optional<Image> m_appIcon;
     PermissionAnswer m_answer = PermissionAnswer::Wait;
     std::map<std::string, PermissionState> m_permissions;
     std::vector<PendingRequest> m_pending;

@@ -1,7 +1,9 @@
 #pragma once
 // Small text helpers that several folders need: blanks trimmed off both
-// ends, ASCII letters in lower case (e-mail addresses compare this way;
-// other letters are left as they are), and a text split at its spaces.
+// ends, ASCII letters in lower case for protocol and settings words
+// (content types, file extensions, e-mail addresses; other letters are left
+// as they are), and a text split at its spaces. Text that people read or
+// type changes case through platform/text/UnicodeCase.h.
 
 #include <string>
 #include <string_view>

@@ -13,6 +13,7 @@ struct Image {
     std::vector<std::uint8_t> rgba; // width * height * 4 bytes
 
     bool empty() const { return width <= 0 || height <= 0; }
+    bool operator==(const Image&) const = default;
     std::size_t byteSize() const { return static_cast<std::size_t>(width) * height * 4; }
 };
 

@@ -115,6 +115,10 @@ CURLM* newMulti(long connectionsPerHost)
 void configure(CURL* easy, const HttpRequest& request, std::string& form)
 {
     curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+    // Addresses come from servers: never a local file or another protocol,
+    // not even through a redirect.
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     if (request.method == HttpMethod::Post) {
         form = FormEncoding::encode(request.fields);
         curl_easy_setopt(easy, CURLOPT_POST, 1L);
@@ -130,7 +134,6 @@ void configure(CURL* easy, const HttpRequest& request, std::string& form)
     if (request.redirects == Redirects::Follow) {
         curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(easy, CURLOPT_MAXREDIRS, maxRedirects);
-        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     }
 }
 

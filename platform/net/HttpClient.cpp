@@ -1,5 +1,6 @@
 #include "platform/net/HttpClient.h"
 
+#include "platform/base/WebAddress.h"
 #include "platform/net/CurlHttpTransport.h"
 #include "platform/runtime/Runtime.h"
 
@@ -49,7 +50,10 @@ HttpTransfer HttpClient::send(HttpRequest request)
     state->request = std::move(request);
     state->sentAt = clockNow();
     keepPolled();
-    m_transport->begin(state);
+    if (isWebAddress(state->request.url))
+        m_transport->begin(state);
+    else
+        m_refused.push_back(state); // answered at the next poll, like the rest
     m_inFlight.push_back(state);
     return HttpTransfer(std::move(state));
 }
@@ -76,6 +80,8 @@ std::size_t HttpClient::transfersInFlight() const
 
 void HttpClient::poll()
 {
+    for (auto& state : std::exchange(m_refused, {}))
+        state->finish(HttpResult::connectionError("only http and https addresses are fetched"));
     m_transport->poll(clockNow());
     std::erase_if(m_inFlight, [](const auto& state) { return state->finished(); });
 }
@@ -97,6 +103,7 @@ void HttpClient::abandonInFlight(const char* reason)
             state->finish(HttpResult::connectionError(reason));
     }
     m_inFlight.clear();
+    m_refused.clear();
 }
 
 double HttpClient::clockNow()

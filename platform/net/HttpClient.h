@@ -9,9 +9,10 @@
 //         HttpRequest::post(url + "/getRecipeDetails.php").withField("name", name));
 //     if (!result.errorText.empty()) ...
 //
-// Requests follow no redirects unless they ask (HttpRequest::redirects);
-// besides http and https, curl also reads file:// addresses, which the
-// picture loaders use for pictures already on disk.
+// Requests follow no redirects unless they ask (HttpRequest::redirects).
+// Only http and https addresses are fetched, redirects included: any other
+// (file:, ftp:, gopher:, ...) ends as a connection error without reaching
+// the transport, and curl is told the same on every transfer.
 
 #include "platform/net/HttpRequest.h"
 #include "platform/net/HttpTransfer.h"
@@ -70,6 +71,8 @@ private:
     std::unique_ptr<HttpTransport> m_ownedTransport;
     HttpTransport* m_transport = nullptr;
     std::vector<std::shared_ptr<HttpTransferState>> m_inFlight;
+    // Not http or https: never handed to the transport.
+    std::vector<std::shared_ptr<HttpTransferState>> m_refused;
     std::optional<double> m_defaultDownloadTimeout;
     PollerHandle m_poller;
 };

@@ -19,7 +19,7 @@ enum class HttpResultKind {
 
 struct HttpResult {
     HttpResultKind kind = HttpResultKind::ConnectionError;
-    // 0 when no HTTP answer arrived (and for file:// addresses).
+    // 0 when no HTTP answer arrived.
     int status = 0;
     // Empty on success; the status line ("HTTP/1.1 404 Not Found") for a
     // protocol error; the transport's own message for a connection error.

@@ -78,6 +78,7 @@ void Runtime::frame(double deltaTime)
     if (m_inFrame)
         usageError("Runtime::frame was called from inside a frame; only the main loop (or a test) calls it");
     m_inFrame = true;
+    const std::chrono::nanoseconds started = m_frameTimeSource();
 
     carryOutScreenLoad(); // one asked for between frames
     compactComponents();
@@ -87,18 +88,33 @@ void Runtime::frame(double deltaTime)
     runStartSteps();                           // 2
     runUpdateSteps(deltaTime);                 // 3
     m_pollers->pollAll();                      // 4
+    if (m_waitForWork)
+        m_workers.waitUntilIdle();
     m_sequences.resumeReady();
     m_namedCalls.runDue();                     // 5
+    const std::chrono::nanoseconds layoutStarted = m_frameTimeSource();
     if (m_layoutPass)                          // 6
         runGuarded("the layout pass", m_layoutPass);
+    const std::chrono::nanoseconds renderStarted = m_frameTimeSource();
     if (m_renderPass)                          // 7
         runGuarded("the render pass", m_renderPass);
+    const std::chrono::nanoseconds renderEnded = m_frameTimeSource();
     m_sequences.resumeEndOfFrame();            // 8
 
     carryOutScreenLoad();
     compactComponents();
     m_sequences.sweep();
+    const std::chrono::nanoseconds ended = m_frameTimeSource();
+
+    FrameTiming& timing = m_lastFrameTiming;
+    ++timing.frame;
+    timing.layout = renderStarted - layoutStarted;
+    timing.render = renderEnded - renderStarted;
+    timing.total = ended - started;
+    timing.steps = timing.total - timing.layout - timing.render;
     m_inFrame = false;
+    if (m_frameObserver)
+        runGuarded("the frame observer", [&] { m_frameObserver(timing); });
 }
 
 // --- Step 1: queued input and posted work ---------------------------------------
@@ -230,6 +246,11 @@ void Runtime::setLayoutPass(std::function<void()> layout)
 void Runtime::setRenderPass(std::function<void()> render)
 {
     m_renderPass = std::move(render);
+}
+
+void Runtime::setFrameObserver(std::function<void(const FrameTiming&)> observer)
+{
+    m_frameObserver = std::move(observer);
 }
 
 // --- Named calls and sequences ----------------------------------------------------

@@ -12,7 +12,7 @@
 //      is inactive wait until it is active);
 //   3. per-frame steps, update(dt), of every started, active component;
 //   4. pollers, then sequences whose wait is over (a frame, seconds of the
-//      clock, a condition or a WaitFor);
+//      clock, a condition or a WaitFor, work done on the worker pool);
 //   5. named calls that are due;
 //   6. the layout pass, when the scene installed one;
 //   7. the render pass, when a renderer is attached;
@@ -22,17 +22,23 @@
 //
 // The clock moves at the start of the frame, before step 1.
 //
+// Every frame is timed (see FrameTiming.h): a few reads of a monotonic
+// clock, and a frame observer, when set, is told the figures after the
+// frame's work is done.
+//
 // Components made or destroyed while a step walks the component list are
 // safe: new ones start in the next frame, destroyed ones are skipped, and
 // the list is tidied between frames.
 
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/Device.h"
+#include "platform/runtime/FrameTiming.h"
 #include "platform/runtime/InputEvent.h"
 #include "platform/runtime/Key.h"
 #include "platform/runtime/NamedCalls.h"
 #include "platform/runtime/PollerHandle.h"
 #include "platform/runtime/SequenceRunner.h"
+#include "platform/runtime/WorkerPool.h"
 
 #include <array>
 #include <cstddef>
@@ -102,6 +108,15 @@ public:
     void setRenderPass(std::function<void()> render);
     bool hasRenderPass() const { return static_cast<bool>(m_renderPass); }
 
+    // --- Frame timing -----------------------------------------------------
+    // The figures of the frame that ran last (all zero before the first).
+    const FrameTiming& lastFrameTiming() const { return m_lastFrameTiming; }
+    // Called at the very end of every frame, outside the timed work; an
+    // empty function removes it.
+    void setFrameObserver(std::function<void(const FrameTiming&)> observer);
+    // Tests swap the monotonic clock the timing reads.
+    void setFrameTimeSource(FrameTimeSource source) { m_frameTimeSource = source ? source : monotonicNow; }
+
     // --- Screens ----------------------------------------------------------
     // The scene installs the loader: given a build index it destroys the
     // current screen's objects (except those marked to survive) and builds
@@ -117,6 +132,14 @@ public:
     // Same as owner.startSequence(sequence).
     void startSequence(Component& owner, Sequence sequence);
     SequenceRunner& sequences() { return m_sequences; }
+
+    // --- Work off the main thread (Work.h) -------------------------------------
+    WorkerPool& workers() { return m_workers; }
+    // When set, step 4 first waits until the pool has nothing left to do,
+    // so work started before step 4 is always done in that frame's step 4
+    // and work started later in the next frame's. Tests set it; the app
+    // never waits for its workers.
+    void setWaitForWorkEachFrame(bool wait) { m_waitForWork = wait; }
 
     // Counts, for tests and benchmarks.
     std::size_t componentCount() const;
@@ -142,6 +165,9 @@ private:
     void runUpdateSteps(double deltaTime);
     void carryOutScreenLoad();
 
+    // Made first and gone last: jobs hold only their own state.
+    WorkerPool m_workers;
+    bool m_waitForWork = false;
     Clock m_clock;
     Device m_device;
     SequenceRunner m_sequences{m_clock};
@@ -160,6 +186,9 @@ private:
     std::function<void()> m_layoutPass;
     std::function<void()> m_renderPass;
     std::function<void(int)> m_screenLoader;
+    std::function<void(const FrameTiming&)> m_frameObserver;
+    FrameTimeSource m_frameTimeSource = monotonicNow;
+    FrameTiming m_lastFrameTiming;
     int m_currentScreen = -1;
     int m_pendingScreen = -1;
 

@@ -3,8 +3,11 @@
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/Component.h"
 #include "platform/runtime/DebugLog.h"
+#include "platform/runtime/Runtime.h"
 #include "platform/runtime/SequenceRunner.h"
 #include "platform/runtime/SequenceTask.h"
+#include "platform/runtime/UsageError.h"
+#include "platform/runtime/Work.h"
 
 #include <string>
 
@@ -58,6 +61,26 @@ void waitCondition(SequenceHandle waiting, const std::function<bool()>* conditio
     SequenceTask& task = taskOf(waiting);
     task.wait = WaitKind::Condition;
     task.condition = condition;
+}
+
+void waitWorkDone(SequenceHandle waiting, const WorkState* work)
+{
+    SequenceTask& task = taskOf(waiting);
+    task.wait = WaitKind::WorkDone;
+    task.work = work;
+}
+
+void submitWork(WorkerPool& pool, std::function<void()> job)
+{
+    pool.submit(std::move(job));
+}
+
+WorkerPool& currentWorkers()
+{
+    Runtime* runtime = Runtime::current();
+    if (!runtime)
+        usageError("runOnWorker needs a live Runtime; make one first or pass a WorkerPool");
+    return runtime->workers();
 }
 
 std::coroutine_handle<> enterNested(SequenceHandle outer, SequenceHandle inner)

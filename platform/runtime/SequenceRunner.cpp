@@ -3,6 +3,7 @@
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/Component.h"
 #include "platform/runtime/DebugLog.h"
+#include "platform/runtime/Work.h"
 
 #include <algorithm>
 #include <exception>
@@ -60,6 +61,7 @@ void SequenceRunner::resume(SequenceTask& task)
 {
     task.wait = WaitKind::None;
     task.condition = nullptr;
+    task.work = nullptr;
     task.running = true;
     // Exceptions never come out of here: the promise catches them.
     task.current.resume();
@@ -94,6 +96,7 @@ void SequenceRunner::finish(SequenceTask& task)
         task.owner = nullptr;
     }
     task.condition = nullptr;
+    task.work = nullptr;
     // Destroying the root frees the nested frames it holds as well.
     std::exchange(task.root, {}).destroy();
     task.current = {};
@@ -121,6 +124,8 @@ bool SequenceRunner::isDue(SequenceTask& task)
         }
         stop(task);
         return false;
+    case WaitKind::WorkDone:
+        return task.work->finished.load(std::memory_order_acquire);
     case WaitKind::EndOfFrame:
     case WaitKind::None:
         return false;

@@ -20,7 +20,10 @@ enum class WaitKind {
     EndOfFrame,
     Seconds,
     Condition,
+    WorkDone, // a job on the worker pool
 };
+
+struct WorkState;
 
 struct SequenceTask {
     SequenceHandle root;            // the started coroutine; owns the nested ones
@@ -32,6 +35,7 @@ struct SequenceTask {
     std::int64_t ticket = 0;        // frame or end-of-frame pass it was awaited in
     double wakeTime = 0.0;
     const std::function<bool()>* condition = nullptr; // lives in the waiting frame
+    const WorkState* work = nullptr;                   // held by the waiting frame
 
     bool running = false;  // inside resume(); must not be freed now
     bool stopped = false;  // never resumes again

@@ -24,8 +24,21 @@ Result<SqliteTransaction> SqliteTransaction::beginImmediate(SqliteDatabase& data
     return start(database, "BEGIN IMMEDIATE");
 }
 
+Result<SqliteTransaction> SqliteTransaction::beginNested(SqliteDatabase& database)
+{
+    if (!database.inTransaction())
+        return begin(database);
+    // Names only need to differ from the savepoints still open on this
+    // connection; a counter per thread is enough.
+    thread_local unsigned long long next = 0;
+    std::string name = "nested_" + std::to_string(++next);
+    if (auto status = database.exec("SAVEPOINT " + name); !status)
+        return status.error();
+    return SqliteTransaction(database.handle(), std::move(name));
+}
+
 SqliteTransaction::SqliteTransaction(SqliteTransaction&& other) noexcept
-    : m_handle(std::exchange(other.m_handle, nullptr))
+    : m_handle(std::exchange(other.m_handle, nullptr)), m_savepoint(std::move(other.m_savepoint))
 {
 }
 
@@ -35,6 +48,7 @@ SqliteTransaction& SqliteTransaction::operator=(SqliteTransaction&& other) noexc
         if (m_handle)
             (void)rollback();
         m_handle = std::exchange(other.m_handle, nullptr);
+        m_savepoint = std::move(other.m_savepoint);
     }
     return *this;
 }
@@ -73,13 +87,39 @@ Status SqliteTransaction::finish(const char* statement)
     return Status::success();
 }
 
+Status SqliteTransaction::finishSavepoint(bool keep)
+{
+    sqlite3* handle = std::exchange(m_handle, nullptr);
+    // An error that made SQLite roll back the whole transaction took the
+    // savepoint with it.
+    if (sqlite3_get_autocommit(handle) != 0) {
+        if (!keep)
+            return Status::success();
+        return makeError("the transaction was already rolled back by an earlier error (RELEASE " + m_savepoint + ")");
+    }
+    std::string script = keep ? "RELEASE " + m_savepoint : "ROLLBACK TO " + m_savepoint + "; RELEASE " + m_savepoint;
+    char* message = nullptr;
+    int code = sqlite3_exec(handle, script.c_str(), nullptr, nullptr, &message);
+    std::string reason;
+    if (code != SQLITE_OK)
+        reason = message ? message : sqlite3_errmsg(handle);
+    sqlite3_free(message);
+    if (code != SQLITE_OK)
+        return makeError(reason + " (" + script + ")");
+    return Status::success();
+}
+
 Status SqliteTransaction::commit()
 {
+    if (m_handle && !m_savepoint.empty())
+        return finishSavepoint(true);
     return finish("COMMIT");
 }
 
 Status SqliteTransaction::rollback()
 {
+    if (m_handle && !m_savepoint.empty())
+        return finishSavepoint(false);
     return finish("ROLLBACK");
 }
 

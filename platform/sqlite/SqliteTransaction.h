@@ -8,9 +8,15 @@
 //     if (auto status = database.exec(script); !status)
 //         return status;          // rolled back here
 //     return transaction->commit();
+//
+// beginNested() works inside another transaction too: there it is a
+// savepoint, so rolling it back undoes only its own statements and commit
+// waits for the outer transaction.
 
 #include "platform/base/Result.h"
 #include "platform/sqlite/SqliteDatabase.h"
+
+#include <string>
 
 struct sqlite3;
 
@@ -22,6 +28,8 @@ public:
     // Takes the write lock at once, so two writers cannot both read and
     // then fail to upgrade; use it for read-modify-write sequences.
     static Result<SqliteTransaction> beginImmediate(SqliteDatabase& database);
+    // A plain transaction when none is open, otherwise a savepoint within it.
+    static Result<SqliteTransaction> beginNested(SqliteDatabase& database);
 
     SqliteTransaction(SqliteTransaction&& other) noexcept;
     SqliteTransaction& operator=(SqliteTransaction&& other) noexcept;
@@ -36,13 +44,19 @@ public:
     bool isActive() const { return m_handle != nullptr; }
 
 private:
-    explicit SqliteTransaction(sqlite3* handle) : m_handle(handle) {}
+    explicit SqliteTransaction(sqlite3* handle, std::string savepoint = {})
+        : m_handle(handle), m_savepoint(std::move(savepoint))
+    {
+    }
     static Result<SqliteTransaction> start(SqliteDatabase& database, const char* statement);
     Status finish(const char* statement);
+    Status finishSavepoint(bool keep);
 
     // The raw connection, which stays put when the SqliteDatabase object is
     // moved; null once committed or rolled back.
     sqlite3* m_handle = nullptr;
+    // The savepoint's name when nested; empty for a plain transaction.
+    std::string m_savepoint;
 };
 
 } // namespace platform

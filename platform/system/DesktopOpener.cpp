@@ -1,5 +1,7 @@
 #include "platform/system/DesktopOpener.h"
 
+#include "platform/base/WebAddress.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <string_view>
@@ -16,20 +18,6 @@ extern char** environ;
 namespace platform {
 
 namespace {
-
-bool startsWithIgnoringCase(std::string_view text, std::string_view prefix)
-{
-    if (text.size() < prefix.size())
-        return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-        if (c != prefix[i])
-            return false;
-    }
-    return true;
-}
 
 bool isExecutable(const std::string& path)
 {
@@ -67,8 +55,7 @@ bool DesktopOpener::isAvailable() const
 
 bool DesktopOpener::isOpenable(const std::string& address)
 {
-    return startsWithIgnoringCase(address, "http://") || startsWithIgnoringCase(address, "https://") ||
-           startsWithIgnoringCase(address, "mailto:");
+    return isWebAddress(address) || startsWithIgnoringCase(address, "mailto:");
 }
 
 Status DesktopOpener::open(const std::string& address) const

@@ -1,5 +1,7 @@
 #include "platform/system/SystemServices.h"
 
+#include "platform/base/WebAddress.h"
+
 #include "platform/runtime/DebugLog.h"
 #include "platform/runtime/Runtime.h"
 
@@ -26,9 +28,13 @@ SystemServices::SystemServices(Runtime& runtime, SystemSettings settings)
 
 void SystemServices::openAddress(const std::string& address)
 {
+    if (!DesktopOpener::isOpenable(address)) {
+        debugLog("SystemServices: not opened, only http, https and mailto addresses are: " + address);
+        return;
+    }
     Intent intent = intentOf(IntentKind::OpenAddress);
     intent.address = address;
-    if (m_settings.useDesktopOpener && DesktopOpener::isOpenable(address) && m_opener.isAvailable()) {
+    if (m_settings.useDesktopOpener && m_opener.isAvailable()) {
         auto status = m_opener.open(address);
         intent.handedToDesktop = status.ok();
         if (!status)
@@ -99,6 +105,10 @@ WaitFor<Status> SystemServices::launchReview(ReviewFlow flow)
 
 void SystemServices::openBrowser(std::string address, BrowserOptions options)
 {
+    if (!isWebAddress(address)) {
+        debugLog("SystemServices: the browser opens only http and https pages, not " + address);
+        return;
+    }
     Intent intent = intentOf(IntentKind::OpenBrowser);
     intent.address = address;
     intent.browser = options;

@@ -44,6 +44,8 @@ class SystemServices {
 public:
     explicit SystemServices(Runtime& runtime, SystemSettings settings = {});
 
+    // Web pages (http, https) and mail links (mailto) only; any other
+    // address is refused with a debug line, neither opened nor recorded.
     void openAddress(const std::string& address);
     void composeEmail(EmailDraft draft);
     void share(ShareRequest request, std::function<void(ShareResult)> onDone = {});
@@ -59,6 +61,7 @@ public:
     WaitFor<Status> launchReview(ReviewFlow flow);
 
     // The in-app browser. Opening while it is open shows the new page.
+    // Only http and https pages open; others are refused as above.
     void openBrowser(std::string address, BrowserOptions options);
     void clearBrowserCache();
     // Runs in the frame after the browser was closed.

@@ -18,13 +18,14 @@ FontCache::FontCache()
 }
 
 FontCache::FontCache(const FontFiles& files)
-    : FontCache(files.regular, files.bold)
+    : FontCache(files.regular, files.bold, files.icon)
 {
 }
 
-FontCache::FontCache(std::string regularFile, std::string boldFile)
+FontCache::FontCache(std::string regularFile, std::string boldFile, std::string iconFile)
     : m_regularFile(std::move(regularFile))
     , m_boldFile(std::move(boldFile))
+    , m_iconFile(std::move(iconFile))
 {
     if (TTF_Init() == 0)
         m_libraryOpen = true;
@@ -52,12 +53,25 @@ Result<TTF_Font*> FontCache::font(int pixelSize, FontStyle style)
     if (auto found = m_fonts.find(key); found != m_fonts.end())
         return found->second.get();
 
-    const std::string& file = style == FontStyle::Bold ? m_boldFile : m_regularFile;
+    const std::string& file = fileOf(style);
     TTF_Font* opened = TTF_OpenFont(file.c_str(), pixelSize);
     if (!opened)
         return makeError("cannot open font " + file + ": " + TTF_GetError());
     m_fonts.emplace(key, FontHandle(opened));
     return opened;
+}
+
+const std::string& FontCache::fileOf(FontStyle style) const
+{
+    switch (style) {
+    case FontStyle::Bold:
+        return m_boldFile;
+    case FontStyle::Icon:
+        return m_iconFile;
+    case FontStyle::Regular:
+        break;
+    }
+    return m_regularFile;
 }
 
 Result<int> FontCache::lineWidth(TTF_Font* font, const std::string& utf8)

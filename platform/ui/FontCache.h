@@ -1,6 +1,6 @@
 #pragma once
-// The fonts texts are measured (and drawn) with: DejaVu Sans, opened once per
-// style and size and kept open. Holds the font library open while it lives;
+// The fonts texts are measured (and drawn) with: DejaVu Sans, and the icon
+// font for icons, opened once per style and size and kept open. Holds the font library open while it lives;
 // SDL_ttf counts its users, so several caches may live at once. Needs no
 // display or window.
 
@@ -24,7 +24,8 @@ public:
     // The DejaVu faces in the folder the build found them in; a missing or
     // damaged face is replaced by another DejaVu face, with a log line.
     FontCache();
-    FontCache(std::string regularFile, std::string boldFile);
+    // Without an icon file, icons draw nothing.
+    FontCache(std::string regularFile, std::string boldFile, std::string iconFile = {});
     explicit FontCache(const FontFiles& files);
     ~FontCache();
     FontCache(const FontCache&) = delete;
@@ -43,6 +44,8 @@ public:
     static std::string defaultFontFolder();
 
 private:
+    const std::string& fileOf(FontStyle style) const;
+
     struct FontCloser {
         void operator()(TTF_Font* font) const;
     };
@@ -50,6 +53,7 @@ private:
 
     std::string m_regularFile;
     std::string m_boldFile;
+    std::string m_iconFile;
     bool m_libraryOpen = false;
     std::string m_libraryError;
     std::map<std::pair<int, FontStyle>, FontHandle> m_fonts;

@@ -5,6 +5,10 @@
 
 #include <SDL2/SDL_ttf.h>
 
+#ifndef BRAZZLY_ICON_FONT
+#define BRAZZLY_ICON_FONT "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf"
+#endif
+
 namespace platform::ui {
 
 namespace {
@@ -63,9 +67,20 @@ bool FontLocator::opens(const std::string& path)
     return opened;
 }
 
+std::string FontLocator::defaultIconFont() { return BRAZZLY_ICON_FONT; }
+
+std::string FontLocator::locateIconFont(const std::string& path)
+{
+    if (opens(path))
+        return path;
+    debugLog("fonts: the icon font " + path + " is missing or damaged; icons will not draw");
+    return {};
+}
+
 FontFiles FontLocator::locate(const std::string& folder)
 {
     FontFiles files;
+    files.icon = locateIconFont();
     auto folders = foldersToSearch(folder);
     std::string wantedRegular = joinPath(folder, regularFace);
     std::string wantedBold = joinPath(folder, boldFace);

@@ -12,6 +12,8 @@ namespace platform::ui {
 struct FontFiles {
     std::string regular;
     std::string bold;
+    // The icon font; empty when it does not open (icons then draw nothing).
+    std::string icon;
     // Empty when the faces asked for were found; otherwise what was used.
     std::vector<std::string> fallbacks;
 };
@@ -22,6 +24,10 @@ public:
     // face opens at all, both names stay the ones asked for, so the error
     // comes from the font cache that tries to open them.
     static FontFiles locate(const std::string& folder);
+    // The icon font the build found, when it opens; otherwise empty, with a
+    // log line.
+    static std::string locateIconFont(const std::string& path = defaultIconFont());
+    static std::string defaultIconFont();
 
     // True when SDL_ttf can open the file as a font.
     static bool opens(const std::string& path);

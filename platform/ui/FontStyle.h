@@ -2,6 +2,7 @@
 
 namespace platform::ui {
 
-enum class FontStyle { Regular, Bold };
+// Icon draws with the icon font: its text is the code points of icons.
+enum class FontStyle { Regular, Bold, Icon };
 
 } // namespace platform::ui

@@ -4,37 +4,69 @@
 
 namespace platform::ui {
 
+namespace {
+
+// Any shared handle: nothing but the registry holds it.
+template <class Data>
+bool onlyHeldHere(const std::shared_ptr<Data>& data)
+{
+    return data.use_count() == 1;
+}
+
+} // namespace
+
 Picture PictureRegistry::add(Image image, std::string name)
 {
     auto data = std::make_shared<Picture::Data>();
     data->id = m_nextId++;
     data->image = std::move(image);
     data->name = std::move(name);
+    m_bytes += data->image.rgba.size();
     m_pictures.push_back(data);
+    // The new picture is held by `data` here, so it is never the one let go.
+    keepWithinLimit();
     return Picture(std::move(data));
 }
 
 int PictureRegistry::releaseUnused()
 {
-    auto unused = [](const std::shared_ptr<Picture::Data>& data) { return data.use_count() == 1; };
-    auto firstUnused = std::remove_if(m_pictures.begin(), m_pictures.end(), unused);
+    auto firstUnused = std::stable_partition(m_pictures.begin(), m_pictures.end(),
+                                             [](const auto& data) { return !onlyHeldHere(data); });
     int dropped = static_cast<int>(std::distance(firstUnused, m_pictures.end()));
+    for (auto it = firstUnused; it != m_pictures.end(); ++it)
+        m_bytes -= (*it)->image.rgba.size();
     m_pictures.erase(firstUnused, m_pictures.end());
     return dropped;
+}
+
+void PictureRegistry::setMemoryLimit(std::size_t bytes)
+{
+    m_memoryLimit = bytes;
+    keepWithinLimit();
+}
+
+void PictureRegistry::keepWithinLimit()
+{
+    if (m_bytes <= m_memoryLimit)
+        return;
+    auto keep = m_pictures.begin();
+    for (auto it = m_pictures.begin(); it != m_pictures.end(); ++it) {
+        if (m_bytes > m_memoryLimit && onlyHeldHere(*it)) {
+            m_bytes -= (*it)->image.rgba.size();
+            it->reset();
+            continue;
+        }
+        if (keep != it)
+            *keep = std::move(*it);
+        ++keep;
+    }
+    m_pictures.erase(keep, m_pictures.end());
 }
 
 std::size_t PictureRegistry::textureCount() const
 {
     return static_cast<std::size_t>(
         std::count_if(m_pictures.begin(), m_pictures.end(), [](const auto& data) { return data->texture != nullptr; }));
-}
-
-std::size_t PictureRegistry::byteCount() const
-{
-    std::size_t total = 0;
-    for (const auto& data : m_pictures)
-        total += data->image.rgba.size();
-    return total;
 }
 
 void PictureRegistry::attachTexture(const Picture& picture, std::unique_ptr<PictureTexture> texture)

@@ -3,12 +3,17 @@
 // nothing holds it any more (no widget, no member, no pending code): then the
 // picture's pixels and the renderer's texture go. This is the "release
 // assets that nothing references" of a panel change.
+//
+// Pixels kept are also held under a memory limit: when a new picture takes
+// them over it, pictures nothing holds are released, oldest first, until
+// they fit again (or none is left to release; shown pictures always stay).
 
 #include "platform/image/Image.h"
 #include "platform/ui/Picture.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,19 +27,29 @@ public:
     // Frees every picture only the registry still holds; returns how many.
     int releaseUnused();
 
+    // Bytes of pixels the registry may keep before it releases unheld
+    // pictures; no limit unless set.
+    void setMemoryLimit(std::size_t bytes);
+    std::size_t memoryLimit() const { return m_memoryLimit; }
+
     std::size_t count() const { return m_pictures.size(); }
     // Pictures that have a renderer texture attached.
     std::size_t textureCount() const;
     // Bytes of pixels the registry keeps alive.
-    std::size_t byteCount() const;
+    std::size_t byteCount() const { return m_bytes; }
 
     // For the renderer: attach or read the texture of a picture.
     void attachTexture(const Picture& picture, std::unique_ptr<PictureTexture> texture);
     PictureTexture* texture(const Picture& picture) const { return picture.texture(); }
 
 private:
+    void keepWithinLimit();
+
+    // Oldest first.
     std::vector<std::shared_ptr<Picture::Data>> m_pictures;
     std::uint64_t m_nextId = 1;
+    std::size_t m_bytes = 0;
+    std::size_t m_memoryLimit = std::numeric_limits<std::size_t>::max();
 };
 
 } // namespace platform::ui

@@ -5,7 +5,6 @@
 #include "server/accounts/AccountPages.h"
 #include "server/accounts/SourceAddress.h"
 
-#include <httplib.h>
 #include <nlohmann/json.hpp>
 #include <sodium.h>
 
@@ -67,6 +66,9 @@ platform::Result<std::unique_ptr<AccountService>> AccountService::open(Settings 
         return platform::makeError("accounts: no data folder given");
     if (settings.publicUrl.empty())
         return platform::makeError("accounts: no public address given for the links in mails");
+    if (settings.developmentMode && !isLoopbackHost(settings.listenHost))
+        return platform::makeError("accounts: development mode shows every mailed link, so it is only for a server "
+                                   "listening on loopback, not on " + settings.listenHost);
     if (auto made = platform::createFolders(settings.dataFolder, platform::Access::OwnerOnly); !made)
         return platform::makeError("accounts: cannot make the data folder: " + made.errorText());
     auto store = AccountStore::open(platform::joinPath(settings.dataFolder, databaseFileName));
@@ -81,7 +83,7 @@ platform::Result<std::unique_ptr<AccountService>> AccountService::open(Settings 
 AccountService::AccountService(Token, Settings settings, std::unique_ptr<AccountStore> store,
                                std::unique_ptr<MailOutbox> outbox)
     : m_settings(std::move(settings)),
-      m_developmentMode(m_settings.developmentMode.value_or(isLoopbackHost(m_settings.listenHost))),
+      m_developmentMode(m_settings.developmentMode),
       m_store(std::move(store)),
       m_outbox(std::move(outbox)),
       m_hasher(m_settings.passwordCost),
@@ -123,27 +125,6 @@ AccountService::AccountService(Token, Settings settings, std::unique_ptr<Account
 std::string AccountService::databasePath() const
 {
     return platform::joinPath(m_settings.dataFolder, databaseFileName);
-}
-
-void AccountService::mount(httplib::Server& http)
-{
-    auto handler = [this](const httplib::Request& request, httplib::Response& response) {
-        AccountRequest incoming{request.method, request.path, {}, request.get_header_value("Content-Type"),
-                                request.body, request.remote_addr};
-        // For a POST the library also puts form fields among the params;
-        // only a GET's query is wanted here, the body is read by the service.
-        if (request.method == "GET" || request.method == "HEAD")
-            for (const auto& [name, value] : request.params)
-                incoming.query.emplace(name, value);
-        AccountReply reply = handle(incoming);
-        response.status = reply.status;
-        for (const auto& [name, value] : reply.headers)
-            response.set_header(name, value);
-        response.set_content(std::move(reply.body), reply.contentType.c_str());
-    };
-    const std::string pattern = m_settings.prefix + "/.*";
-    http.Get(pattern, handler);
-    http.Post(pattern, handler);
 }
 
 AccountReply AccountService::handle(const AccountRequest& request)

@@ -7,16 +7,16 @@
 //     AccountService::Settings settings;
 //     settings.dataFolder = options.dataFolder;
 //     settings.publicUrl = publicUrl;        // http://127.0.0.1:8080
-//     settings.listenHost = options.host;    // development mode on loopback
+//     settings.listenHost = options.host;    // loopback, for development mode
 //     auto accounts = AccountService::open(std::move(settings));
-//     (*accounts)->mount(http);              // before any catch-all route
+//     reply = (*accounts)->handle(request);  // AccountHttp converts both
 //
 // The service keeps its own SQLite file (accounts.sqlite) and its outbox
 // folder (outbox/) in the data folder. Its log lines name user ids and mail
 // file names, never an address, a password, a token or a link's code.
 //
 // handle() is safe to call from many threads at once, which is how the
-// HTTP server calls it; mount() only wires handle() to the server.
+// server's account worker pool calls it.
 
 #include "platform/base/Result.h"
 #include "server/accounts/AccountLifetimes.h"
@@ -36,10 +36,6 @@
 #include <string>
 #include <string_view>
 
-namespace httplib {
-class Server;
-}
-
 namespace server::accounts {
 
 class AccountService {
@@ -55,12 +51,12 @@ public:
         // Path prefix of every route: "/" and then letters, digits, "_",
         // "-" or "/", not ending in "/".
         std::string prefix = "/auth";
-        // The address the server listens on; development mode defaults to
-        // on for loopback addresses and off for any other.
+        // The address the server listens on.
         std::string listenHost = "127.0.0.1";
-        // Overrides the default above. Development mode serves the outbox
-        // page, which shows every mailed link to whoever can reach it.
-        std::optional<bool> developmentMode;
+        // Development mode serves the outbox page, which shows every
+        // mailed link to whoever can reach it: only when asked for, and
+        // open() refuses it on an address that is not loopback.
+        bool developmentMode = false;
         PasswordCost passwordCost = PasswordCost::interactive;
         HashingGate::Limits hashing;
         SignInLimiter::Limits signIn;
@@ -82,11 +78,6 @@ public:
                    std::unique_ptr<MailOutbox> outbox);
     AccountService(const AccountService&) = delete;
     AccountService& operator=(const AccountService&) = delete;
-
-    // Adds GET and POST routes for prefix + "/..." to the server. cpp-httplib
-    // takes the first route that matches, so call this before adding routes
-    // that match every path.
-    void mount(httplib::Server& http);
 
     AccountReply handle(const AccountRequest& request);
 

@@ -7,13 +7,20 @@
 #include <algorithm>
 #include <chrono>
 
+#include <arpa/inet.h>
+
 namespace server::push {
 
 namespace {
 
+HttpReply jsonText(int status, std::string body)
+{
+    return {status, "application/json; charset=utf-8", std::move(body), {}, {}};
+}
+
 HttpReply jsonReply(int status, const nlohmann::json& body)
 {
-    return {status, "application/json; charset=utf-8", body.dump()};
+    return jsonText(status, body.dump());
 }
 
 HttpReply refusal(int status, const char* code)
@@ -32,39 +39,49 @@ nlohmann::json toJson(const PushMessage& message)
     return json;
 }
 
+constexpr std::int64_t secondsPerHour = 3600;
+
 } // namespace
 
 PushService::PushService(Settings settings) : m_settings(std::move(settings)) {}
 
+std::int64_t PushService::unixSeconds()
+{
+    using namespace std::chrono;
+    return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+}
+
 void PushService::mount(ApiRouter& router)
 {
-    using Operation = HttpReply (PushService::*)(const FormFields&);
-    struct Route {
-        const char* path;
-        KeyCheck key;
-        Operation operation;
-    };
-    static constexpr Route routes[] = {
-        {"/register", KeyCheck::none, &PushService::registerDevice},
-        {"/subscribe", KeyCheck::none, &PushService::subscribe},
-        {"/poll", KeyCheck::none, &PushService::poll},
-        // Anyone could otherwise put text on every phone.
-        {"/send", KeyCheck::required, &PushService::send},
-    };
-    for (const Route& route : routes) {
-        auto operation = route.operation;
-        router.add(HttpMethod::post, m_settings.prefix + route.path, route.key,
-                   [this, operation](const FormFields& form) { return (this->*operation)(form); });
-    }
+    const std::string& prefix = m_settings.prefix;
+    router.addExchange(prefix + "/register", [this](const FormFields& form, const http::HttpExchange& exchange) {
+        exchange.answer(registerDevice(form, exchange.request().remoteAddress));
+    });
+    router.add(HttpMethod::post, prefix + "/subscribe", KeyCheck::none, RunsOn::memory,
+               [this](const FormFields& form) { return subscribe(form); });
+    router.addExchange(prefix + "/poll",
+                       [this](const FormFields& form, const http::HttpExchange& exchange) { poll(form, exchange); });
+    // Anyone could otherwise put text on every phone. A send touches every
+    // device, so it runs on the worker pool.
+    router.add(HttpMethod::post, prefix + "/send", KeyCheck::sender, RunsOn::storage,
+               [this](const FormFields& form) { return send(form); });
 }
 
 void PushService::shutDown()
 {
+    Answering answering;
     {
         std::lock_guard lock(m_mutex);
         m_shutDown = true;
+        for (auto& [token, device] : m_devices) {
+            for (Waiter& waiter : device.waiting)
+                answering.emplace_back(std::move(waiter.exchange), messagesOf(&device));
+            device.waiting.clear();
+        }
+        m_waiting = 0;
     }
-    m_changed.notify_all();
+    for (auto& [exchange, reply] : answering)
+        exchange.answer(std::move(reply));
 }
 
 bool PushService::isTopicName(const std::string& topic)
@@ -77,6 +94,20 @@ bool PushService::isTopicName(const std::string& topic)
     });
 }
 
+std::string PushService::sourceOf(const std::string& address)
+{
+    // One IPv6 subscriber usually holds a whole /64, so counting single
+    // addresses there would count nothing.
+    in6_addr v6{};
+    if (inet_pton(AF_INET6, address.c_str(), &v6) == 1) {
+        std::fill(v6.s6_addr + 8, v6.s6_addr + 16, 0);
+        char shown[INET6_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET6, &v6, shown, sizeof shown);
+        return std::string(shown) + "/64";
+    }
+    return address;
+}
+
 PushService::Device* PushService::findDevice(const std::string& token)
 {
     auto found = m_devices.find(token);
@@ -85,17 +116,69 @@ PushService::Device* PushService::findDevice(const std::string& token)
 
 void PushService::dropReceived(Device& device, std::int64_t after)
 {
-    while (!device.inbox.empty() && device.inbox.front().id <= after)
-        device.inbox.pop_front();
+    auto received = std::find_if(device.inbox.begin(), device.inbox.end(),
+                                 [after](const auto& sent) { return sent->message.id > after; });
+    device.inbox.erase(device.inbox.begin(), received);
 }
 
-HttpReply PushService::registerDevice(const FormFields&)
+HttpReply PushService::messagesOf(const Device* device)
 {
-    std::string token = accounts::SecretToken::make();
+    std::string body = R"({"messages":[)";
+    if (device) {
+        for (std::size_t i = 0; i < device->inbox.size(); ++i) {
+            if (i)
+                body.push_back(',');
+            body += device->inbox[i]->json;
+        }
+    }
+    body += "]}";
+    return jsonText(200, std::move(body));
+}
+
+bool PushService::mayRegister(const std::string& source, std::int64_t now)
+{
+    Registrations& made = m_registrations[source];
+    if (now - made.hourStart >= secondsPerHour)
+        made = Registrations{now, 0};
+    if (made.count >= m_settings.registrationsPerHour)
+        return false;
+    ++made.count;
+    return true;
+}
+
+void PushService::dropIdleDevices(std::int64_t now)
+{
+    m_lastSweep = now;
+    std::erase_if(m_devices, [&](const auto& entry) {
+        const Device& device = entry.second;
+        return device.waiting.empty() && now - device.lastSeen > m_settings.deviceIdleSeconds;
+    });
+    std::erase_if(m_registrations,
+                  [&](const auto& entry) { return now - entry.second.hourStart >= secondsPerHour; });
+}
+
+HttpReply PushService::registerDevice(const FormFields& form, const std::string& sourceAddress)
+{
+    const std::int64_t now = m_settings.clock();
+    const std::string known = form.text("token");
     std::lock_guard lock(m_mutex);
-    if (m_devices.size() >= m_settings.mostDevices)
-        return refusal(503, "TooManyDevices");
-    m_devices.emplace(token, Device{});
+    // Often enough that idle devices go within a small part of their
+    // idle time; each sweep walks every device once.
+    if (now - m_lastSweep >= std::min<std::int64_t>(secondsPerHour, m_settings.deviceIdleSeconds / 10 + 1))
+        dropIdleDevices(now);
+    if (Device* device = known.empty() ? nullptr : findDevice(known)) {
+        device->lastSeen = now;
+        return jsonReply(200, {{"token", known}});
+    }
+    if (m_devices.size() >= m_settings.mostDevices) {
+        dropIdleDevices(now);
+        if (m_devices.size() >= m_settings.mostDevices)
+            return refusal(503, "TooManyDevices");
+    }
+    if (!mayRegister(sourceOf(sourceAddress), now))
+        return refusal(429, "TooManyRegistrations");
+    std::string token = accounts::SecretToken::make();
+    m_devices[token].lastSeen = now;
     return jsonReply(200, {{"token", token}});
 }
 
@@ -108,6 +191,7 @@ HttpReply PushService::subscribe(const FormFields& form)
     Device* device = findDevice(form.text("token"));
     if (!device)
         return refusal(404, "UnknownDevice");
+    device->lastSeen = m_settings.clock();
     if (!device->topics.contains(topic) && device->topics.size() >= m_settings.mostTopicsPerDevice)
         return refusal(400, "TooManyTopics");
     device->topics.insert(topic);
@@ -120,37 +204,60 @@ std::size_t PushService::waitingPolls()
     return m_waiting;
 }
 
-HttpReply PushService::poll(const FormFields& form)
+std::size_t PushService::devices()
+{
+    std::lock_guard lock(m_mutex);
+    return m_devices.size();
+}
+
+void PushService::poll(const FormFields& form, const http::HttpExchange& exchange)
 {
     const std::string token = form.text("token");
     const std::int64_t after = std::max(0, form.integer("after").value_or(0));
     const int wait = std::clamp(form.integer("wait").value_or(0), 0, m_settings.longestWaitSeconds);
 
-    std::unique_lock lock(m_mutex);
-    Device* device = findDevice(token);
-    if (!device)
-        return refusal(404, "UnknownDevice");
-    dropReceived(*device, after);
-    if (device->inbox.empty() && wait > 0 && !m_shutDown) {
-        // An empty answer at once would have the device ask again at once,
-        // over and over; this tells it to pause first.
-        if (m_waiting >= m_settings.mostWaitingPolls)
-            return refusal(503, "Busy");
+    std::uint64_t waiter = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        Device* device = findDevice(token);
+        if (!device) {
+            exchange.answer(refusal(404, "UnknownDevice"));
+            return;
+        }
+        device->lastSeen = m_settings.clock();
+        dropReceived(*device, after);
+        // An empty answer at once would have the device ask again at
+        // once, over and over; waiting tells it to pause first.
+        if (!device->inbox.empty() || wait == 0 || m_shutDown) {
+            exchange.answer(messagesOf(device));
+            return;
+        }
+        waiter = ++m_lastWaiter;
+        device->waiting.push_back(Waiter{waiter, exchange});
         ++m_waiting;
-        // Devices are never removed and map entries do not move, so the
-        // pointer stays good while the lock is released.
-        m_changed.wait_for(lock, std::chrono::seconds(wait), [&] { return m_shutDown || !device->inbox.empty(); });
-        --m_waiting;
     }
-    nlohmann::json messages = nlohmann::json::array();
-    for (const PushMessage& message : device->inbox)
-        messages.push_back(toJson(message));
-    return jsonReply(200, {{"messages", std::move(messages)}});
+    exchange.answerAfter(std::chrono::seconds(wait), [this, token, waiter] { return pollDue(token, waiter); });
+}
+
+HttpReply PushService::pollDue(const std::string& token, std::uint64_t waiter)
+{
+    std::lock_guard lock(m_mutex);
+    Device* device = findDevice(token);
+    if (device) {
+        auto& waiting = device->waiting;
+        auto found = std::find_if(waiting.begin(), waiting.end(), [&](const Waiter& w) { return w.id == waiter; });
+        if (found != waiting.end()) {
+            waiting.erase(found);
+            --m_waiting;
+        }
+    }
+    return messagesOf(device);
 }
 
 HttpReply PushService::send(const FormFields& form)
 {
-    PushMessage message;
+    auto sent = std::make_shared<Sent>();
+    PushMessage& message = sent->message;
     message.topic = form.text("topic");
     if (!isTopicName(message.topic))
         return refusal(400, "InvalidTopic");
@@ -163,20 +270,32 @@ HttpReply PushService::send(const FormFields& form)
     }
 
     std::size_t reached = 0;
+    Answering answering;
     {
         std::lock_guard lock(m_mutex);
         message.id = ++m_lastId;
+        sent->json = toJson(message).dump();
+        std::shared_ptr<const Sent> shared = sent;
         for (auto& [token, device] : m_devices) {
             if (!device.topics.contains(message.topic))
                 continue;
-            device.inbox.push_back(message);
+            device.inbox.push_back(shared);
             // A device that stopped polling must not grow without end.
-            while (device.inbox.size() > m_settings.largestInbox)
-                device.inbox.pop_front();
+            if (device.inbox.size() > m_settings.largestInbox)
+                device.inbox.erase(device.inbox.begin(),
+                                   device.inbox.begin() + (device.inbox.size() - m_settings.largestInbox));
             ++reached;
+            if (device.waiting.empty())
+                continue;
+            HttpReply reply = messagesOf(&device);
+            for (Waiter& waiter : device.waiting)
+                answering.emplace_back(std::move(waiter.exchange), reply);
+            m_waiting -= device.waiting.size();
+            device.waiting.clear();
         }
     }
-    m_changed.notify_all();
+    for (auto& [exchange, reply] : answering)
+        exchange.answer(std::move(reply));
     return jsonReply(200, {{"id", message.id}, {"devices", reached}});
 }
 

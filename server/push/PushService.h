@@ -1,49 +1,62 @@
 #pragma once
 // The push service of brazzly-server: devices register, subscribe to
-// topics and long-poll for the messages sent to those topics; an operator
-// (or a test) sends a message to a topic with the server's API key.
+// topics and long-poll for the messages sent to those topics; the brand's
+// sender puts a message on a topic with the sender key, which the app
+// never holds.
 //
-//   POST <prefix>/register                  -> {"token": "..."}
-//   POST <prefix>/subscribe  token, topic   -> {"topic": "..."}
+//   POST <prefix>/register   [token]                -> {"token": "..."}
+//        a token the service knows keeps its device and topics and comes
+//        back as it is; a missing or unknown one gets a new device. New
+//        devices are limited per source address (429
+//        {"error": "TooManyRegistrations"}), and past the device cap
+//        answer 503 {"error": "TooManyDevices"}.
+//   POST <prefix>/subscribe  token, topic           -> {"topic": "..."}
 //   POST <prefix>/poll       token, after, wait
 //        -> {"messages": [{"id", "topic", "notification"?: {"title", "body"},
 //                          "data": [{"key", "value"}, ...]}]}
-//        waits up to `wait` seconds (at most Settings::longestWait) for a
-//        message with an id above `after`; messages up to `after` count as
-//        received and are dropped from the device's inbox. When as many
-//        polls wait already as may, one that would wait answers 503
-//        {"error": "Busy"} instead.
+//        waits up to `wait` seconds (at most Settings::longestWaitSeconds)
+//        for a message with an id above `after`; messages up to `after`
+//        count as received and are dropped from the device's inbox.
 //   POST <prefix>/send       key, topic, [title], [body], [data.<key>=value]...
-//        -> {"id": N, "devices": count}; a missing or wrong key answers 403
-//        through the router's key check.
+//        -> {"id": N, "devices": count}; anything but the sender key
+//        answers 403 through the router's key check.
 //
 // Everything is kept in memory: a restarted server knows no devices, and
-// the app registers again at each start. Handlers run on the HTTP server's
-// threads; one mutex guards the state. A waiting poll holds one of those
-// threads, so only a few may wait at once.
+// the app registers again. A waiting poll is a parked exchange, not a
+// thread, so thousands wait at once; a message answers every waiting
+// device of its topic. Devices not heard from for deviceIdleSeconds are
+// dropped.
 
-#include "server/ApiRouter.h"
+#include "server/api/ApiRouter.h"
 #include "server/push/PushMessage.h"
 
-#include <condition_variable>
 #include <cstddef>
-#include <deque>
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace server::push {
 
 class PushService {
 public:
+    using Clock = std::function<std::int64_t()>;
+
     struct Settings {
         std::string prefix = "/push";
         int longestWaitSeconds = 30;
         std::size_t largestInbox = 100;
-        std::size_t mostWaitingPolls = 4;
-        std::size_t mostDevices = 10000;
+        std::size_t mostDevices = 1'000'000;
         std::size_t mostTopicsPerDevice = 50;
+        std::int64_t deviceIdleSeconds = 30LL * 24 * 3600;
+        // New devices per source address (IPv6: per /64) and hour.
+        std::size_t registrationsPerHour = 60;
+        // Seconds; tests move it by hand.
+        Clock clock = unixSeconds;
     };
 
     PushService() : PushService(Settings{}) {}
@@ -52,38 +65,62 @@ public:
     PushService& operator=(const PushService&) = delete;
 
     void mount(ApiRouter& router);
-    // Ends every waiting poll (they answer with what they have) and makes
-    // later polls answer at once. Called before the HTTP server stops, so
-    // that stopping never waits for a long-poll.
+    // Answers every waiting poll with what it has and makes later polls
+    // answer at once. Called before the HTTP server stops, so that
+    // stopping never waits for a long-poll.
     void shutDown();
 
-    HttpReply registerDevice(const FormFields& form);
+    HttpReply registerDevice(const FormFields& form, const std::string& sourceAddress);
     HttpReply subscribe(const FormFields& form);
-    HttpReply poll(const FormFields& form);
+    void poll(const FormFields& form, const http::HttpExchange& exchange);
     HttpReply send(const FormFields& form);
 
     const std::string& prefix() const { return m_settings.prefix; }
-    // Polls waiting for a message now.
     std::size_t waitingPolls();
+    std::size_t devices();
 
     static bool isTopicName(const std::string& topic);
+    // The part of an address registrations are counted by.
+    static std::string sourceOf(const std::string& address);
+    static std::int64_t unixSeconds();
     static constexpr const char* dataFieldPrefix = "data.";
 
 private:
+    struct Sent {
+        PushMessage message;
+        std::string json;
+    };
+    struct Waiter {
+        std::uint64_t id = 0;
+        http::HttpExchange exchange;
+    };
     struct Device {
         std::set<std::string> topics;
-        std::deque<PushMessage> inbox;
+        std::vector<std::shared_ptr<const Sent>> inbox;
+        std::vector<Waiter> waiting;
+        std::int64_t lastSeen = 0;
     };
+    struct Registrations {
+        std::int64_t hourStart = 0;
+        std::size_t count = 0;
+    };
+    using Answering = std::vector<std::pair<http::HttpExchange, HttpReply>>;
 
     Device* findDevice(const std::string& token);
     static void dropReceived(Device& device, std::int64_t after);
+    static HttpReply messagesOf(const Device* device);
+    HttpReply pollDue(const std::string& token, std::uint64_t waiter);
+    bool mayRegister(const std::string& source, std::int64_t now);
+    void dropIdleDevices(std::int64_t now);
 
     Settings m_settings;
     std::mutex m_mutex;
-    std::condition_variable m_changed;
     std::unordered_map<std::string, Device> m_devices;
+    std::unordered_map<std::string, Registrations> m_registrations;
     std::int64_t m_lastId = 0;
+    std::uint64_t m_lastWaiter = 0;
     std::size_t m_waiting = 0;
+    std::int64_t m_lastSweep = 0;
     bool m_shutDown = false;
 };
 

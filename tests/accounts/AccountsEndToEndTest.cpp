@@ -52,6 +52,7 @@ protected:
         settings.options.host = "127.0.0.1";
         settings.options.port = 0;
         settings.options.dataFolder = (*s_folder / "server").string();
+        settings.options.development = true;
         settings.options.catalogueFolder = std::string(BRAZZLY_SOURCE_DIR) + "/server/catalogue";
         settings.log = nullptr;
         auto started = server::RecipeServer::start(std::move(settings));

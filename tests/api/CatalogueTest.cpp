@@ -120,7 +120,7 @@ TEST_F(Catalogue, EmptyShoppingCategoryAnswerFallsBackToTheStoredShoppingList)
     run(app.client().getCategoroies(false));
 
     EXPECT_EQ(app.manager()._categories, (std::vector<std::string>{"Baking", "Spices", "Other"}));
-    EXPECT_EQ(app.manager()._categoriesIDs, (std::vector<int>{4, 5}));
+    EXPECT_EQ(app.manager()._categoriesIDs, (std::vector<int>{4, 5, -100})) << "each id beside its name";
 }
 
 // --- Ingredient sections --------------------------------------------------------------

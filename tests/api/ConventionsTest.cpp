@@ -292,7 +292,10 @@ TEST_F(Conventions, AValueOutOfRangeInOneEntryRejectsTheWholeListAndTheLogNamesI
             EXPECT_FALSE(client.rowsRecipes.recipes || client.rowsRecipeCategories.categories ||
                          client.rowsCategories.categories)
                 << what;
-            EXPECT_TRUE(app.manager()._categories.empty()) << what;
+            // None of the answer's names; a shopping-category answer that cannot
+            // be read leaves the names of the stored rows (here only "Other").
+            const std::vector<std::string>& names = app.manager()._categories;
+            EXPECT_EQ(std::count(names.begin(), names.end(), "Meat"), 0) << what;
             EXPECT_TRUE(CellLayoutPool::placedCells().empty()) << what;
             EXPECT_EQ(app.shownPanel(), panelBefore) << what;
         }

@@ -10,7 +10,10 @@
 #include "platform/dialogs/Dialog.h"
 #include "platform/files/Files.h"
 #include "platform/image/PictureCodec.h"
+#include "platform/ui/FadingGroup.h"
+#include "platform/ui/LayoutElement.h"
 #include "platform/ui/PictureView.h"
+#include "platform/ui/ProportionFitter.h"
 #include "platform/ui/SceneObject.h"
 #include "platform/ui/Text.h"
 
@@ -29,7 +32,8 @@ const char* const notFound = R"({"id":0,"name":""})";
 std::string recipeAnswer(const std::string& name, const std::string& links = "", const std::string& desc = "Rub.")
 {
     std::string json = R"({"id":12,"name":")" + name + R"(","synopsis":"Slow.","image":"","thumbnail":"t.jpg",)"
-                       R"("video":"","blogurl":"","prep_time":10,"cook_time":60,"total_time":70,"serves":"4",)"
+                       R"("video":"https://video.example/embed/v1","blogurl":"https://blog.example/ribs","prep_time":10,)"
+                       R"("cook_time":60,"total_time":75,"serves":"4",)"
                        R"("desc":")" + desc + R"(","items":[)"
                        R"({"heading":"","item":5,"value":2,"valueDisplay":"","type":"","ignore":"","optional":"",)"
                        R"("name":"egg","plural":"eggs","ingorder":0,"showname":" egg","showplural":" eggs"},)"
@@ -78,6 +82,18 @@ protected:
         return names;
     }
 
+    // The shown number and unit pairs of the three timings, slot by slot.
+    std::vector<std::string> timing()
+    {
+        std::vector<std::string> pairs;
+        for (std::size_t slot = 0; slot < details()._timeINTS.size(); ++slot) {
+            platform::ui::Text* number = details()._timeINTS[slot];
+            if (number->object()->isActiveSelf())
+                pairs.push_back(number->text() + " " + details()._timeUNITS[slot]->text());
+        }
+        return pairs;
+    }
+
     std::vector<std::string> ingredientLines()
     {
         std::vector<std::string> lines;
@@ -94,7 +110,10 @@ TEST_F(RecipeDetailsRequest, FoundRecipeOpensThePanelAndHandsOverEveryField)
     app.backend().on("/getRecipeDetails.php")
         .reply(recipeAnswer("Smoked Ribs", R"([{"recipename":"Brisket"},{"recipename":"Slaw"}])",
                             "Rub the ribs.<br>Smoke them.<br>"));
-    run(app.client().getRecipeDetails("smoked ribs", true, ""));
+    app.client().startSequence(app.client().getRecipeDetails("smoked ribs", true, ""));
+    // The request goes out at the end of the frame it was started in.
+    EXPECT_TRUE(app.backend().requestsTo("/getRecipeDetails.php").empty());
+    app.step(12);
 
     EXPECT_EQ(requestedNames(), std::vector<std::string>{"smoked ribs"});
     EXPECT_EQ(app.shownPanel(), 6);
@@ -102,6 +121,12 @@ TEST_F(RecipeDetailsRequest, FoundRecipeOpensThePanelAndHandsOverEveryField)
     EXPECT_EQ(details()._recipename, "Smoked Ribs");
     EXPECT_EQ(details()._id, 12);
     EXPECT_EQ(details()._method->text(), "Rub the ribs.\n\nSmoke them.\n\n");
+    EXPECT_EQ(details()._synopsis->text(), "Slow.");
+    EXPECT_EQ(details()._serves->text(), "4");
+    // Preparation 10 minutes, cooking 1 hour, in all 1 hour 15 minutes.
+    EXPECT_EQ(timing(), (std::vector<std::string>{"10 mins", "1 hr", "1 hr", "15 mins"}));
+    EXPECT_EQ(details()._video, "https://video.example/embed/v1");
+    EXPECT_EQ(details()._blogurl, "https://blog.example/ribs");
     EXPECT_EQ(details()._linkedRecipes, (std::vector<std::string>{"Brisket", "Slaw"}));
     EXPECT_EQ(details()._thumbNailPath, "t.jpg");
     EXPECT_EQ(ingredientLines(), (std::vector<std::string>{"\u2022 2 eggs", "\u2022 1.5 kg salt"}));
@@ -110,6 +135,8 @@ TEST_F(RecipeDetailsRequest, FoundRecipeOpensThePanelAndHandsOverEveryField)
     EXPECT_EQ(details().recipeingredients[1].ingname, "salt");
     EXPECT_EQ(details().GetItems(), (std::vector<int>{5, 6}));
     EXPECT_TRUE(app.dialogHistory().empty());
+    // The page is uncovered by its scroll restore.
+    EXPECT_EQ(details()._hideBeforeScroll->alpha(), 1);
 }
 
 TEST_F(RecipeDetailsRequest, AbsentRecipeLinksShowNoRelatedRecipes)
@@ -122,28 +149,42 @@ TEST_F(RecipeDetailsRequest, AbsentRecipeLinksShowNoRelatedRecipes)
     EXPECT_TRUE(CellLayoutPool::placedCells().empty());
 }
 
+// Each still ends in the details panel's scroll restore, but for an answer
+// that cannot be read.
 TEST_F(RecipeDetailsRequest, AnswersThatOpenNothing)
 {
     struct Case {
         const char* what;
         platform::ScriptedAnswer answer;
         std::vector<std::string> titles;
+        bool restored;
     };
     const Case cases[] = {
-        {"an empty items list", platform::ScriptedAnswer::text(R"({"id":3,"name":"Ribs","items":[]})"), {}},
-        {"an empty answer", platform::ScriptedAnswer::text(""), {"Recipe Details"}},
-        {"no connection", platform::ScriptedAnswer::connectionError(), {}},
-        {"a server error", platform::ScriptedAnswer::text("busy", 500), {}},
-        {"not JSON", platform::ScriptedAnswer::text("<html>"), {}},
+        {"an empty items list", platform::ScriptedAnswer::text(R"({"id":3,"name":"Ribs","items":[]})"), {}, true},
+        {"an empty answer", platform::ScriptedAnswer::text(""), {"Recipe Details"}, true},
+        {"no connection", platform::ScriptedAnswer::connectionError(), {}, true},
+        {"a server error", platform::ScriptedAnswer::text("busy", 500), {}, true},
+        {"not found", platform::ScriptedAnswer::text(notFound), {"Error"}, true},
+        {"not JSON", platform::ScriptedAnswer::text("<html>"), {}, false},
     };
     for (const Case& c : cases) {
         app.restart();
         app.step(2);
+        // The details page covered and scrolled down; the entry on screen
+        // remembers another position.
+        auto& spacer = details()._scroll->createChild("Spacer").addComponent<platform::ui::LayoutElement>();
+        spacer.setMinHeight(6000);
+        spacer.setPreferredHeight(6000);
+        details()._scroll->setAnchoredPosition({0, 300});
+        details()._hideBeforeScroll->setAlpha(0);
+        app.manager()._activePanelList.back().scrollpos = 120;
         app.backend().on("/getRecipeDetails.php").answer(c.answer);
         run(app.client().getRecipeDetails("Ribs", true, "Brisket"));
         EXPECT_EQ(app.shownPanel(), 1) << c.what;
         EXPECT_EQ(app.dialogTitles(), c.titles) << c.what;
         EXPECT_TRUE(details()._linkedRecipes.empty()) << c.what;
+        EXPECT_EQ(details()._hideBeforeScroll->alpha(), c.restored ? 1 : 0) << c.what;
+        EXPECT_FLOAT_EQ(details()._scroll->anchoredPosition().y, c.restored ? 120 : 300) << c.what;
     }
 }
 
@@ -283,9 +324,13 @@ TEST_F(ThumbnailByName, AnswersWithoutAPictureOrWithUnsafeNames)
     const std::string address = "http://127.0.0.1:8080/pics/x.jpg";
     app.backend().on(address).replyBytes(pngBytes(80, 60));
 
-    app.backend().on("/getImageThumbFromName.php").reply("no picture here");
+    app.backend().on("/getImageThumbFromName.php").reply("no picture here").hold();
     recipeCell& plain = openWithRelated("Slaw");
+    plain._arf->setAspectRatio(1.5f);
+    app.backend().releaseAll();
+    app.step(3);
     EXPECT_EQ(plain._rawImage->picture(), app.manager()._waitingForRealImage);
+    EXPECT_FLOAT_EQ(plain._arf->aspectRatio(), 1) << "the placeholder is square";
     EXPECT_TRUE(app.backend().requestsTo(address).empty());
 
     // A folder that would climb out of the thumbnail folder: the picture is

@@ -84,6 +84,17 @@ TEST_F(SearchEndToEnd, TheServersGroupsStandUnderTheirHeadings)
     EXPECT_TRUE(dialogTitles().empty());
 }
 
+TEST_F(SearchEndToEnd, AccentedCapitalsFindTheRecipeAsLowerCaseDoes)
+{
+    // Recipe 24 of the sample catalogue is "Smoked Mackerel Pâté".
+    for (const std::string text : {"P\u00c2T\u00c9", "p\u00e2t\u00e9"}) {
+        search(text);
+        EXPECT_EQ(dinevoManager::instance->_activePanelList.back().reciepe, "SEARCH:p\u00e2t\u00e9") << text;
+        EXPECT_EQ(searchPage(), (std::vector<std::string>{"p\u00e2t\u00e9", "24"})) << text;
+    }
+    EXPECT_TRUE(dialogTitles().empty());
+}
+
 TEST_F(SearchEndToEnd, AWordTheCatalogueDoesNotHoldSaysSorry)
 {
     search("zzzz");

@@ -209,6 +209,30 @@ TEST_F(Search, EverySearchThatPlacesNothingSaysSorryOnceAndLeavesThePageAsItWas)
     }
 }
 
+// A repeat that pushes nothing (the back key's) shows what its starter asked for.
+TEST_F(Search, ResultsEmptyTheListOnlyWhenTheirStarterAskedForIt)
+{
+    for (bool clear : {true, false}) {
+        SCOPED_TRACE(clear ? "asked to empty" : "not asked to empty");
+        app.manager().loadingrecipe = "Beef";
+        app.manager().addPanel(4);
+        dvPanelRecipes::instance->setupCell(-1, -1, 30, "Brisket", "b.jpg", 0, 0, 0, false);
+        app.backend().on("/searchNameIngredient.php").reply(searchAnswer({{3, "2,beef"}}));
+        app.client().clearRecipeCells = clear;
+        app.client().foundSearchIngredient = false;
+        app.manager().backPressed = true;
+
+        app.client().startSequence(app.client().searchNameIngredient("beef", nullptr));
+        finish();
+
+        std::vector<std::string> shown = page();
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), "30"), clear ? 0 : 1);
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), "3"), 1);
+        EXPECT_FALSE(app.client().clearRecipeCells);
+        app.manager().home();
+    }
+}
+
 TEST_F(Search, EachSearchIsItsOwnHistoryEntryAndEmptiesTheOneBefore)
 {
     app.backend().on("/searchNameIngredient.php").reply(searchAnswer({{1, "3,chicken"}, {2, "3,chicken"}}));

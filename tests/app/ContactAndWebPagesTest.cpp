@@ -52,7 +52,7 @@ protected:
     std::vector<platform::ui::Color> navColours()
     {
         std::vector<platform::ui::Color> colours;
-        for (platform::ui::PictureView* button : app.manager()._navBTNS)
+        for (platform::ui::Text* button : app.manager()._navBTNS)
             colours.push_back(button->color());
         return colours;
     }

@@ -5,6 +5,7 @@
 #include "app/dinevoPanel.h"
 #include "browse/CellLayoutPool.h"
 #include "browse/dvPanelCookingTimes.h"
+#include "browse/dvPanelRecipeDetails.h"
 #include "browse/dvPanelRecipes.h"
 #include "platform/ui/FadingGroup.h"
 #include "platform/ui/LayoutElement.h"
@@ -236,6 +237,48 @@ TEST_F(Navigation, BackRebuildsEachPanelKindItsOwnWay)
         EXPECT_EQ(app.manager().backPressed, c.backPressed) << c.target;
         app.manager().backPressed = false;
     }
+}
+
+TEST_F(Navigation, ABackStepStopsTheManagersRequestsAndEmptiesTheRows)
+{
+    push(3);
+    push(4, "Beef", 3);
+    // The list's cells, and a request of the manager's still on its way.
+    dvPanelRecipes::instance->setupCell(-1, -1, 21, "Brisket", "b.jpg", 0, 0, 0, false);
+    app.backend().on("/getCookingTimes.php").reply(cookingTimes).hold();
+    app.manager().startSequence(app.client().getCookingTimes());
+    ASSERT_EQ(app.manager().runningSequenceCount(), 1u);
+
+    app.pressBack();
+
+    EXPECT_EQ(app.manager().runningSequenceCount(), 0u);
+    EXPECT_TRUE(CellLayoutPool::placedCellsOf(dvPanelRecipes::instance).empty());
+    // The stopped request's answer opens nothing.
+    app.backend().releaseAll();
+    app.step(3);
+    EXPECT_EQ(app.historyIds(), (std::vector<int>{1, 3}));
+    EXPECT_TRUE(CellLayoutPool::placedCellsOf(dvPanelCookingTimes::instance).empty());
+}
+
+TEST_F(Navigation, BackToARecipeAsksForItByNameAndItsAnswerAddsNoEntry)
+{
+    app.backend().on("/getRecipeDetails.php")
+        .reply(R"({"id":21,"name":"Brisket","items":[{"item":1,"name":"salt","showname":" salt"}]})");
+    push(4, "Beef", 3);
+    push(6, "Brisket");
+    push(10, "page");
+    app.backend().clearRequests();
+
+    app.pressBack();
+    ASSERT_TRUE(app.stepUntil([&] { return dvPanelRecipeDetails::instance->_recipename == "Brisket"; }, 30));
+    app.step(2);
+
+    auto requests = app.backend().requestsTo("/getRecipeDetails.php");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].fields(), (std::vector<platform::FormField>{{"name", "Brisket"}}));
+    EXPECT_EQ(app.historyIds(), (std::vector<int>{1, 4, 6}));
+    EXPECT_EQ(app.activePanelIds(), std::vector<int>{6});
+    EXPECT_FALSE(app.manager().backPressed);
 }
 
 TEST_F(Navigation, HomeThenBackDoesNothing)

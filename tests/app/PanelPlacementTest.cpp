@@ -6,9 +6,11 @@
 #include "browse/CellLayoutPool.h"
 #include "browse/dvPanelRecipeDetails.h"
 #include "platform/ui/FadingGroup.h"
+#include "platform/ui/LayoutElement.h"
 #include "platform/ui/PictureView.h"
 #include "platform/ui/Scene.h"
 #include "platform/ui/SceneObject.h"
+#include "platform/ui/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -67,11 +69,24 @@ TEST_F(PanelPlacement, ShowingTakesTheAnchorsFullWidthAndHidingRestoresTheLaidOu
 
 TEST_F(PanelPlacement, TheHomePanelHidesAtMinusOneThousandWhateverItsLayout)
 {
+    // A home panel laid out somewhere else entirely.
+    platform::ui::SceneObject& elsewhere = app.panel(3)._rect->parent()->createChild("AnotherHome");
+    elsewhere.setOffsetMin({120, 40});
+    elsewhere.setOffsetMax({-60, -30});
+    auto made = std::make_unique<dinevoPanel>();
+    made->_isHome = true;
+    dinevoPanel& other = *made;
+    elsewhere.attach(std::move(made));
+    EXPECT_EQ(other._offsetMin, (Vec2{-1000, 0}));
+    EXPECT_EQ(other._offsetMax, (Vec2{-1000, 0}));
+    other.setPosition(true);
+    other.setPosition(false);
+    EXPECT_EQ(elsewhere.offsetMin(), (Vec2{-1000, 0}));
+    EXPECT_EQ(elsewhere.offsetMax(), (Vec2{-1000, 0}));
+    elsewhere.destroy();
+
     dinevoPanel& home = app.panel(0);
     EXPECT_TRUE(home._isHome);
-    EXPECT_EQ(home._offsetMin, (Vec2{-1000, 0}));
-    EXPECT_EQ(home._offsetMax, (Vec2{-1000, 0}));
-
     app.manager().home();
     app.manager().addSignIn();
     EXPECT_EQ(home._rect->offsetMin(), (Vec2{-1000, 0}));
@@ -148,13 +163,18 @@ TEST_F(PanelPlacement, ScrollRestoreWithAnEmptyHistoryStillUncoversThePanel)
     dinevoPanel& panel = app.panel(1);
     panel.setPosition(true);
     app.manager()._activePanelList.clear();
-    panel._scroll->setAnchoredPosition({0, 0});
-    Vec2 before = panel._scroll->anchoredPosition();
+    // Content tall enough to stay scrolled down.
+    auto& spacer = panel._scroll->createChild("Spacer").addComponent<platform::ui::LayoutElement>();
+    spacer.setMinHeight(6000);
+    spacer.setPreferredHeight(6000);
+    panel._scroll->setAnchoredPosition({0, 250});
+    app.step();
+    ASSERT_EQ(panel._scroll->anchoredPosition(), (Vec2{0, 250}));
 
     panel.startSequence(panel.SetPaneScrollPos());
     app.step();
 
-    EXPECT_EQ(panel._scroll->anchoredPosition(), before);
+    EXPECT_EQ(panel._scroll->anchoredPosition(), (Vec2{0, 250}));
     EXPECT_EQ(panel._hideBeforeScroll->alpha(), 1);
 }
 

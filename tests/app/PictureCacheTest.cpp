@@ -6,6 +6,8 @@
 #include "browse/dvPanelRecipes.h"
 #include "platform/files/Files.h"
 #include "platform/image/PictureCodec.h"
+#include "platform/ui/PictureRegistry.h"
+#include "platform/ui/PictureTexture.h"
 #include "platform/ui/PictureView.h"
 #include "platform/ui/ProportionFitter.h"
 #include "platform/ui/Scene.h"
@@ -18,20 +20,53 @@ namespace {
 
 const std::string server = "http://127.0.0.1:8080/thumbs/";
 
-std::vector<std::uint8_t> png(int width, int height)
+platform::Image plain(int width, int height)
 {
     platform::Image image;
     image.width = width;
     image.height = height;
     image.rgba.assign(image.byteSize(), 90);
-    return platform::PictureCodec::encodePng(image).value();
+    return image;
 }
+
+std::vector<std::uint8_t> png(int width, int height)
+{
+    return platform::PictureCodec::encodePng(plain(width, height)).value();
+}
+
+std::vector<std::uint8_t> jpeg(int width, int height)
+{
+    return platform::PictureCodec::encodeJpeg(plain(width, height), 90).value();
+}
+
+// A renderer's texture that says when its picture is freed.
+class CountedTexture : public platform::ui::PictureTexture {
+public:
+    explicit CountedTexture(int& freed) : m_freed(freed) {}
+    ~CountedTexture() override { ++m_freed; }
+
+private:
+    int& m_freed;
+};
 
 class PictureCache : public ::testing::Test {
 protected:
     void SetUp() override
     {
         app.markOnboardingSeen();
+        startApp();
+    }
+
+    // Starts the app again with changed settings.
+    void restartWith(const std::function<void(Settings&)>& change)
+    {
+        app.stop();
+        change(app.settings());
+        startApp();
+    }
+
+    void startApp()
+    {
         app.start();
         app.step(2);
         platform::ui::SceneObject& holder = app.app().scene().createRoot("Pictures");
@@ -68,15 +103,17 @@ TEST_F(PictureCache, DownloadsAreReducedToTheLimitAndStoredAsJpeg)
         int height;
         int shownWidth; // 0: not available, nothing stored
         int shownHeight;
+        bool fromJpeg = false;
     };
     const Case cases[] = {
-        {1024, 768, 682, 512}, {768, 1024, 512, 682}, {1024, 1024, 512, 512},
-        {400, 300, 400, 300},  {33, 33, 33, 33},      {32, 32, 0, 0},
-        {600, 20, 0, 0},
+        {1024, 768, 682, 512},       {768, 1024, 512, 682},       {1024, 1024, 512, 512},
+        {400, 300, 400, 300},        {33, 33, 33, 33},            {32, 32, 0, 0},
+        {600, 20, 0, 0},             {1024, 768, 682, 512, true}, {768, 1024, 512, 682, true},
+        {2000, 1500, 682, 512, true}, {1000, 400, 1280, 512, true},
     };
     for (const Case& c : cases) {
-        std::string name = std::to_string(c.width) + "x" + std::to_string(c.height) + ".jpg";
-        download(name, png(c.width, c.height), name);
+        std::string name = std::to_string(c.width) + "x" + std::to_string(c.height) + (c.fromJpeg ? "j" : "p") + ".jpg";
+        download(name, c.fromJpeg ? jpeg(c.width, c.height) : png(c.width, c.height), name);
         std::string stored = platform::joinPath(folder, name);
         if (c.shownWidth == 0) {
             EXPECT_EQ(view->picture(), manager()._notAvailable) << name;
@@ -97,6 +134,89 @@ TEST_F(PictureCache, DownloadsAreReducedToTheLimitAndStoredAsJpeg)
         EXPECT_EQ(decoded->width, c.shownWidth) << name;
         EXPECT_EQ(decoded->height, c.shownHeight) << name;
     }
+}
+
+// A picture that declares more pixels than the limit is refused from its
+// header, as a failed download; a JPEG cut short is shown but never stored.
+TEST_F(PictureCache, RefusedAndCutShortPicturesAreNotStored)
+{
+    auto bomb = png(64, 64);
+    const std::uint8_t side[] = {0x00, 0x00, 0x3E, 0x80}; // 16000
+    std::copy(std::begin(side), std::end(side), bomb.begin() + 16);
+    std::copy(std::begin(side), std::end(side), bomb.begin() + 20);
+    download("bomb.png", bomb, "bomb.png");
+    EXPECT_TRUE(manager().connectionerror) << "refused as a failed download";
+    EXPECT_EQ(view->picture(), manager()._notAvailable);
+    EXPECT_FLOAT_EQ(fitter->aspectRatio(), 1);
+    EXPECT_TRUE(app.log().contains("16000 x 16000"));
+
+    platform::Image photo = plain(320, 240);
+    for (std::size_t i = 0; i < photo.rgba.size(); ++i)
+        photo.rgba[i] = static_cast<std::uint8_t>(i * 7 % 251);
+    auto whole = platform::PictureCodec::encodeJpeg(photo, 90).value();
+    std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + static_cast<long>(whole.size() * 9 / 10));
+    download("cut.jpg", cut, "cut.jpg");
+    EXPECT_FALSE(manager().connectionerror);
+    EXPECT_EQ(view->picture().width(), 320) << "shown, its missing part filled in";
+    EXPECT_FALSE(platform::fileExists(platform::joinPath(folder, "cut.jpg")));
+    download("whole.jpg", whole, "whole.jpg");
+    EXPECT_TRUE(platform::fileExists(platform::joinPath(folder, "whole.jpg")));
+
+    // The limit is the setting's.
+    restartWith([](Settings& settings) { settings.picturePixelLimit = 100 * 100; });
+    download("big.jpg", jpeg(120, 100), "big.jpg");
+    EXPECT_TRUE(manager().connectionerror);
+    EXPECT_FALSE(platform::fileExists(platform::joinPath(folder, "big.jpg")));
+    download("fits.jpg", jpeg(100, 100), "fits.jpg");
+    EXPECT_FALSE(manager().connectionerror);
+    EXPECT_TRUE(platform::fileExists(platform::joinPath(folder, "fits.jpg")));
+    EXPECT_FALSE(platform::fileExists(platform::joinPath(folder, "bomb.png")));
+
+}
+
+// Picture addresses come from the server: only http and https are fetched.
+// Each of these would be answered if it reached the transport, and the file
+// exists on the device.
+TEST_F(PictureCache, PictureAddressesThatAreNotHttpAreFailedDownloads)
+{
+    std::string secret = platform::joinPath(app.dataFolder(), "secret.png");
+    ASSERT_TRUE(platform::writeFileAtomically(secret, png(64, 64)).ok());
+    const std::string addresses[] = {"file://" + secret, "ftp://127.0.0.1/pics/a.png", "gopher://127.0.0.1/1/a.png"};
+    for (const std::string& address : addresses) {
+        SCOPED_TRACE(address);
+        app.backend().on(address).replyBytes(png(64, 64));
+        app.backend().clearRequests();
+        manager().connectionerror = false;
+        run(manager().GetImageFromServer(-1, -1, "a.png", address, view, nullptr, fitter, folder, 512));
+        EXPECT_TRUE(manager().connectionerror);
+        EXPECT_EQ(view->picture(), manager()._notAvailable);
+        EXPECT_TRUE(app.backend().requests().empty()) << "nothing was handed to the transport";
+        EXPECT_FALSE(platform::folderExists(folder)) << "nothing was cached";
+    }
+}
+
+// Past the memory limit (a setting), pictures nothing shows go, oldest
+// first, without waiting for a panel change.
+TEST_F(PictureCache, PicturesNothingShowsGoOnceTheMemoryLimitIsReached)
+{
+    restartWith([](Settings& settings) { settings.pictureMemoryLimitMb = 1; });
+    platform::ui::PictureRegistry& pictures = app.app().scene().pictures();
+    ASSERT_EQ(pictures.memoryLimit(), 1024u * 1024u);
+
+    // 300 x 300 pictures are 360 KB each: the third one passes the limit.
+    int firstFreed = 0;
+    int secondFreed = 0;
+    download("first.png", png(300, 300), "");
+    pictures.attachTexture(view->picture(), std::make_unique<CountedTexture>(firstFreed));
+    platform::ui::PictureView& other = app.app().scene().createRoot("Other").addComponent<platform::ui::PictureView>();
+    app.backend().on(server + "second.png").replyBytes(png(300, 300));
+    run(manager().GetImageFromServer(-1, -1, "", server + "second.png", &other, nullptr, nullptr, "", 512));
+    pictures.attachTexture(other.picture(), std::make_unique<CountedTexture>(secondFreed));
+    download("third.png", png(300, 300), "");
+    download("fourth.png", png(300, 300), "");
+    EXPECT_EQ(firstFreed, 1) << "no longer shown: let go";
+    EXPECT_EQ(secondFreed, 0) << "still shown: kept";
+    EXPECT_EQ(other.picture().width(), 300);
 }
 
 TEST_F(PictureCache, AnEmptyNameShowsThePictureWithoutStoringIt)

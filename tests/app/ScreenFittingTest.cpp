@@ -204,6 +204,7 @@ TEST(AndroidSetup, LeavesFullScreenAndColoursTheBarsFromLevel22)
     };
     for (Case c : {Case{21, false}, Case{22, true}, Case{33, true}}) {
         AppHarness app;
+        app.settings().packageIdentifier = "com.example.brazzly";
         app.markOnboardingSeen();
         app.start();
         // The theme is posted by the start step and runs in the next frame.
@@ -221,6 +222,12 @@ TEST(AndroidSetup, LeavesFullScreenAndColoursTheBarsFromLevel22)
             EXPECT_EQ(static_cast<std::uint32_t>(*android.statusBarColour()), 0xFF000000u);
             ASSERT_TRUE(android.taskDescription().has_value());
             EXPECT_EQ(android.taskDescription()->label, "Brazzly");
+            // The entry carries the launcher icon the package manager keeps.
+            EXPECT_EQ(android.packageName(), "com.example.brazzly");
+            auto installed = android.applicationIcon("com.example.brazzly");
+            ASSERT_TRUE(installed.has_value());
+            EXPECT_FALSE(installed->empty());
+            EXPECT_EQ(android.taskDescription()->icon, *installed);
             EXPECT_EQ(static_cast<std::uint32_t>(android.taskDescription()->primaryColour), 0xFF000000u);
         } else {
             EXPECT_FALSE(android.taskDescription().has_value());

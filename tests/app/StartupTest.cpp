@@ -8,6 +8,7 @@
 #include "platform/files/Files.h"
 #include "platform/prefs/PreferencesStore.h"
 #include "platform/runtime/Runtime.h"
+#include "platform/ui/ObjectRef.h"
 #include "platform/ui/SceneObject.h"
 #include "platform/ui/Text.h"
 
@@ -45,13 +46,20 @@ TEST(Startup, FirstStartShowsTheOnboardingAndLeavingItRunsTheLoginCheck)
     EXPECT_FALSE(app.preferences().hasKey("viewedonboarding"));
 
     // Its button runs the operation by name, at the next named-call step.
+    platform::ui::ObjectRef onboarding = app.manager()._onboard;
+    app.log().clear();
     app.manager().InvokeAction("ExitOnBoarding");
     EXPECT_TRUE(app.manager()._onboard);
     app.step();
 
     EXPECT_FALSE(app.manager()._onboard);
+    EXPECT_TRUE(!onboarding || onboarding->isDestroyed()) << "the onboarding object itself is gone";
     EXPECT_EQ(app.preferences().getInt("viewedonboarding", 0), 1);
-    EXPECT_TRUE(app.log().contains("BZY_GC CLEANING UP"));
+    // One clean-up for the onboarding, one for the sign-up panel's push.
+    auto lines = app.log().lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) { return line.find("BZY_GC CLEANING UP") != std::string::npos; }),
+              2);
     // No user is stored, so the login check opened the sign-up panel.
     EXPECT_EQ(app.historyIds(), std::vector<int>{12});
     EXPECT_FALSE(app.manager().isLoggedIn);
@@ -130,9 +138,13 @@ TEST(Startup, VerifiedUserGetsTheCategoriesPanel)
     auto paths = app.requestPaths();
     EXPECT_NE(std::find(paths.begin(), paths.end(), "/getRecipeCategories.php"), paths.end());
 
-    // A second check while the categories panel shows opens nothing.
+    // A second check while the categories panel shows opens nothing; while
+    // the verification panel shows, it opens the categories.
     app.manager().CheckLoginAfterStart();
     EXPECT_EQ(app.historyIds(), std::vector<int>{1});
+    app.manager().addPanel(14);
+    app.manager().CheckLoginAfterStart();
+    EXPECT_EQ(app.historyIds(), (std::vector<int>{1, 14, 1}));
 }
 
 TEST(Startup, VerifiedUserWithAPendingLinkGetsTheLinkedRecipeInstead)
@@ -179,7 +191,7 @@ TEST(Startup, StartUpRequestsGoOutInOrderWithTheirForms)
     EXPECT_GT(requests[1].frame, requests[0].frame);
 }
 
-TEST(Startup, FirstPushInTheStartFrameStopsTheShoppingCategoryRequest)
+TEST(Startup, TheShoppingCategoryRequestOutlivesTheFirstPush)
 {
     AppHarness app;
     app.markOnboardingSeen();
@@ -188,10 +200,12 @@ TEST(Startup, FirstPushInTheStartFrameStopsTheShoppingCategoryRequest)
     app.start();
     app.step(5);
 
-    // The sign-up push at the end of the first frame stopped every sequence
-    // on the manager, the start-up request among them.
+    // The sign-up push at the end of the first frame stops the manager's
+    // sequences; the start-up request runs on the client and still lands,
+    // so the shopping list has its names at its first opening.
     EXPECT_EQ(app.historyIds(), std::vector<int>{12});
-    EXPECT_TRUE(app.manager()._categories.empty());
+    EXPECT_FALSE(app.manager()._categories.empty());
+    EXPECT_EQ(app.manager()._categories.back(), "Other");
 }
 
 TEST(Startup, CategoryAnswerDuringTheOnboardingFillsTheListsWithOtherLast)

@@ -47,6 +47,8 @@ TEST(IngredientDisplay, QuantitiesAndTheLinesTheyMake)
         {"999 g stays in grams", 999, "g", "g flour", "", "", "", "999", "999g flour"},
         {"kilograms of another unit stay", 2000, "kg", " kg charcoal", "", "", "", "2000", "2000 kg charcoal"},
         {"show name of three characters", 1500, "ml", "ml ", "", "", "", "1.5 litres ", "1.5 litres "},
+        {"1500 ml with a plural", 1500, "ml", "ml milk", "ml milks", "milks", "", "1.5 litres ", "1.5 litres milks"},
+        {"2000 g with a plural", 2000, "g", "g  sausage", "g  sausages", "sausages", "", "2 kg ", "2 kg sausages"},
         // Whole numbers, singular and plural.
         {"0 shows only the name", 0, "", "  salt to taste", "", "", "", "", "salt to taste"},
         {"1 with a plural", 1, "", " egg", " eggs", "eggs", "", "1", "1 egg"},
@@ -63,6 +65,11 @@ TEST(IngredientDisplay, QuantitiesAndTheLinesTheyMake)
         {"0.333 is a third", 0.333f, "", " cup sugar", "", "", "", "1/3", "1/3 cup sugar"},
         {"0.666 is two thirds", 0.666f, "", " cup sugar", "", "", "", "2/3", "2/3 cup sugar"},
         {"0.33 is not a third", 0.33f, "", " cup oil", "", "", "", "33/100", "33/100 cup oil"},
+        // Thousandths are rounded, whatever single precision keeps of them.
+        {"1.3", 1.3f, "", " cup flour", "", "", "", "1 & 3/10", "1 & 3/10 cup flour"},
+        {"4.1", 4.1f, "", " tbsp honey", "", "", "", "4 & 1/10", "4 & 1/10 tbsp honey"},
+        {"1.333 is a third", 1.333f, "", " cup", " cups", "cups", "", "1 & 1/3", "1 & 1/3 cups"},
+        {"2.666 is two thirds", 2.666f, "", " cup", " cups", "cups", "", "2 & 2/3", "2 & 2/3 cups"},
         // The server's own text wins; the unit trimming of a large amount stays.
         {"valueDisplay override", 0.5f, "", " pinch of salt", "", "", "A", "A", "A pinch of salt"},
         {"valueDisplay over litres", 1500, "ml", "ml water", "", "", "a jug of ", "a jug of ", "a jug of water"},
@@ -91,7 +98,8 @@ TEST(IngredientDisplay, FractionsFromTheRoundedValue)
     };
     const Case cases[] = {
         {0, 0.5f, "1/2"},   {2, 1.5f, "1 & 1/2"}, {1, 0.75f, "3/4"}, {3, 3.2f, "3 & 1/5"},
-        {0, 0.2f, "1/5"},   {1, 1.001f, "1 & 1/1000"},
+        {0, 0.2f, "1/5"},   {1, 1.001f, "1 & 1/1000"}, {1, 1.3f, "1 & 3/10"}, {1, 1.7f, "1 & 7/10"},
+        {0, 0.1f, "1/10"},  {5, 5.1f, "5 & 1/10"}, {2, 1.9996f, "2"}, {0, 0.0004f, "0/1000"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(recipeingredientDisplay::GetValueToDisplay(c.newv, c.vl), c.text) << c.vl;

@@ -153,6 +153,62 @@ TEST_F(Cells, PressingACellActsByItsKindAndName)
     }
 }
 
+TEST_F(Cells, ASecondTapOnARecipeBeforeItsAnswerAsksNothingMore)
+{
+    app.backend().on("/getRecipeDetails.php")
+        .reply(R"({"id":42,"name":"Recipe 42","items":[{"item":1,"name":"salt","showname":" salt"}]})")
+        .hold();
+    place(42, "");
+    recipeCell& cell = cellShowing(42);
+    std::vector<int> history = app.historyIds();
+
+    cell._button->click();
+    app.step(3);
+    ASSERT_EQ(requestsTo("/getRecipeDetails.php"), 1u);
+    // The thumb lands again while the answer is on its way.
+    cell._button->click();
+    app.step(3);
+    app.backend().releaseAll();
+    app.step(3);
+
+    EXPECT_EQ(requestsTo("/getRecipeDetails.php"), 1u);
+    history.push_back(6);
+    EXPECT_EQ(app.historyIds(), history);
+}
+
+TEST_F(Cells, ATapAsksAgainOnceTheRequestEndedOrTheCellWasEmptied)
+{
+    struct Case {
+        const char* what;
+        bool fails;   // the first request fails at once; otherwise it is held
+        bool refill;  // the list is emptied and placed again before the second tap
+    };
+    const Case cases[] = {{"a failed request", true, false}, {"a reloaded list", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        app.manager().addPanel(recipes);
+        app.backend().clearRequests();
+        if (c.fails)
+            app.backend().on("/getRecipeDetails.php").failConnection();
+        else
+            app.backend().on("/getRecipeDetails.php").reply("{}").hold();
+        place(42, "");
+        cellShowing(42)._button->click();
+        app.step(3);
+        if (c.refill) {
+            CellLayoutPool::DestroyCellLayouts();
+            CellLayoutPool::_numberCellLayouts = 0;
+            place(42, "");
+        }
+        cellShowing(42)._button->click();
+        app.step(3);
+
+        EXPECT_EQ(requestsTo("/getRecipeDetails.php"), 2u);
+        app.backend().releaseAll();
+        app.step(2);
+    }
+}
+
 TEST_F(Cells, TheLogoPictureIsAPlaceholderAndAsksForNothing)
 {
     place(3, server + "brazz_logo.jpg");
@@ -212,9 +268,9 @@ TEST_F(Cells, AFailedOrSlowDownloadShowsNotAvailableSquareAndFreesItsSlot)
         app.step(2);
         EXPECT_EQ(requestsTo(url), 1u) << c.what;
         ASSERT_TRUE(app.stepUntil([&] { return inFlight() == 0; }, 6 * 60)) << c.what;
-        app.step();
         recipeCell& cell = cellShowing(id);
-        EXPECT_EQ(cell._rawImage->picture(), app.manager()._notAvailable) << c.what;
+        EXPECT_TRUE(app.stepUntil([&] { return cell._rawImage->picture() == app.manager()._notAvailable; }, 3))
+            << c.what;
         EXPECT_FLOAT_EQ(cell._arf->aspectRatio(), 1) << c.what;
         EXPECT_TRUE(filesBelow(app.manager().thumbpath).empty()) << c.what;
     }
@@ -278,6 +334,26 @@ TEST_F(Cells, CellsFarOffScreenWaitUntilScrolledNear)
     scroll->setVerticalNormalizedPosition(0);
     app.step(30);
     EXPECT_EQ(requestsTo(server + std::to_string(count) + ".png"), 1u);
+}
+
+// Picture addresses come from the server: only http and https are fetched.
+TEST_F(Cells, PictureAddressesThatAreNotHttpShowNotAvailableAndReadNothing)
+{
+    std::string secret = platform::joinPath(app.dataFolder(), "secret.png");
+    ASSERT_TRUE(platform::writeFileAtomically(secret, png(64, 64)).ok());
+    int id = 200;
+    for (std::string address : {"file://" + secret, std::string("ftp://127.0.0.1/pics/1.png"),
+                                std::string("gopher://127.0.0.1/1/2.png")}) {
+        SCOPED_TRACE(address);
+        app.backend().on(address).replyBytes(png(64, 64));
+        app.backend().clearRequests();
+        place(++id, address);
+        recipeCell& cell = cellShowing(id);
+        EXPECT_TRUE(app.stepUntil([&] { return cell._rawImage->picture() == app.manager()._notAvailable; }, 30));
+        EXPECT_TRUE(app.backend().requests().empty());
+        EXPECT_TRUE(filesBelow(app.manager().thumbpath).empty());
+        EXPECT_EQ(inFlight(), 0) << "its download slot is given back";
+    }
 }
 
 TEST_F(Cells, APictureNameThatWouldLeaveTheCacheIsShownButNeverStoredOrRead)

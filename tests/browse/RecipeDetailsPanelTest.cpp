@@ -160,6 +160,14 @@ protected:
         return cells;
     }
 
+    // Presses the button of the recipe page's row `name`, as the layout binds it.
+    void press(const std::string& name)
+    {
+        platform::ui::SceneObject* row = details()._scrollContent->findChild(name);
+        ASSERT_NE(row, nullptr) << name;
+        row->getComponentInChildren<platform::ui::Button>()->click();
+    }
+
     int ratingDialogs()
     {
         int count = 0;
@@ -221,6 +229,7 @@ TEST_F(RecipeDetailsPanel, TitleSplitsAfterTheFirstWord)
         {"Brisket", "Brisket", false, ""},
         {"Sticky Pork Ribs", "Sticky", true, " PORK RIBS "},
         {"Beer Can Chicken", "Beer", true, " CAN CHICKEN "},
+        {"Smoked Mackerel P\u00e2t\u00e9", "Smoked", true, " MACKEREL P\u00c2T\u00c9 "},
     };
     for (const Case& c : cases) {
         Recipe r;
@@ -238,9 +247,9 @@ TEST_F(RecipeDetailsPanel, TitleSplitsAfterTheFirstWord)
     platform::ui::Text* second = details()._heading[1];
     details()._heading.resize(1);
     Recipe r;
-    r.name = "Smoked Salmon";
+    r.name = "Smoked Salmon Cr\u00e8me";
     open(r);
-    EXPECT_EQ(details()._heading[0]->text(), "SMOKED SALMON");
+    EXPECT_EQ(details()._heading[0]->text(), "SMOKED SALMON CR\u00c8ME");
     details()._heading.push_back(second);
 }
 
@@ -373,11 +382,13 @@ TEST_F(RecipeDetailsPanel, MainPictureIsDownloadedOnceAndThenTakenFromTheCache)
     EXPECT_EQ(platform::readFileBytes(cached).value(), pngBytes(40, 30));
     EXPECT_EQ(details()._rawImage->picture().width(), 40);
 
-    app.backend().on("file://" + cached).replyBytes(pngBytes(40, 30));
+    // The second time the cache reads its file itself: no request at all.
+    app.backend().clearRequests();
     openWithPicture(Recipe{});
-    EXPECT_EQ(app.backend().requestsTo(pictureAddress).size(), 1u);
-    EXPECT_EQ(app.backend().requestsTo("file://" + cached).size(), 1u);
+    for (const auto& sent : app.backend().requests())
+        EXPECT_EQ(sent.request.url.find("ribs.jpg"), std::string::npos) << sent.request.url;
     EXPECT_EQ(details()._rawImage->picture().width(), 40);
+    EXPECT_EQ(details()._rawImage->picture().name(), cached);
 }
 
 TEST_F(RecipeDetailsPanel, MainPictureWaitsWhileThePanelIsFarFromTheScreen)
@@ -424,6 +435,69 @@ TEST_F(RecipeDetailsPanel, AFailedOrUnreadablePictureShowsNotAvailableAndIsNotSt
         EXPECT_EQ(details()._rawImage->picture(), app.manager()._notAvailable) << c.what;
         EXPECT_FALSE(platform::fileExists(platform::joinPath(app.manager().imagepath, std::to_string(id) + "/ribs.jpg")))
             << c.what;
+    }
+}
+
+// Each set-up replaces everything of the last recipe: its picture and its
+// item categories, still on their way, land nowhere when they come.
+TEST_F(RecipeDetailsPanel, LateAnswersForTheLastRecipeDoNotLandOnTheNext)
+{
+    const char* const brisketPicture = "http://127.0.0.1:8080/pics/13/brisket.jpg";
+    app.backend().on(pictureAddress).replyBytes(pngBytes(40, 30)).hold();
+    app.backend().on(brisketPicture).replyBytes(pngBytes(90, 60));
+    app.backend().on("/getCategories.php").reply(R"({"categories":[{"id":7,"category":"Meat"},{"id":9,"category":"Fish"}]})");
+    app.backend().on("/getItemsCategories.php").reply("7 7 ").hold().reply("9 9 ").hold();
+
+    Recipe ribs;
+    ribs.loadPage = true;
+    ribs.lines = {" rack of ribs", " rub"};
+    open(ribs);
+    ASSERT_TRUE(app.stepUntil([&] { return app.backend().heldCount() == 2; }, 30)) << "picture and categories asked";
+
+    Recipe brisket;
+    brisket.id = 13;
+    brisket.name = "Smoked Brisket";
+    brisket.image = brisketPicture;
+    brisket.loadPage = true;
+    brisket.lines = {" brisket", " salt"};
+    open(brisket);
+    ASSERT_TRUE(app.stepUntil([&] { return details()._rawImage->picture().width() == 90; }, 30));
+    ASSERT_TRUE(app.stepUntil([&] { return app.backend().requestsTo("/getItemsCategories.php").size() == 2; }, 30));
+
+    // The ribs' answers, if anyone still waits for them, come first.
+    app.backend().release(pictureAddress);
+    app.backend().releaseNext("/getItemsCategories.php");
+    app.step(5);
+    EXPECT_EQ(details()._rawImage->picture().width(), 90) << "the brisket's picture stays";
+    for (const recipeingredient& ingredient : details().recipeingredients)
+        EXPECT_NE(ingredient.category, "Meat") << ingredient.item;
+    EXPECT_FALSE(platform::fileExists(platform::joinPath(app.manager().imagepath, "12/ribs.jpg")));
+
+    app.backend().releaseAll();
+    ASSERT_TRUE(app.stepUntil([&] { return details()._shoppingListBTN->isInteractable(); }, 30));
+    for (const recipeingredient& ingredient : details().recipeingredients)
+        EXPECT_EQ(ingredient.category, "Fish") << ingredient.item;
+}
+
+// Picture addresses come from the server: only http and https are fetched,
+// and the cache is read by the cache, never through the HTTP client.
+TEST_F(RecipeDetailsPanel, PictureAddressesThatAreNotHttpShowNotAvailable)
+{
+    std::string secret = platform::joinPath(app.dataFolder(), "secret.png");
+    ASSERT_TRUE(platform::writeFileAtomically(secret, pngBytes(64, 64)).ok());
+    int id = 50;
+    for (std::string address : {"file://" + secret, std::string("ftp://127.0.0.1/pics/a.png"),
+                                std::string("gopher://127.0.0.1/1/a.png")}) {
+        SCOPED_TRACE(address);
+        app.backend().on(address).replyBytes(pngBytes(64, 64));
+        app.backend().clearRequests();
+        Recipe r;
+        r.id = ++id;
+        r.image = address;
+        openWithPicture(r);
+        EXPECT_EQ(details()._rawImage->picture(), app.manager()._notAvailable);
+        EXPECT_TRUE(app.backend().requestsTo(address).empty());
+        EXPECT_TRUE(platform::listFolder(app.manager().imagepath).value().empty());
     }
 }
 
@@ -597,16 +671,21 @@ TEST_F(RecipeDetailsPanel, BlogAndSharingGoToTheSystemWithTheRecipesLinkAndPictu
 {
     Recipe r;
     open(r);
-    details().ReadTheBlog();
+    press("Blog");
     const platform::Intent* blog = app.intents().last(platform::IntentKind::OpenAddress);
     ASSERT_NE(blog, nullptr);
     EXPECT_EQ(blog->address, "http://127.0.0.1:8080/blog");
     details()._blogurl.clear();
-    details().ReadTheBlog();
+    press("Blog");
+    // The address is the server's: only a web page is opened.
+    for (const char* notAPage : {"mailto:someone@example.org", "file:///etc/passwd", "ftp://example.org/blog"}) {
+        details()._blogurl = notAPage;
+        press("Blog");
+    }
     EXPECT_EQ(app.intents().count(platform::IntentKind::OpenAddress), 1u);
 
     // Without the picture in the cache, the share is text only.
-    details().ShareSocialRecipe();
+    press("Share");
     const platform::Intent* shared = app.intents().last(platform::IntentKind::Share);
     ASSERT_NE(shared, nullptr);
     EXPECT_EQ(shared->share.subject, "Sticky Pork Ribs");
@@ -616,15 +695,18 @@ TEST_F(RecipeDetailsPanel, BlogAndSharingGoToTheSystemWithTheRecipesLinkAndPictu
 
     // Once the picture is stored, it goes with the share.
     openWithPicture(r);
-    details().ShareSocialRecipe();
+    press("Share");
     shared = app.intents().last(platform::IntentKind::Share);
     ASSERT_NE(shared, nullptr);
     const std::string picture = platform::joinPath(platform::joinPath(app.manager().imagepath, "12"), "ribs.jpg");
     ASSERT_TRUE(platform::fileExists(picture));
     EXPECT_EQ(shared->share.filePath, picture);
 
-    // The app's own share, from the manager.
-    app.manager().shareEmail();
+    // The app's own share, from the More panel.
+    platform::ui::SceneObject* shareApp = app.app().mainScreenObjects()->rateButton->parent()->findChild("ShareApp");
+    ASSERT_NE(shareApp, nullptr);
+    shareApp->getComponentInChildren<platform::ui::Button>()->click();
+    app.step(2);
     shared = app.intents().last(platform::IntentKind::Share);
     ASSERT_NE(shared, nullptr);
     EXPECT_EQ(shared->share.subject, "Brazzly App");
@@ -701,6 +783,28 @@ TEST_F(RecipeDetailsPanel, TheShoppingButtonListsEveryLineOncePlansTheRecipeAndO
     auto after = app.store().dynamicDB->selectAll<bz_shopping>();
     ASSERT_TRUE(after);
     EXPECT_EQ(after->size(), 5u);
+}
+
+TEST_F(RecipeDetailsPanel, ARecipeGoesOnTheShoppingListWholeOrNotAtAll)
+{
+    app.backend().on("/getItemsCategories.php").reply("7 7 7 ");
+    Recipe r;
+    r.lines = {" rack of ribs", " onion", " garlic"};
+    open(r);
+    ASSERT_TRUE(app.stepUntil([&] { return details()._shoppingListBTN->isInteractable(); }, 30));
+    // The third ingredient's row cannot be written.
+    ASSERT_TRUE(app.store().dynamicDB->database().exec(
+        "CREATE TRIGGER failing BEFORE INSERT ON bz_shopping WHEN NEW.item = 3 "
+        "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+
+    details()._shoppingListBTN->click();
+    app.step(3);
+
+    auto rows = app.store().dynamicDB->selectAll<bz_shopping>();
+    ASSERT_TRUE(rows);
+    EXPECT_TRUE(rows->empty()) << "the first two ingredients are not kept without the third";
+    EXPECT_TRUE(app.log().contains("none of it was kept"));
+    EXPECT_EQ(app.shownPanel(), shoppinglist);
 }
 
 TEST_F(RecipeDetailsPanel, AddingFromARecipeOpenedOutOfTheMealPlannerShowsNoMessage)

@@ -152,6 +152,8 @@ TEST_F(SearchEntry, SearchTextsAreLowerCaseWithoutSurroundingWhiteSpace)
         {" Pulled Pork ", "pulled pork"},
         {"\tSALT, Pepper\n", "salt, pepper"},
         {"Crème Brûlée", "crème brûlée"},
+        {" PÂTÉ ", "pâté"},
+        {"ШАШЛЫК", "шашлык"},
         {"   ", ""},
     };
     for (auto [input, sent] : cases)

@@ -10,10 +10,12 @@
 #include "platform/ui/PictureView.h"
 #include "platform/ui/Scene.h"
 #include "platform/ui/SceneObject.h"
+#include "platform/ui/Text.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 namespace brazzly {
 namespace {
@@ -79,11 +81,18 @@ TEST_F(MainScreenLayoutTest, NavigationButtonsRunTheirOperationsWithTheStoreAtIn
     screen->navigationButtons[2]->click();
     app.step(2);
     EXPECT_EQ(app.backend().requestsTo("/updateShop.php").size(), 1u);
-    // The manager colours the buttons' own pictures.
+    // The manager colours the buttons' own icons: each a glyph of its own in
+    // the icon font.
+    std::set<std::string> glyphs;
     for (std::size_t i = 0; i < 6; ++i) {
-        EXPECT_EQ(app.manager()._navBTNS[i],
-                  screen->navigationButtons[i]->object()->getComponent<platform::ui::PictureView>());
+        platform::ui::Text* icon = app.manager()._navBTNS[i];
+        ASSERT_NE(icon, nullptr) << i;
+        EXPECT_TRUE(icon->object()->isDescendantOf(*screen->navigationButtons[i]->object())) << i;
+        EXPECT_EQ(icon->fontStyle(), platform::ui::FontStyle::Icon) << i;
+        EXPECT_TRUE(icon->measureError().empty()) << i << ": " << icon->measureError();
+        glyphs.insert(icon->text());
     }
+    EXPECT_EQ(glyphs.size(), 6u);
 }
 
 TEST_F(MainScreenLayoutTest, OnboardingPagesShowAndEachCanLeave)

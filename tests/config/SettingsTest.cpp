@@ -45,6 +45,7 @@ TEST_F(SettingsFiles, FileGivesEveryKeyAndTheKeyFileIsReadRelativeToIt)
                       "contact_email = hello@example.org\n"
                       "push_test_accounts = A@Example.org,  b@example.org ,,c@example.org\n"
                       "test_link = yes\n"
+                      "usage_reports_at_once = 2\n"
                       "screen_width = 1536\n"
                       "screen_height = 2048\n"
                       "service_check_retry_seconds = 3\n"
@@ -62,6 +63,7 @@ TEST_F(SettingsFiles, FileGivesEveryKeyAndTheKeyFileIsReadRelativeToIt)
     EXPECT_EQ(s.contactEmail, "hello@example.org");
     EXPECT_EQ(s.pushTestAccounts, (std::vector<std::string>{"a@example.org", "b@example.org", "c@example.org"}));
     EXPECT_TRUE(s.testLink);
+    EXPECT_EQ(s.usageReportsAtOnce, 2);
     EXPECT_EQ(s.screenWidth, 1536);
     EXPECT_EQ(s.screenHeight, 2048);
     EXPECT_EQ(s.serviceCheckRetrySeconds, 3);

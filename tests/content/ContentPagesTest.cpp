@@ -135,6 +135,11 @@ TEST_F(ContentPages, AnEmptyOrMissingSlotOpensNothing)
     button(contactUs(), "EmailUs").click();
     contactUs().OpenSocial(-1);
     contactUs().OpenSocial(static_cast<int>(contactUs()._sociallinks.size()));
+    // Links are the server's: only web pages open.
+    for (const char* notAPage : {"mailto:someone@example.org", "file:///etc/passwd", "gopher://example.org/"}) {
+        contactUs()._sociallinks.at(0) = notAPage;
+        contactUs().OpenSocial(0);
+    }
     EXPECT_EQ(addressesOpened(), 0u);
 }
 

@@ -74,7 +74,9 @@ protected:
         ASSERT_TRUE(platform::fileExists(appProgram)) << appProgram;
         server = std::make_unique<ChildProcess>(
             serverProgram,
-            std::vector<std::string>{"--host", "127.0.0.1", "--port", "0", "--data", folder / "server"},
+            std::vector<std::string>{"--host", "127.0.0.1", "--port", "0", "--data", folder / "server",
+                                     // The tour signs up through the mail outbox.
+                                     "--development"},
             folder / "server.log");
         ASSERT_TRUE(server->started());
         auto line = server->readLine(30s);
@@ -195,7 +197,8 @@ TEST_F(HeadlessTour, DefaultTourPassesAndWritesEveryScreenshot)
 TEST_F(HeadlessTour, PushTourReceivesMessagesThroughThePushService)
 {
     const std::string origin = baseUrl.substr(0, baseUrl.size() - 4);
-    Run run = runTour(pushTour, {"--set", "push_service_url=" + origin + "/push"});
+    Run run = runTour(pushTour, {"--set", "push_service_url=" + origin + "/push", "--push-sender-key-file",
+                                 folder / "server/push-sender.key"});
     ASSERT_EQ(run.exitCode, 0) << tail(run.output) << "\n--- errors ---\n" << tail(run.errors);
     EXPECT_NE(run.output.find("sent a push message to BZY_ANDROID"), std::string::npos) << tail(run.output);
 

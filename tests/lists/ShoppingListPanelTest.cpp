@@ -9,6 +9,7 @@
 #include "lists/ingredient.h"
 #include "platform/dialogs/Dialog.h"
 #include "platform/dialogs/DialogService.h"
+#include "platform/net/ScriptedRoute.h"
 #include "platform/system/IntentLog.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Dropdown.h"
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,7 +29,8 @@ namespace brazzly {
 namespace {
 
 const char* const categoriesAnswer =
-    R"({"categories":[{"id":7,"category":"Meat"},{"id":8,"category":"Veg"},{"id":9,"category":"Pantry"}]})";
+    R"({"categories":[{"id":7,"category":"Meat"},{"id":8,"category":"Veg"},{"id":9,"category":"Pantry"},)"
+    R"({"id":10,"category":"Crème"}]})";
 const std::string mark = "\u0336";
 
 bz_shopping row(int id, int item, int recipe, float value, std::string type, std::string name, std::string category,
@@ -37,7 +40,8 @@ bz_shopping row(int id, int item, int recipe, float value, std::string type, std
 }
 
 // The shopping panel on a running app, its rows seeded before the start and
-// the server's categories Meat (7), Veg (8), Pantry (9), then Other (-100).
+// the server's categories Meat (7), Veg (8), Pantry (9), Crème (10), then
+// Other (-100).
 class ShoppingListPanel : public ::testing::Test {
 protected:
     void startWith(const std::vector<bz_shopping>& rows)
@@ -185,18 +189,115 @@ TEST_F(ShoppingListPanel, TickingARowWritesEveryRecipeBehindIt)
 TEST_F(ShoppingListPanel, ARowsRemoveButtonMarksItDeletedAndTakesItOffTheScreen)
 {
     startWith({row(1, 12, 5, 600, "g", "pork rib", "Meat"), row(2, 12, 8, 500, "g", "pork rib", "Meat"),
-               row(3, 20, 5, 1, "", "onion", "Veg")});
+               row(3, 20, 5, 1, "", "onion", "Veg"), row(4, 21, 5, 1, "", "pepper", "Veg")});
     ingredient* ribs = rowReading("1.1 kg pork rib");
     ASSERT_NE(ribs, nullptr);
     ASSERT_NE(ribs->_deleteBTN, nullptr);
 
     ribs->_deleteBTN->click();
-    EXPECT_EQ(shownLines(), (std::vector<std::string>{"# MEAT", "# VEG", "1 onion"}));
+    EXPECT_EQ(shownLines(), (std::vector<std::string>{"# VEG", "1 onion", "1 pepper"}))
+        << "the heading goes with its last row";
     std::vector<bz_shopping> stored = storedRows();
-    ASSERT_EQ(stored.size(), 3u) << "hidden, not removed";
+    ASSERT_EQ(stored.size(), 4u) << "hidden, not removed";
     EXPECT_EQ(stored[0].state, 2);
     EXPECT_EQ(stored[1].state, 2);
     EXPECT_EQ(stored[2].state, 0);
+
+    rowReading("1 onion")->_deleteBTN->click();
+    EXPECT_EQ(shownLines(), (std::vector<std::string>{"# VEG", "1 pepper"})) << "a heading with a row left stays";
+}
+
+TEST_F(ShoppingListPanel, OnlyQuantitiesOfOneUnitAreSummed)
+{
+    startWith({row(1, 12, 5, 600, "g", "flour", "Pantry"), row(2, 12, 8, 2, "cups", "flour", "Pantry"),
+               row(3, 12, 9, 400, " G ", "flour", "Pantry")});
+    EXPECT_EQ(shownLines(), (std::vector<std::string>{"# PANTRY", "1 kg flour", "2 cups flour"}));
+
+    // Each entry is ticked and deleted on its own.
+    ingredient* cups = rowReading("2 cups flour");
+    ASSERT_NE(cups, nullptr);
+    EXPECT_EQ(cups->_recipeIDs, std::vector<int>{8});
+    cups->_crossOutTGL->toggle();
+    rowReading("1 kg flour")->_deleteBTN->click();
+    std::vector<int> states;
+    for (const bz_shopping& stored : storedRows())
+        states.push_back(stored.state);
+    EXPECT_EQ(states, (std::vector<int>{2, 1, 2}));
+}
+
+TEST_F(ShoppingListPanel, TheFirstOpeningAfterARestartShowsEveryStoredRow)
+{
+    const std::vector<std::string> list = {"# MEAT", "1 rib", "# VEG", "1 onion", "# OTHER", "tongs"};
+    startWith({row(1, 12, 5, 1, "", "rib", "Meat"), row(2, 30, 5, 1, "", "onion", "Veg"),
+               row(3, -4, -1, 0, "", "tongs", "Other")});
+    EXPECT_EQ(shownLines(), list) << "the run's first opening";
+
+    app.restart();
+    app.step(3);
+    app.manager().addShoppingPage();
+    app.step(2);
+    EXPECT_EQ(shownLines(), list) << "the first opening after a restart";
+
+    // A slow network: the first opening comes before the category names.
+    app.backend().on("/getCategories.php").reply(categoriesAnswer).hold();
+    app.restart();
+    app.step(3);
+    app.manager().addShoppingPage();
+    app.step(2);
+    EXPECT_EQ(shownLines(), list) << "the names the rows were stored under";
+}
+
+TEST_F(ShoppingListPanel, WithNoSignalEveryStoredRowShowsUnderItsOwnCategory)
+{
+    struct Case {
+        const char* what;
+        std::function<void(platform::ScriptedRoute&)> answer;
+    };
+    const Case cases[] = {
+        {"no connection", [](platform::ScriptedRoute& r) { r.failConnection(); }},
+        {"an empty answer", [](platform::ScriptedRoute& r) { r.reply(""); }},
+        {"an empty list", [](platform::ScriptedRoute& r) { r.reply(R"({"categories":[]})"); }},
+        {"an unreadable answer", [](platform::ScriptedRoute& r) { r.reply("<html>offline</html>"); }},
+    };
+    for (const Case& c : cases) {
+        AppHarness offline;
+        c.answer(offline.backend().on("/getCategories.php"));
+        offline.markOnboardingSeen();
+        offline.seedShoppingRow(row(1, 12, 5, 1, "", "rib", "Meat"));
+        offline.seedShoppingRow(row(2, -3, -1, 0, "", "charcoal", "Other"));
+        offline.seedShoppingRow(row(3, 30, 5, 1, "", "onion", "Deli"));
+        offline.start();
+        offline.step(3);
+        // Opens the list twice; what each opening shows, headings marked "#".
+        auto twoOpenings = [&offline] {
+            std::vector<std::string> both;
+            for (int opening = 1; opening <= 2; ++opening) {
+                offline.manager().addShoppingPage();
+                offline.step(2);
+                for (categoryItem* block : dvPanelShopping::instance->_slcategoryies) {
+                    both.push_back("# " + block->_category->text());
+                    for (ingredient* r : block->_ingredients)
+                        both.push_back(r->_original);
+                }
+            }
+            return both;
+        };
+        EXPECT_EQ(twoOpenings(), (std::vector<std::string>{"# MEAT", "1 rib", "# DELI", "1 onion", "# OTHER",
+                                                           "charcoal", "# MEAT", "1 rib", "# DELI", "1 onion",
+                                                           "# OTHER", "charcoal"}))
+            << c.what;
+
+        // A typed item filed under "Other" is there at every later opening.
+        dvPanelShopping& list = *dvPanelShopping::instance;
+        list.showEnterItem();
+        list._enteritem->_enteritemINPUT->setText("matches");
+        list.saveEnterItem();
+        offline.step(2);
+        std::vector<std::string> shown = twoOpenings();
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), "matches"), 2) << c.what;
+        EXPECT_EQ(shown.back(), "matches") << c.what;
+        EXPECT_EQ(offline.store().dynamicDB->selectAll<bz_shopping>()->back().category, "Other") << c.what;
+    }
 }
 
 TEST_F(ShoppingListPanel, DeletingTickedRowsKeepsHeadingsWithRowsLeft)
@@ -287,6 +388,13 @@ TEST_F(ShoppingListPanel, ATypedItemGoesUnderItsCategory)
     app.step(2);
     EXPECT_EQ(shownLines(),
               (std::vector<std::string>{"# MEAT", "1 rib", "Charcoal", "# VEG", "1 onion", "# OTHER", "Foil"}));
+
+    // The block "CRÈME" is the category "Crème": a second item joins it.
+    typeItem("Cream", 3);
+    typeItem("Butter", 3);
+    std::vector<std::string> lines = shownLines();
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 4, lines.end()),
+              (std::vector<std::string>{"Foil", "# CRÈME", "Cream", "Butter"}));
 }
 
 TEST_F(ShoppingListPanel, AnItemWithoutANameIsRefused)
@@ -313,9 +421,11 @@ TEST_F(ShoppingListPanel, TheEmailListsOnlyRowsToBuy)
         row(2, 13, 5, 2, "", "steak", "Meat"),
         row(3, 30, 5, 1, "", "onion", "Veg"),
         row(4, 31, 5, 1, "", "fish & chips <hot>", "Pantry"),
+        row(5, 32, 5, 1, "", "crème fraîche", "Crème"),
     });
     rowReading("1 rib")->_crossOutTGL->toggle();
     rowReading("1 onion")->_crossOutTGL->toggle();
+    EXPECT_EQ(shownLines()[shownLines().size() - 2], "# CRÈME") << "headings in capitals in any alphabet";
 
     panel().shareList();
 
@@ -328,6 +438,7 @@ TEST_F(ShoppingListPanel, TheEmailListsOnlyRowsToBuy)
               "mind picking up a few extra things.<br><br>"
               "<br><b>MEAT</b><br><ul><li>2 steak<br></li></ul>"
               "<br><b>PANTRY</b><br><ul><li>1 fish &amp; chips &lt;hot&gt;<br></li></ul>"
+              "<br><b>CRÈME</b><br><ul><li>1 crème fraîche<br></li></ul>"
               "<br><br>Thanks!<br><br>Check out the Brazzly App:<br><br></body></html>"
               "https://brazzly.test/recipe");
 }

@@ -1,4 +1,4 @@
-#include "server/MediaLibrary.h"
+#include "server/media/MediaLibrary.h"
 
 #include <gtest/gtest.h>
 

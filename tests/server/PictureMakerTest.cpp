@@ -1,4 +1,4 @@
-#include "server/PictureMaker.h"
+#include "server/media/PictureMaker.h"
 
 #include "ServerTestSupport.h"
 

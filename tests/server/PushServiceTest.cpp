@@ -1,6 +1,6 @@
-// The push service: devices register and subscribe to topics, a keyed
-// send reaches the devices of its topic, and a waiting poll answers as
-// soon as a message arrives.
+// The push service: devices register and subscribe to topics, a send with
+// the sender's key reaches the devices of its topic, and waiting polls
+// answer as soon as a message arrives.
 
 #include "ServerTestSupport.h"
 
@@ -21,7 +21,13 @@ using Clock = std::chrono::steady_clock;
 
 class PushService : public testing::Test {
 protected:
-    static void SetUpTestSuite() { s_server = std::make_unique<RunningServer>(); }
+    static void SetUpTestSuite()
+    {
+        // Every device here registers from 127.0.0.1.
+        RunningServer::Options options;
+        options.adjust = [](server::ServerOptions& settings) { settings.registrationsPerHour = 1000; };
+        s_server = std::make_unique<RunningServer>(options);
+    }
     static void TearDownTestSuite() { s_server.reset(); }
     RunningServer& server() { return *s_server; }
 
@@ -56,11 +62,13 @@ protected:
 
 std::unique_ptr<RunningServer> PushService::s_server;
 
-TEST_F(PushService, SendingWithoutTheRightKeyIsRefusedAndReachesNobody)
+TEST_F(PushService, SendingWithoutTheSenderKeyIsRefusedAndReachesNobody)
 {
     const std::string token = newDevice({"KeyTopic"});
-    const std::string key = server().apiKey();
+    const std::string key = server().senderKey();
     const std::vector<Fields> refused = {
+        // Every copy of the app holds the API key; it sends nothing.
+        {{"key", server().apiKey()}, {"topic", "KeyTopic"}, {"body", "the app's key"}},
         {{"topic", "KeyTopic"}, {"body", "no key"}},
         {{"key", ""}, {"topic", "KeyTopic"}, {"body", "empty key"}},
         {{"key", "wrong"}, {"topic", "KeyTopic"}, {"body", "wrong key"}},
@@ -84,7 +92,7 @@ TEST_F(PushService, AMessageReachesOnlyTheDevicesOfItsTopicWithItsDataInOrder)
 {
     const std::string subscribed = newDevice({"BZY_ANDROID", "Quinby_Testing"});
     const std::string elsewhere = newDevice({"Ardel_Testing"});
-    json sent = postJson("/push/send", {{"key", server().apiKey()},
+    json sent = postJson("/push/send", {{"key", server().senderKey()},
                                         {"topic", "BZY_ANDROID"},
                                         {"title", "New recipe"},
                                         {"body", "Smoked brisket is here"},
@@ -104,7 +112,7 @@ TEST_F(PushService, AMessageReachesOnlyTheDevicesOfItsTopicWithItsDataInOrder)
     EXPECT_TRUE(messagesOf(elsewhere).empty());
 
     // A data-only message has no notification part.
-    postJson("/push/send", {{"key", server().apiKey()}, {"topic", "Ardel_Testing"}, {"data.recipe", "Ribs"}});
+    postJson("/push/send", {{"key", server().senderKey()}, {"topic", "Ardel_Testing"}, {"data.recipe", "Ribs"}});
     json dataOnly = messagesOf(elsewhere);
     ASSERT_EQ(dataOnly.size(), 1u);
     EXPECT_FALSE(dataOnly[0].contains("notification"));
@@ -114,7 +122,7 @@ TEST_F(PushService, APollAfterAMessageIdCountsItAsReceived)
 {
     const std::string token = newDevice({"CursorTopic"});
     for (const char* body : {"first", "second"})
-        postJson("/push/send", {{"key", server().apiKey()}, {"topic", "CursorTopic"}, {"body", body}});
+        postJson("/push/send", {{"key", server().senderKey()}, {"topic", "CursorTopic"}, {"body", body}});
     json both = messagesOf(token);
     ASSERT_EQ(both.size(), 2u);
     const int firstId = both[0]["id"].get<int>();
@@ -132,7 +140,7 @@ TEST_F(PushService, ALongPollAnswersWithAMessageSentAfterItBegan)
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ASSERT_EQ(waiting.wait_for(std::chrono::seconds(0)), std::future_status::timeout) << "the poll did not wait";
 
-    postJson("/push/send", {{"key", server().apiKey()}, {"topic", "WaitTopic"}, {"body", "while you waited"}});
+    postJson("/push/send", {{"key", server().senderKey()}, {"topic", "WaitTopic"}, {"body", "while you waited"}});
     json messages = waiting.get();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0]["notification"]["body"], "while you waited");
@@ -146,9 +154,52 @@ TEST_F(PushService, UnknownDevicesAndBadTopicsAreRefused)
     const std::string token = newDevice({});
     for (const char* topic : {"", "two words", "slash/topic", "emoji\xF0\x9F\x94\xA5"})
         postJson("/push/subscribe", {{"token", token}, {"topic", topic}}, 400);
-    auto result = server().post("/push/send", {{"key", server().apiKey()}, {"topic", "bad topic"}});
+    auto result = server().post("/push/send", {{"key", server().senderKey()}, {"topic", "bad topic"}});
     ASSERT_TRUE(result);
     EXPECT_EQ(result->status, 400);
+}
+
+TEST_F(PushService, AMessageReachesEveryWaitingDeviceOfItsTopic)
+{
+    // Far more than the few threads the server has: waiting holds none.
+    constexpr int listeners = 24;
+    std::vector<std::string> tokens;
+    for (int i = 0; i < listeners; ++i)
+        tokens.push_back(newDevice({"CrowdTopic"}));
+    std::vector<std::future<json>> waiting;
+    for (const std::string& token : tokens)
+        waiting.push_back(std::async(std::launch::async, [this, token] { return messagesOf(token, 0, 10); }));
+    const auto began = Clock::now();
+    while (server().server().push().waitingPolls() < listeners && Clock::now() - began < std::chrono::seconds(5))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(server().server().push().waitingPolls(), std::size_t{listeners});
+
+    // The catalogue keeps answering while they wait.
+    EXPECT_EQ(server().postText(RunningServer::api("/getRecipeName.php"), {{"id", "1"}}), "Smoked Beef Brisket");
+    json sent = postJson("/push/send", {{"key", server().senderKey()}, {"topic", "CrowdTopic"}, {"body", "all"}});
+    EXPECT_EQ(sent.value("devices", -1), listeners);
+    for (auto& poll : waiting) {
+        json messages = poll.get();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0]["notification"]["body"], "all");
+    }
+    EXPECT_EQ(server().server().push().waitingPolls(), 0u);
+}
+
+TEST_F(PushService, AKnownTokenKeepsItsDeviceAndAnUnknownOneGetsANewDevice)
+{
+    const std::string token = newDevice({"KeptTopic"});
+    const std::size_t devicesBefore = server().server().push().devices();
+    EXPECT_EQ(postJson("/push/register", {{"token", token}}).value("token", ""), token);
+    EXPECT_EQ(server().server().push().devices(), devicesBefore);
+    // Its topics came with it.
+    postJson("/push/send", {{"key", server().senderKey()}, {"topic", "KeptTopic"}, {"body", "still here"}});
+    EXPECT_EQ(messagesOf(token).size(), 1u);
+
+    const std::string made = postJson("/push/register", {{"token", "made-up-token"}}).value("token", "");
+    EXPECT_FALSE(made.empty());
+    EXPECT_NE(made, "made-up-token");
+    EXPECT_EQ(server().server().push().devices(), devicesBefore + 1);
 }
 
 TEST(PushServiceStop, StoppingTheServerEndsAWaitingPollAtOnce)
@@ -166,32 +217,75 @@ TEST(PushServiceStop, StoppingTheServerEndsAWaitingPollAtOnce)
     waiting.get();
 }
 
-// Without the HTTP server: a poll over the limit of waiting polls answers
-// at once with 503, so its device pauses instead of asking again at once.
-TEST(PushServiceLimits, APollOverTheLimitOfWaitingPollsIsToldToComeBackLater)
-{
+// Without the HTTP server, on a clock moved by hand.
+class PushDevices : public testing::Test {
+protected:
+    PushDevices()
+    {
+        settings.clock = [this] { return now; };
+        settings.deviceIdleSeconds = 30 * day;
+        settings.registrationsPerHour = 3;
+    }
+
+    static server::FormFields form(const std::string& body) { return server::FormFields::parse(body).value(); }
+    server::HttpReply registerFrom(server::push::PushService& service, const std::string& address,
+                                   const std::string& token = "")
+    {
+        return service.registerDevice(form(token.empty() ? "" : "token=" + token), address);
+    }
+    static std::string tokenOf(const server::HttpReply& reply) { return json::parse(reply.body).value("token", ""); }
+
+    static constexpr std::int64_t day = 24 * 3600;
+    std::int64_t now = 1'700'000'000;
     server::push::PushService::Settings settings;
-    settings.mostWaitingPolls = 1;
+};
+
+TEST_F(PushDevices, DevicesUnheardOfForTheIdleTimeAreDropped)
+{
     server::push::PushService service(settings);
-    auto form = [](const std::string& body) { return server::FormFields::parse(body).value(); };
-    auto tokenOf = [&] { return json::parse(service.registerDevice(form("")).body).value("token", ""); };
-    const std::string first = tokenOf();
-    const std::string second = tokenOf();
+    const std::string quiet = tokenOf(registerFrom(service, "192.0.2.1"));
+    const std::string busy = tokenOf(registerFrom(service, "192.0.2.2"));
+    now += 20 * day;
+    EXPECT_EQ(service.subscribe(form("token=" + busy + "&topic=T")).status, 200);
+    now += 11 * day;
+    // The next registration sweeps: the quiet device is 31 days idle, the
+    // busy one 11.
+    registerFrom(service, "192.0.2.3");
+    EXPECT_EQ(service.subscribe(form("token=" + quiet + "&topic=T")).status, 404);
+    EXPECT_EQ(service.subscribe(form("token=" + busy + "&topic=T")).status, 200);
+    EXPECT_EQ(service.devices(), 2u);
+    EXPECT_NE(tokenOf(registerFrom(service, "192.0.2.1", quiet)), quiet) << "a dropped token is unknown";
+}
 
-    auto waiting = std::async(std::launch::async, [&] { return service.poll(form("token=" + first + "&wait=5")); });
-    const auto started = Clock::now();
-    while (service.waitingPolls() == 0 && Clock::now() - started < std::chrono::seconds(4))
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_EQ(service.waitingPolls(), 1u) << "the first poll never began to wait";
-    const auto began = Clock::now();
-    server::HttpReply busy = service.poll(form("token=" + second + "&wait=5"));
-    EXPECT_EQ(busy.status, 503);
-    EXPECT_LT(Clock::now() - began, std::chrono::seconds(1));
-    // Polls that need not wait still answer.
-    EXPECT_EQ(service.poll(form("token=" + second)).status, 200);
+TEST_F(PushDevices, NewDevicesAreLimitedPerSourceAndHour)
+{
+    server::push::PushService service(settings);
+    std::string kept;
+    for (int i = 0; i < 3; ++i)
+        kept = tokenOf(registerFrom(service, "198.51.100.7"));
+    EXPECT_EQ(registerFrom(service, "198.51.100.7").status, 429);
+    // One IPv6 subscriber holds a whole /64.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(registerFrom(service, "2001:db8:1:2::" + std::to_string(i + 1)).status, 200);
+    EXPECT_EQ(registerFrom(service, "2001:db8:1:2:ffff::9").status, 429);
+    // Others are not held back, nor is a device that comes back.
+    EXPECT_EQ(registerFrom(service, "198.51.100.8").status, 200);
+    EXPECT_EQ(tokenOf(registerFrom(service, "198.51.100.7", kept)), kept);
+    now += 3600;
+    EXPECT_EQ(registerFrom(service, "198.51.100.7").status, 200);
+}
 
-    service.shutDown();
-    EXPECT_EQ(waiting.get().status, 200);
+TEST_F(PushDevices, TheDeviceCapAnswers503OnlyWhenReached)
+{
+    settings.mostDevices = 2;
+    server::push::PushService service(settings);
+    EXPECT_EQ(registerFrom(service, "192.0.2.1").status, 200);
+    EXPECT_EQ(registerFrom(service, "192.0.2.2").status, 200);
+    server::HttpReply full = registerFrom(service, "192.0.2.3");
+    EXPECT_EQ(full.status, 503);
+    EXPECT_EQ(json::parse(full.body).value("error", ""), "TooManyDevices");
+    now += 31 * day;
+    EXPECT_EQ(registerFrom(service, "192.0.2.3").status, 200) << "idle devices make room";
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -382,6 +383,28 @@ TEST(RequestChecksWithKeyFile, AnOperatorsKeyFileReplacesTheDataFolderKey)
     auto folderKey = server::ApiKey::readFrom(server.dataFolder() + "/api.key");
     ASSERT_TRUE(folderKey.ok());
     EXPECT_EQ(server.post(api("/updateShop.php"), {{"key", folderKey->secretText()}})->status, 403);
+}
+
+TEST(RequestChecksWithKeyFile, ThePushSenderKeyIsMadeApartAndCannotBeTheApiKey)
+{
+    RunningServer running;
+    struct stat status {};
+    ASSERT_EQ(::stat((running.dataFolder() + "/push-sender.key").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+    EXPECT_NE(running.senderKey(), running.apiKey());
+
+    TemporaryFolder folder;
+    std::ofstream(folder.pathOf("one.key")) << "one-key-for-both-uses\n";
+    server::RecipeServer::Settings settings;
+    settings.options.port = 0;
+    settings.options.dataFolder = folder.pathOf("data");
+    settings.options.catalogueFolder = sourceCatalogue();
+    settings.options.apiKeyFile = folder.pathOf("one.key");
+    settings.options.senderKeyFile = folder.pathOf("one.key");
+    settings.log = nullptr;
+    auto started = server::RecipeServer::start(std::move(settings));
+    ASSERT_FALSE(started.ok());
+    EXPECT_NE(started.errorText().find("must not be the API key"), std::string::npos) << started.errorText();
 }
 
 TEST(RequestChecksWithKeyFile, AMissingKeyFileStopsTheStart)

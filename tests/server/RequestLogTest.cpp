@@ -56,11 +56,10 @@ TEST(RequestLog, WritesOneLineForEachRecordToTheSink)
 {
     std::vector<std::string> lines;
     RequestLog log([&](const std::string& line) { lines.push_back(line); });
-    RequestLog::markStart();
-    log.record({"GET", "/api/getCategories.php", 200, "", ""});
-    log.record({"POST", "/api/getUser.php", 403, form, "key=wrong&userid=1"});
+    log.record({"GET", "/api/getCategories.php", 200, "", ""}, 0.25);
+    log.record({"POST", "/api/getUser.php", 403, form, "key=wrong&userid=1"}, 1);
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0].rfind("GET /api/getCategories.php 200 ", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[0], "GET /api/getCategories.php 200 0.25 ms");
     EXPECT_EQ(lines[1].rfind("POST /api/getUser.php 403 ", 0), 0u) << lines[1];
     EXPECT_EQ(lines[1].find("wrong"), std::string::npos);
 }

@@ -9,9 +9,9 @@ namespace {
 
 using server::SearchIndex;
 
-SearchIndex sampleIndex()
+std::vector<SearchIndex::Recipe> sampleRecipes()
 {
-    return SearchIndex({
+    return {
         {1, "Sticky Chicken Wings", "", "", 3, {"chicken wing", "chicken wings", "honey", "soy sauce"}},
         {2, "Dad's Beer Can Chicken", "", "", 3, {"whole chicken", "can of lager", "sea salt flakes"}},
         {3, "Salt & Pepper Pork Bites", "", "", 2, {"pork belly", "sea salt flakes", "black pepper"}},
@@ -19,7 +19,12 @@ SearchIndex sampleIndex()
         {5, "Smoky Baked Beans", "", "", 5, {"tin of haricot beans", "chicken stock"}},
         {6, "Grilled Halloumi and Watermelon Salad", "", "", 5, {"halloumi", "watermelon", "rocket"}},
         {7, "Smoked Mackerel P\xC3\xA2t\xC3\xA9", "", "", 4, {"smoked mackerel fillet", "cream cheese"}},
-    });
+    };
+}
+
+SearchIndex sampleIndex()
+{
+    return SearchIndex(sampleRecipes());
 }
 
 std::vector<std::pair<int, std::string>> idsAndDescriptions(const std::vector<SearchIndex::Result>& results)
@@ -85,7 +90,9 @@ INSTANTIATE_TEST_SUITE_P(
                     WordCase{"dads", {2}}, WordCase{"dad's", {2}}, WordCase{"icken", {}},
                     WordCase{"halloumi and watermelon", {6}}, WordCase{"and", {}}, WordCase{"with the", {}},
                     WordCase{"", {}}, WordCase{",,, ;", {}}, WordCase{"p\xC3\xA2t\xC3\xA9", {7}},
-                    WordCase{"lager", {2}}, WordCase{"lamb", {}}));
+                    WordCase{"P\xC3\x82T\xC3\x89", {7}}, WordCase{"Pa\xCC\x82te\xCC\x81", {7}},
+                    WordCase{"pate", {}}, WordCase{"dad\xE2\x80\x99s", {2}}, WordCase{"lager", {2}},
+                    WordCase{"lamb", {}}));
 
 TEST(SearchIndex, DescriptionsAreACodeThenTheMatchedWords)
 {
@@ -98,6 +105,47 @@ TEST(SearchIndex, DescriptionsAreACodeThenTheMatchedWords)
         EXPECT_EQ(result.combolist.find(' '), std::string::npos) << result.combolist;
     }
     EXPECT_EQ(SearchIndex::wordsOf("Beef, HONEY beef"), (std::vector<std::string>{"beef", "honey"}));
+}
+
+// A word no sample name holds: "x" and four letters, different for each n.
+std::string unknownWord(int n)
+{
+    std::string word = "x";
+    for (int k = 0; k < 4; ++k, n /= 26)
+        word += static_cast<char>('a' + n % 26);
+    return word;
+}
+
+TEST(SearchIndex, OnlyTheFirstDifferentWordsOfAHugeSearchAreLookedFor)
+{
+    // A megabyte of 150,000 different words, a match first and one last.
+    std::string huge = "P\xC3\x82T\xC3\xA9";
+    for (int n = 0; n < 150'000; ++n)
+        huge += " " + unknownWord(n);
+    huge += " chicken";
+    ASSERT_GT(huge.size(), 850'000u);
+
+    EXPECT_EQ(idsAndDescriptions(sampleIndex().search(huge)), (Found{{7, "3,p\xC3\xA2t\xC3\xA9"}}))
+        << "the last word is past the limit";
+    std::vector<std::string> words = SearchIndex::wordsOf(huge, 20);
+    ASSERT_EQ(words.size(), 20u);
+    EXPECT_EQ(words.front(), "p\xC3\xA2t\xC3\xA9");
+    EXPECT_EQ(words.back(), unknownWord(18));
+}
+
+TEST(SearchIndex, RepeatedWordsDoNotUseUpTheLimit)
+{
+    std::string repeated;
+    for (int n = 0; n < 100'000; ++n)
+        repeated += n % 2 ? "WING " : "wing, ";
+    repeated += "beans";
+    EXPECT_EQ(SearchIndex::wordsOf(repeated, 2), (std::vector<std::string>{"wing", "beans"}));
+
+    SearchIndex twoWords(sampleRecipes(), SearchIndex::Limits{2});
+    std::vector<int> ids;
+    for (const auto& result : twoWords.search(repeated + " lager"))
+        ids.push_back(result.recipeId);
+    EXPECT_EQ(ids, (std::vector<int>{5, 1})) << "lager is the third word";
 }
 
 } // namespace

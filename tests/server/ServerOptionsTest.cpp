@@ -39,6 +39,25 @@ TEST(ServerOptions, ReadsEveryFlagInBothSpellings)
     EXPECT_EQ(options.publicUrlFor(4321), "https://recipes.example");
 }
 
+TEST(ServerOptions, ReadsTheLimitsAndRepeatedNames)
+{
+    ServerOptions options = parsed({"--data", "/d", "--head-timeout", "2.5", "--keep-alive-timeout=1",
+                                    "--largest-head", "4096", "--largest-body", "2048", "--most-connections", "10",
+                                    "--io-threads", "3", "--device-idle-days", "7", "--served-name", "a.example",
+                                    "--served-name=b.example", "--trusted-proxy", "10.0.0.1", "--development"});
+    EXPECT_EQ(options.limits.headTimeout, std::chrono::milliseconds(2500));
+    EXPECT_EQ(options.limits.keepAliveTimeout, std::chrono::milliseconds(1000));
+    EXPECT_EQ(options.limits.largestHead, 4096u);
+    EXPECT_EQ(options.limits.largestBody, 2048u);
+    EXPECT_EQ(options.limits.mostConnections, 10u);
+    EXPECT_EQ(options.ioThreads, 3u);
+    EXPECT_EQ(options.deviceIdleDays, 7);
+    EXPECT_EQ(options.servedNames, (std::vector<std::string>{"a.example", "b.example"}));
+    EXPECT_EQ(options.trustedProxies, (std::vector<std::string>{"10.0.0.1"}));
+    EXPECT_TRUE(options.development);
+    EXPECT_FALSE(parsed({"--data", "/d"}).development);
+}
+
 TEST(ServerOptions, PublicUrlFollowsTheBoundSocket)
 {
     EXPECT_EQ(parsed({"--data", "/d", "--host", "0.0.0.0"}).publicUrlFor(5000), "http://127.0.0.1:5000");
@@ -71,6 +90,11 @@ INSTANTIATE_TEST_SUITE_P(
                     std::vector<std::string>{"--data", "/d", "--public-url", "http://"},
                     std::vector<std::string>{"--data", "/d", "--public-url", "http:///path"},
                     std::vector<std::string>{"--data", "/d", "--verbose", "yes"},
-                    std::vector<std::string>{"--data="}, std::vector<std::string>{"--data", "/d", "--host="}));
+                    std::vector<std::string>{"--data="}, std::vector<std::string>{"--data", "/d", "--host="},
+                    std::vector<std::string>{"--data", "/d", "--head-timeout", "0"},
+                    std::vector<std::string>{"--data", "/d", "--head-timeout", "soon"},
+                    std::vector<std::string>{"--data", "/d", "--most-connections", "-5"},
+                    std::vector<std::string>{"--data", "/d", "--io-threads", "0"},
+                    std::vector<std::string>{"--data", "/d", "--served-name="}));
 
 } // namespace

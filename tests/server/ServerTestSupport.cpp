@@ -91,6 +91,11 @@ void RunningServer::startServer()
     settings.options.catalogueFolder = sourceCatalogue();
     settings.options.publicUrl = m_options.publicUrl;
     settings.options.apiKeyFile = m_options.apiKeyFile;
+    settings.options.development = m_options.development;
+    // Kept small: a test's server never needs the defaults' threads.
+    settings.options.accountThreads = 4;
+    if (m_options.adjust)
+        m_options.adjust(settings.options);
     settings.log = [log = m_log, this](const std::string& line) {
         std::lock_guard lock(m_logMutex);
         log->push_back(line);
@@ -117,6 +122,14 @@ std::string RunningServer::apiKey() const
 {
     auto path = m_options.apiKeyFile.value_or(m_data.path() + "/api.key");
     auto key = server::ApiKey::readFrom(path);
+    if (!key)
+        throw std::runtime_error(key.errorText());
+    return key->secretText();
+}
+
+std::string RunningServer::senderKey() const
+{
+    auto key = server::ApiKey::readFrom(m_data.path() + "/" + server::ApiKey::senderFileName);
     if (!key)
         throw std::runtime_error(key.errorText());
     return key->secretText();

@@ -8,6 +8,7 @@
 
 #include <httplib.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <mutex>
@@ -51,6 +52,11 @@ public:
         std::optional<std::string> publicUrl;
         std::optional<std::string> apiKeyFile;
         std::string clockText = "202403151230";
+        // The tests read the mail outbox, as the development flag allows.
+        bool development = true;
+        // Applied to the settings just before each start, for limits and
+        // the like.
+        std::function<void(server::ServerOptions&)> adjust;
     };
 
     RunningServer() : RunningServer(Options{}) {}
@@ -66,6 +72,8 @@ public:
     server::RecipeServer& server() { return *m_server; }
     const std::string& dataFolder() const { return m_data.path(); }
     std::string apiKey() const;
+    // The push sender's key from the data folder.
+    std::string senderKey() const;
 
     httplib::Result post(const std::string& endpoint, const Fields& fields);
     httplib::Result postRaw(const std::string& endpoint, const std::string& body,

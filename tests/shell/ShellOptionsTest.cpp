@@ -9,7 +9,7 @@ TEST(ShellOptions, ReadsEveryFlagInBothForms)
 {
     auto options = ShellOptions::parse({"--headless", "--tour", "tours/default.tour", "--shots=out/shots",
                                         "--screen", "1536x2048", "--frame-time=0.05", "--seconds", "2",
-                                        "--link", "https://example.test/?id=3"});
+                                        "--link", "https://example.test/?id=3", "--frame-stats", "out/frames.txt"});
     ASSERT_TRUE(options.ok()) << options.errorText();
     EXPECT_EQ(options->mode, ShellMode::Headless);
     EXPECT_EQ(options->tourFile, "tours/default.tour");
@@ -19,6 +19,7 @@ TEST(ShellOptions, ReadsEveryFlagInBothForms)
     EXPECT_DOUBLE_EQ(options->frameTime, 0.05);
     EXPECT_DOUBLE_EQ(options->headlessSeconds, 2);
     EXPECT_EQ(options->link, "https://example.test/?id=3");
+    EXPECT_EQ(options->frameStatsFile, "out/frames.txt");
 }
 
 TEST(ShellOptions, DefaultsToTheModeTheDisplayDecides)
@@ -59,6 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFlags{{"--screen", "axb"}, "WIDTHxHEIGHT"},
                       BadFlags{{"--frame-time", "0"}, "--frame-time"}, BadFlags{{"--frame-time", "x"}, "--frame-time"},
                       BadFlags{{"--seconds", "-1"}, "--seconds"}, BadFlags{{"--bogus"}, "unknown argument --bogus"},
+                      BadFlags{{"--frame-stats"}, "--frame-stats needs a value"},
                       BadFlags{{"--window", "--tour", "t"}, "--tour runs headless"}));
 
 } // namespace

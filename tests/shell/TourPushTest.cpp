@@ -1,5 +1,6 @@
 // The tour's "push" step: it sends a message through the push service with
-// the API key, against a small loopback server standing in for the service.
+// the sender's key, against a small loopback server standing in for the
+// service.
 
 #include "TourAppFixture.h"
 
@@ -59,11 +60,11 @@ const char* const key = "tour-key-0123456789abcdefghijklmnopqrstuvwxyzABCDE";
 
 class TourPushTest : public TourAppFixture {
 protected:
-    platform::Status push(const std::string& script, std::string pushUrl, std::string apiKey = key)
+    platform::Status push(const std::string& script, std::string pushUrl, std::string senderKey = key)
     {
         TourSettings settings;
         settings.pushServiceUrl = std::move(pushUrl);
-        settings.apiKey = std::move(apiKey);
+        settings.pushSenderKey = std::move(senderKey);
         settings.report = [this](const std::string& line) { reported += line + "\n"; };
         return tour(script, std::move(settings));
     }
@@ -78,7 +79,7 @@ protected:
     std::string reported;
 };
 
-TEST_F(TourPushTest, SendsTheMessageToTheAndroidTopicWithTheKey)
+TEST_F(TourPushTest, SendsTheMessageToTheAndroidTopicWithTheSenderKey)
 {
     platform::Status result = push("push \"Ribs are back\" recipe \"Sticky Pork Ribs\"\npush \"Just news\"\n",
                                    server.pushUrl());
@@ -99,20 +100,20 @@ TEST_F(TourPushTest, StopsTheTourWithAClearMessage)
     struct Case {
         const char* name;
         std::string pushUrl;
-        std::string apiKey;
+        std::string senderKey;
         int status;
         const char* messagePart;
     };
     const Case cases[] = {
         {"no push service", "", key, 200, "no push service (push_service_url)"},
-        {"no key", server.pushUrl(), "", 200, "takes the API key"},
+        {"no key", server.pushUrl(), "", 200, "takes the push sender's key (--push-sender-key-file)"},
         {"key refused", server.pushUrl(), key, 403, "answered 403"},
         {"nothing listening", "http://127.0.0.1:1/push", key, 200, "cannot send the push message"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         server.setStatus(c.status);
-        platform::Status result = push("push \"Hello\"\nback\n", c.pushUrl, c.apiKey);
+        platform::Status result = push("push \"Hello\"\nback\n", c.pushUrl, c.senderKey);
         ASSERT_FALSE(result.ok());
         EXPECT_NE(result.errorText().find("tour line 1 (push \"Hello\")"), std::string::npos) << result.errorText();
         EXPECT_NE(result.errorText().find(c.messagePart), std::string::npos) << result.errorText();

@@ -254,7 +254,8 @@ TEST_F(ShoppingListStore, CategoriesAreRebuiltFromTheRows)
         {"empty table, list without Other", {"Meat", "Veg"}, {}, {"Meat", "Veg", "Other"}},
         {"empty table, list with Other", {"Meat", "Other"}, {}, {"Meat", "Other"}},
         {"rows, first seen order", {"Dairy"}, {"Veg", "Meat", "Veg", "veg"}, {"Veg", "Meat", "veg", "Other"}},
-        {"rows holding Other", {}, {"Other", "Meat"}, {"Other", "Meat"}},
+        // The catch-all stays last, where the entry box looks for it.
+        {"rows holding Other", {}, {"Other", "Meat"}, {"Meat", "Other"}},
     };
     for (const Case& c : cases) {
         store().deleteAllShoppingRecords();
@@ -267,6 +268,16 @@ TEST_F(ShoppingListStore, CategoriesAreRebuiltFromTheRows)
         store().getAllShoppingCategories();
         EXPECT_EQ(categories, c.after) << c.what;
     }
+
+    // The ids stay beside their names: the server's where it gave one.
+    store().deleteAllShoppingRecords();
+    insertRow(1, 1, 5, 0, "Veg");
+    insertRow(2, 2, 5, 0, "Deli");
+    categories = {"Meat", "Veg", "Other"};
+    app.manager()._categoriesIDs = {7, 8, -100};
+    store().getAllShoppingCategories();
+    EXPECT_EQ(categories, (std::vector<std::string>{"Veg", "Deli", "Other"}));
+    EXPECT_EQ(app.manager()._categoriesIDs, (std::vector<int>{8, 0, -100}));
 }
 
 TEST_F(ShoppingListStore, ACategoryIsReadByItsTextAlone)

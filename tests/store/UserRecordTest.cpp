@@ -218,8 +218,8 @@ TEST_F(UserRecord, ShoppingCategoriesComeFromTheStoredRows)
           {3, 3, 1, "", "", 1, "c", 0, "Veg"}, {4, 4, 1, "", "", 1, "d", 0, "veg"}},
          {"Old"},
          {"Veg", "Meat", "veg", "Other"}},
-        {"Other among the rows", {{1, 1, 1, "", "", 1, "a", 0, "Other"}, {2, 2, 1, "", "", 1, "b", 0, "Meat"}},
-         {}, {"Other", "Meat"}},
+        {"Other among the rows goes last", {{1, 1, 1, "", "", 1, "a", 0, "Other"}, {2, 2, 1, "", "", 1, "b", 0, "Meat"}},
+         {}, {"Meat", "Other"}},
     };
     for (const Case& c : cases) {
         if (app.isRunning())

@@ -156,20 +156,38 @@ TEST_F(AndroidProfileTest, RecordsWindowFlagsBarColoursAndTheTaskDescriptionInOr
     android.addWindowFlags(windowFlags::drawsSystemBarBackgrounds);
     android.setStatusBarColour(black);
     android.setNavigationBarColour(ember);
-    android.setTaskDescription({"Brazzly", black});
+    Image icon;
+    icon.width = 2;
+    icon.height = 3;
+    icon.rgba.assign(icon.byteSize(), 7);
+    android.setTaskDescription({"Brazzly", icon, black});
 
     EXPECT_EQ(android.windowFlags(), windowFlags::forceNotFullScreen | windowFlags::drawsSystemBarBackgrounds);
     EXPECT_EQ(android.statusBarColour(), black);
     EXPECT_EQ(android.navigationBarColour(), ember);
-    EXPECT_EQ(android.taskDescription(), (TaskDescription{"Brazzly", black}));
+    EXPECT_EQ(android.taskDescription(), (TaskDescription{"Brazzly", icon, black}));
     EXPECT_EQ(android.calls(), (std::vector<std::string>{
                                    "clearFlags 0x00000400",
                                    "addFlags 0x00000800",
                                    "addFlags 0x80000000",
                                    "setStatusBarColor 0xFF000000",
                                    "setNavigationBarColor 0xFFB5451B",
-                                   "setTaskDescription \"Brazzly\" 0xFF000000",
+                                   "setTaskDescription \"Brazzly\" icon 2x3 0xFF000000",
                                }));
+}
+
+TEST_F(AndroidProfileTest, ThePackageManagerGivesTheIconOfTheInstalledAppOnly)
+{
+    EXPECT_FALSE(android.applicationIcon("").has_value()) << "nothing installed";
+    Image icon;
+    icon.width = 4;
+    icon.height = 4;
+    icon.rgba.assign(icon.byteSize(), 200);
+    android.installApp("com.example.brazzly", icon);
+
+    EXPECT_EQ(android.packageName(), "com.example.brazzly");
+    EXPECT_EQ(android.applicationIcon("com.example.brazzly"), icon);
+    EXPECT_FALSE(android.applicationIcon("com.example.other").has_value());
 }
 
 TEST_F(AndroidProfileTest, NothingIsSetUntilTheAppAsks)

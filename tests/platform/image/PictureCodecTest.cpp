@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <turbojpeg.h>
+
+#include <array>
 #include <cstdlib>
 
 namespace platform {
@@ -169,8 +172,9 @@ TEST(PictureCodec, BytesThatAreNoPictureFailCleanly)
 }
 
 // A download cut short: the decoder may give up, or give the picture with
-// its missing part filled in, but must never crash or read past the end.
-TEST(PictureCodec, ACutShortPictureFailsOrDecodesAtItsFullSize)
+// its missing part filled in, but must never crash or read past the end; a
+// JPEG with a made-up part says it is not complete.
+TEST(PictureCodec, ACutShortPictureFailsOrDecodesAtItsFullSizeMarkedIncomplete)
 {
     auto jpeg = jpegOf(gradient(320, 240));
     auto png = PictureCodec::encodePng(gradient(320, 240));
@@ -184,20 +188,196 @@ TEST(PictureCodec, ACutShortPictureFailsOrDecodesAtItsFullSize)
         {"JPEG", &jpeg, 0.01}, {"JPEG", &jpeg, 0.1}, {"JPEG", &jpeg, 0.5}, {"JPEG", &jpeg, 0.99},
         {"PNG", &*png, 0.01},  {"PNG", &*png, 0.5},  {"PNG", &*png, 0.99},
     };
+    int incompleteJpegs = 0;
     for (const auto& cut : cuts) {
         SCOPED_TRACE(std::string(cut.format) + " cut to " + std::to_string(cut.keep));
         // A copy of exactly the kept bytes, so ASan sees any read beyond it.
         std::vector<std::uint8_t> kept(cut.bytes->begin(),
                                        cut.bytes->begin() + static_cast<long>(cut.bytes->size() * cut.keep));
-        auto decoded = PictureCodec::decode(kept);
+        auto decoded = PictureCodec::read(kept, DecodeOptions{});
         if (decoded.ok()) {
-            EXPECT_EQ(decoded->width, 320);
-            EXPECT_EQ(decoded->height, 240);
-            EXPECT_EQ(decoded->rgba.size(), decoded->byteSize());
+            EXPECT_EQ(decoded->image.width, 320);
+            EXPECT_EQ(decoded->image.height, 240);
+            EXPECT_EQ(decoded->image.rgba.size(), decoded->image.byteSize());
+            EXPECT_FALSE(decoded->complete);
+            incompleteJpegs += std::string(cut.format) == "JPEG";
         } else {
             EXPECT_FALSE(decoded.errorText().empty());
         }
     }
+    EXPECT_GE(incompleteJpegs, 2) << "a JPEG cut at half or later still decodes";
+    auto whole = PictureCodec::read(jpeg, DecodeOptions{});
+    ASSERT_TRUE(whole.ok());
+    EXPECT_TRUE(whole->complete);
+}
+
+// --- Pictures read to the size asked for ---------------------------------------------------
+
+// A picture whose quadrants differ, so a turned, flipped or swapped
+// picture shows: red top left, green top right, blue bottom left, and a
+// grey ramp bottom right.
+Image quadrants(int width, int height)
+{
+    Image image = solid(width, height, 0, 0, 0, 255);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            std::uint8_t* p = &image.rgba[(static_cast<std::size_t>(y) * width + x) * 4];
+            bool left = x < width / 2;
+            bool top = y < height / 2;
+            std::uint8_t ramp = static_cast<std::uint8_t>(60 + 120 * x / width);
+            p[0] = left && top ? 220 : (!left && !top ? ramp : 30);
+            p[1] = !left && top ? 200 : (!left && !top ? ramp : 30);
+            p[2] = left && !top ? 210 : (!left && !top ? ramp : 30);
+        }
+    }
+    return image;
+}
+
+std::vector<std::uint8_t> turboJpeg(const Image& image, int subsampling, bool grey = false)
+{
+    tjhandle handle = tjInitCompress();
+    std::vector<std::uint8_t> bytes(tjBufSize(image.width, image.height, grey ? TJSAMP_GRAY : subsampling));
+    unsigned char* out = bytes.data();
+    unsigned long size = bytes.size();
+    int failed = tjCompress2(handle, image.rgba.data(), image.width, 0, image.height, TJPF_RGBA, &out, &size,
+                             grey ? TJSAMP_GRAY : subsampling, 90, TJFLAG_NOREALLOC);
+    tjDestroy(handle);
+    EXPECT_EQ(failed, 0);
+    bytes.resize(size);
+    return bytes;
+}
+
+// An Exif block saying "turn 90 degrees clockwise to show", right after the
+// start-of-image marker.
+std::vector<std::uint8_t> withTurnedExif(std::vector<std::uint8_t> jpeg)
+{
+    const std::uint8_t exif[] = {0xFF, 0xE1, 0x00, 0x22, 'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 0x2A, 0, 0, 0, 8,
+                                 0,    1,    0x01, 0x12, 0,   3,   0,   0,   0, 1, 0,   6,   0, 0,    0, 0, 0, 0};
+    jpeg.insert(jpeg.begin() + 2, std::begin(exif), std::end(exif));
+    return jpeg;
+}
+
+// The colour at a point given as a fraction of the picture's size.
+std::array<int, 3> colourAt(const Image& image, double fx, double fy)
+{
+    int x = static_cast<int>(fx * image.width);
+    int y = static_cast<int>(fy * image.height);
+    const std::uint8_t* p = &image.rgba[(static_cast<std::size_t>(y) * image.width + x) * 4];
+    return {p[0], p[1], p[2]};
+}
+
+void expectQuadrantsInPlace(const Image& image)
+{
+    auto near = [](std::array<int, 3> got, std::array<int, 3> want) {
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(got[c], want[c], 12) << "channel " << c;
+    };
+    near(colourAt(image, 0.25, 0.25), {220, 30, 30});
+    near(colourAt(image, 0.75, 0.25), {30, 200, 30});
+    near(colourAt(image, 0.25, 0.75), {30, 30, 210});
+}
+
+TEST(PictureCodec, PicturesComeAtTheSizeAskedForTheRightWayRound)
+{
+    Image alphaPicture = quadrants(600, 400);
+    for (std::size_t i = 3; i < alphaPicture.rgba.size(); i += 4)
+        alphaPicture.rgba[i] = static_cast<std::uint8_t>(i / 4 % 600 < 300 ? 255 : 128);
+    auto alphaPng = PictureCodec::encodePng(alphaPicture);
+    ASSERT_TRUE(alphaPng.ok());
+
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        int askedWidth, askedHeight; // 0: its own size
+        int width, height;
+    };
+    const Case cases[] = {
+        {"JPEG 4:2:0 reduced", turboJpeg(quadrants(1024, 768), TJSAMP_420), 682, 512, 682, 512},
+        {"JPEG 4:2:0 portrait", turboJpeg(quadrants(768, 1024), TJSAMP_420), 512, 682, 512, 682},
+        {"JPEG 4:4:4 reduced a lot", turboJpeg(quadrants(3000, 2000), TJSAMP_444), 768, 512, 768, 512},
+        {"JPEG 4:2:2 within the size", turboJpeg(quadrants(400, 300), TJSAMP_422), 0, 0, 400, 300},
+        {"JPEG 4:4:0 enlarged", turboJpeg(quadrants(200, 100), TJSAMP_440), 1024, 512, 1024, 512},
+        {"JPEG with an Exif turn is shown as stored", withTurnedExif(turboJpeg(quadrants(640, 320), TJSAMP_420)), 0,
+         0, 640, 320},
+        {"PNG reduced", *PictureCodec::encodePng(quadrants(1024, 768)), 682, 512, 682, 512},
+        {"PNG with alpha reduced", *alphaPng, 300, 200, 300, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DecodeOptions options;
+        options.width = c.askedWidth;
+        options.height = c.askedHeight;
+        auto read = PictureCodec::read(c.bytes, options);
+        ASSERT_TRUE(read.ok()) << read.errorText();
+        EXPECT_TRUE(read->complete);
+        EXPECT_EQ(read->image.width, c.width);
+        EXPECT_EQ(read->image.height, c.height);
+        ASSERT_EQ(read->image.rgba.size(), read->image.byteSize());
+        expectQuadrantsInPlace(read->image);
+    }
+}
+
+// The reduced picture stays as close to its original as a careful filter
+// on the full picture gets, though the JPEG is decoded at a smaller scale.
+TEST(PictureCodec, AReducedJpegLooksLikeItsOriginalReduced)
+{
+    Image original = gradient(1024, 768);
+    for (std::size_t i = 0; i < original.rgba.size(); i += 4)
+        original.rgba[i + 2] = static_cast<std::uint8_t>(original.rgba[i + 2] / 2 + ((i / 4 % 1024) / 16 % 2) * 60);
+    Image expected = original;
+    ASSERT_TRUE(PictureCodec::resize(expected, 682, 512).ok());
+
+    DecodeOptions options;
+    options.width = 682;
+    options.height = 512;
+    auto read = PictureCodec::read(turboJpeg(original, TJSAMP_420), options);
+    ASSERT_TRUE(read.ok());
+    EXPECT_LT(colourDifference(read->image, expected), 1.5);
+}
+
+TEST(PictureCodec, TheHeaderGivesTheSizeAndTheLimitRefusesBeforeDecoding)
+{
+    auto jpeg = turboJpeg(quadrants(320, 200), TJSAMP_420);
+    auto png = *PictureCodec::encodePng(quadrants(90, 60));
+    auto jpegHeader = PictureCodec::readHeader(jpeg);
+    ASSERT_TRUE(jpegHeader.ok());
+    EXPECT_EQ(jpegHeader->format, PictureFormat::Jpeg);
+    EXPECT_EQ(jpegHeader->width, 320);
+    EXPECT_EQ(jpegHeader->height, 200);
+    auto pngHeader = PictureCodec::readHeader(png);
+    ASSERT_TRUE(pngHeader.ok());
+    EXPECT_EQ(pngHeader->format, PictureFormat::Png);
+    EXPECT_EQ(pngHeader->width, 90);
+    EXPECT_EQ(pngHeader->height, 60);
+
+    // Headers that declare 16000 x 16000 in front of a small picture's data:
+    // a decoder that believed them would allocate about 1 GB.
+    auto pngBomb = png;
+    const std::uint8_t side[] = {0x00, 0x00, 0x3E, 0x80}; // 16000
+    std::copy(std::begin(side), std::end(side), pngBomb.begin() + 16);
+    std::copy(std::begin(side), std::end(side), pngBomb.begin() + 20);
+    auto jpegBomb = jpeg;
+    for (std::size_t i = 0; i + 8 < jpegBomb.size(); ++i) {
+        if (jpegBomb[i] == 0xFF && jpegBomb[i + 1] == 0xC0) { // start of frame: length, precision, height, width
+            jpegBomb[i + 5] = 0x3E, jpegBomb[i + 6] = 0x80, jpegBomb[i + 7] = 0x3E, jpegBomb[i + 8] = 0x80;
+            break;
+        }
+    }
+    DecodeOptions phone;
+    phone.pixelLimit = 24'000'000;
+    for (const auto* bomb : {&pngBomb, &jpegBomb}) {
+        auto header = PictureCodec::readHeader(*bomb);
+        ASSERT_TRUE(header.ok());
+        EXPECT_EQ(header->pixels(), 16000LL * 16000);
+        auto read = PictureCodec::read(*bomb, phone);
+        ASSERT_FALSE(read.ok());
+        EXPECT_NE(read.errorText().find("over the limit"), std::string::npos) << read.errorText();
+    }
+    // Within the limit the same pictures are read.
+    phone.pixelLimit = 320 * 200;
+    EXPECT_TRUE(PictureCodec::read(jpeg, phone).ok());
+    phone.pixelLimit = 320 * 200 - 1;
+    EXPECT_FALSE(PictureCodec::read(jpeg, phone).ok());
 }
 
 TEST(PictureCodec, ResizeKeepsAFlatColourAndCanEnlarge)

@@ -1,7 +1,9 @@
 // HttpClient with libcurl against a real server on 127.0.0.1, driven
 // through the frame loop.
 
+#include "platform/net/CurlHttpTransport.h"
 #include "platform/net/HttpClient.h"
+#include "platform/net/HttpTransferState.h"
 #include "platform/runtime/Component.h"
 #include "platform/runtime/Runtime.h"
 #include "tests/platform/net/FrameLoop.h"
@@ -233,25 +235,59 @@ TEST_F(HttpClientOnLoopback, BinaryBodyComesBackByteForByte)
     EXPECT_TRUE(result.text.empty());
 }
 
-TEST_F(HttpClientOnLoopback, FileAddressesReadPicturesFromDisk)
+// Addresses from a server are fetched only over http and https: a local
+// file, or another protocol aimed at a real server, is a connection error,
+// whether asked for at once or reached by a redirect, and whether the
+// request goes through the client or straight to curl.
+TEST_F(HttpClientOnLoopback, OnlyHttpAndHttpsAreFetched)
 {
     char folderTemplate[] = "/tmp/brazzly-net-XXXXXX";
     ASSERT_NE(::mkdtemp(folderTemplate), nullptr);
     const std::filesystem::path folder = folderTemplate;
-    const auto bytes = test::LoopbackServer::binaryBody();
+    const std::string secret = "a file on the device";
     {
         std::ofstream file(folder / "picture.jpg", std::ios::binary);
-        file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        file << secret;
     }
+    const std::string local = "file://" + (folder / "picture.jpg").string();
+    const std::string hostAndPort = "127.0.0.1:" + std::to_string(server.port());
+    struct Case {
+        const char* name;
+        std::string url;
+        Redirects redirects;
+    };
+    const Case cases[] = {
+        {"file", local, Redirects::Stop},
+        {"FILE in capitals", "FILE://" + (folder / "picture.jpg").string(), Redirects::Stop},
+        {"ftp", "ftp://" + hostAndPort + "/picture.jpg", Redirects::Stop},
+        {"gopher", "gopher://" + hostAndPort + "/1/echo", Redirects::Stop},
+        {"a redirect to a file", server.url("/redirect-to?to=" + local), Redirects::Follow},
+    };
+    CurlHttpTransport curl;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpRequest request = HttpRequest::download(c.url, 5.0);
+        request.redirects = c.redirects;
+        const std::size_t receivedBefore = server.received().size();
 
-    const HttpResult present = fetchNow(HttpRequest::download("file://" + (folder / "picture.jpg").string(), 5.0));
-    const HttpResult missing = fetchNow(HttpRequest::download("file://" + (folder / "missing.jpg").string(), 5.0));
+        const HttpResult viaClient = fetchNow(request);
+        auto straight = std::make_shared<HttpTransferState>();
+        straight->request = request;
+        curl.begin(straight);
+        ASSERT_TRUE(loop.runUntil([&] {
+            curl.poll(0);
+            return straight->finished();
+        }));
+
+        for (const HttpResult* result : {&viaClient, static_cast<const HttpResult*>(&straight->result)}) {
+            EXPECT_EQ(result->kind, HttpResultKind::ConnectionError);
+            EXPECT_EQ(std::string(result->bytes.begin(), result->bytes.end()).find(secret), std::string::npos);
+        }
+        const bool redirected = c.redirects == Redirects::Follow;
+        EXPECT_EQ(server.received().size(), receivedBefore + (redirected ? 2 : 0))
+            << "only the http request that redirects reaches the server";
+    }
     std::filesystem::remove_all(folder);
-
-    ASSERT_TRUE(present.ok()) << present.errorText;
-    EXPECT_EQ(present.bytes, bytes);
-    EXPECT_EQ(missing.kind, HttpResultKind::ConnectionError);
-    EXPECT_FALSE(missing.errorText.empty());
 }
 
 TEST_F(HttpClientOnLoopback, ManyRequestsInFlightAllCompleteWithTheirOwnAnswers)

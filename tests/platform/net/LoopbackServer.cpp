@@ -51,6 +51,11 @@ LoopbackServer::LoopbackServer()
         record(request);
         response.set_redirect("/echo");
     });
+    // To any address the test names: /redirect-to?to=file:///...
+    m_server.Get("/redirect-to", [this](const httplib::Request& request, httplib::Response& response) {
+        record(request);
+        response.set_redirect(request.get_param_value("to"));
+    });
 
     m_port = m_server.bind_to_any_port("127.0.0.1");
     if (m_port <= 0)

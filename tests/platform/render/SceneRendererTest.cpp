@@ -311,6 +311,31 @@ TEST_F(SceneRendererTest, CombiningStrokeTextIsStruckThroughWithoutReplacementBo
     EXPECT_NEAR(*scene.fonts().lineWidth(*font, struck), *scene.fonts().lineWidth(*font, plain), 2);
 }
 
+TEST_F(SceneRendererTest, IconTextDrawsTheIconFontsGlyphInItsColour)
+{
+    const std::string heart = "\ue87d";
+    text(*canvas, "Icon", 20, 20, 120, 120, heart, red, 96).setFontStyle(ui::FontStyle::Icon);
+    draw();
+
+    // The text faces have no such glyph; the icon font does.
+    auto icons = scene.fonts().font(96, ui::FontStyle::Icon);
+    auto letters = scene.fonts().font(96);
+    ASSERT_TRUE(icons.ok()) << icons.errorText();
+    ASSERT_TRUE(letters.ok());
+    EXPECT_TRUE(TTF_GlyphIsProvided32(*icons, 0xe87d));
+    EXPECT_FALSE(TTF_GlyphIsProvided32(*letters, 0xe87d));
+    // Drawn in the text's colour, inside its rectangle.
+    int ink = inkIn(20, 20, 140, 140);
+    EXPECT_GT(ink, 1500);
+    EXPECT_EQ(inkIn(0, 0, screenWidth, screenHeight), ink);
+    int reddish = 0;
+    for (int y = 20; y < 140; ++y)
+        for (int x = 20; x < 140; ++x)
+            if (!isBackground(x, y) && at(x, y).g == 0 && at(x, y).b == 0)
+                ++reddish;
+    EXPECT_EQ(reddish, ink);
+}
+
 TEST_F(SceneRendererTest, PictureTextureIsUploadedOnceAndGoesWithThePicture)
 {
     ui::SceneObject& object = place(*canvas, "Picture", 0, 0, 40, 40);

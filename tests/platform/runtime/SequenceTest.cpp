@@ -7,6 +7,7 @@
 
 #include "platform/runtime/DebugLogCapture.h"
 #include "platform/runtime/Sequence.h"
+#include "platform/runtime/Work.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -24,6 +25,9 @@ Sequence logEachFrame(Events& events, std::string label);
 
 class SequenceTest : public ::testing::Test {
 protected:
+    // Work done off the main thread is then always seen in the next step 4.
+    SequenceTest() { runtime.setWaitForWorkEachFrame(true); }
+
     void frames(int count, double deltaTime = 0.25)
     {
         for (int i = 0; i < count; ++i)
@@ -71,7 +75,7 @@ TEST_F(SequenceTest, CallingASequenceFunctionRunsNothingUntilStarted)
 // --- How a waiting sequence ends ------------------------------------------------
 
 enum class Ending { StopAll, Destroy, FreeOwner, HostDeactivated, HostInactiveUntold };
-enum class WaitKindUnderTest { NextFrame, Seconds, Until, EndOfFrame, Nested };
+enum class WaitKindUnderTest { NextFrame, Seconds, Until, EndOfFrame, Nested, WorkDone };
 
 struct EndingCase {
     const char* name;
@@ -106,6 +110,9 @@ public:
             break;
         case WaitKindUnderTest::Nested:
             co_await innerWait();
+            break;
+        case WaitKindUnderTest::WorkDone:
+            co_await runOnWorker([] { return 1; });
             break;
         }
         ++m_steps;
@@ -184,7 +191,8 @@ std::vector<EndingCase> endingCases()
                                {"Seconds", WaitKindUnderTest::Seconds},
                                {"Until", WaitKindUnderTest::Until},
                                {"EndOfFrame", WaitKindUnderTest::EndOfFrame},
-                               {"Nested", WaitKindUnderTest::Nested}};
+                               {"Nested", WaitKindUnderTest::Nested},
+                               {"WorkDone", WaitKindUnderTest::WorkDone}};
     static std::vector<std::string> names;
     std::vector<EndingCase> cases;
     for (const auto& ending : endings) {

@@ -173,6 +173,45 @@ TEST(SqliteTransaction, RollsBackUnlessCommitted)
     EXPECT_TRUE(database.inTransaction()) << "the failed inner begin must not end the outer one";
 }
 
+TEST(SqliteTransaction, ANestedOneUndoesOnlyItsOwnStatements)
+{
+    auto database = openMemory();
+    ASSERT_TRUE(database.exec("CREATE TABLE t (id INTEGER PRIMARY KEY)").ok());
+
+    auto outer = SqliteTransaction::beginNested(database);
+    ASSERT_TRUE(outer.ok()) << outer.errorText();
+    ASSERT_TRUE(database.exec("INSERT INTO t VALUES (1)").ok());
+    {
+        auto undone = SqliteTransaction::beginNested(database);
+        ASSERT_TRUE(undone.ok()) << undone.errorText();
+        ASSERT_TRUE(database.exec("INSERT INTO t VALUES (2)").ok());
+        // Left without commit.
+    }
+    EXPECT_TRUE(database.inTransaction()) << "the outer transaction goes on";
+    {
+        auto kept = SqliteTransaction::beginNested(database);
+        ASSERT_TRUE(kept.ok()) << kept.errorText();
+        ASSERT_TRUE(database.exec("INSERT INTO t VALUES (3)").ok());
+        ASSERT_TRUE(kept->commit().ok());
+    }
+    EXPECT_TRUE(database.inTransaction()) << "a nested commit leaves the outer transaction open";
+    ASSERT_TRUE(outer->commit().ok());
+    EXPECT_FALSE(database.inTransaction());
+    EXPECT_EQ(countRows(database, "t"), 2);
+
+    // A nested commit is undone with the outer transaction.
+    auto second = SqliteTransaction::beginNested(database);
+    ASSERT_TRUE(second.ok());
+    {
+        auto inner = SqliteTransaction::beginNested(database);
+        ASSERT_TRUE(inner.ok());
+        ASSERT_TRUE(database.exec("INSERT INTO t VALUES (4)").ok());
+        ASSERT_TRUE(inner->commit().ok());
+    }
+    ASSERT_TRUE(second->rollback().ok());
+    EXPECT_EQ(countRows(database, "t"), 2);
+}
+
 TEST(SqliteTransaction, FailedCommitLeavesTheConnectionOutsideATransaction)
 {
     auto database = openMemory();

@@ -108,9 +108,7 @@ TEST(DesktopOpener, SystemServicesUseItOnlyWhenTheSettingAllows)
         services.openAddress("file:///etc/passwd");
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         EXPECT_FALSE(opener.ran()) << "refused scheme";
-        const Intent* recorded = services.intentLog().last(IntentKind::OpenAddress);
-        ASSERT_NE(recorded, nullptr) << "still recorded";
-        EXPECT_FALSE(recorded->handedToDesktop);
+        EXPECT_EQ(services.intentLog().last(IntentKind::OpenAddress), nullptr) << "nor anything opened instead";
     }
     {
         FakeOpener opener;

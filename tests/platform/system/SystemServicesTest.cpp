@@ -23,6 +23,25 @@ protected:
     SystemServices services{runtime};
 };
 
+// Pages and addresses often come from a server's answer: only the web's
+// (and, for the system, mail links) are opened.
+TEST_F(SystemServicesTest, OnlyWebPagesAndMailLinksOpen)
+{
+    for (const char* address : {"file:///etc/passwd", "ftp://example.org/a", "gopher://example.org/", "javascript:alert(1)",
+                                "intent://scan/#Intent;scheme=zxing;end", ""}) {
+        services.openAddress(address);
+        services.openBrowser(address, {});
+    }
+    EXPECT_TRUE(log().entries().empty());
+    EXPECT_FALSE(services.isBrowserOpen());
+
+    services.openAddress("HTTPS://example.org/blog");
+    services.openAddress("mailto:hello@example.org");
+    services.openBrowser("http://example.org/watch?v=1", {});
+    EXPECT_EQ(log().count(IntentKind::OpenAddress), 2u);
+    EXPECT_EQ(log().count(IntentKind::OpenBrowser), 1u);
+}
+
 TEST_F(SystemServicesTest, EveryRequestIsRecordedInOrderWithWhatWasHandedOver)
 {
     services.openAddress("mailto:hello@example.org?subject=Contact%20Brazzly&body=Hi");

@@ -1,5 +1,6 @@
 #include "platform/files/Files.h"
 #include "platform/runtime/DebugLogCapture.h"
+#include "platform/ui/FontCache.h"
 #include "platform/ui/FontLocator.h"
 
 #include "tests/platform/files/TemporaryFolder.h"
@@ -20,6 +21,7 @@ TEST(FontLocator, FindsTheDejaVuFacesInTheirFolder)
     FontFiles files = FontLocator::locate(BRAZZLY_FONT_DIR);
     EXPECT_EQ(files.regular, joinPath(BRAZZLY_FONT_DIR, "DejaVuSans.ttf"));
     EXPECT_EQ(files.bold, joinPath(BRAZZLY_FONT_DIR, "DejaVuSans-Bold.ttf"));
+    EXPECT_EQ(files.icon, FontLocator::defaultIconFont());
     EXPECT_TRUE(files.fallbacks.empty());
     EXPECT_TRUE(log.lines().empty());
 }
@@ -37,6 +39,19 @@ TEST(FontLocator, FallsBackToAnotherDejaVuFaceWithALogLine)
     EXPECT_EQ(files.fallbacks.size(), 2u);
     EXPECT_TRUE(log.contains("DejaVuSans.ttf is missing or damaged"));
     EXPECT_TRUE(log.contains("DejaVuSans-Bold.ttf is missing or damaged"));
+}
+
+TEST(FontLocator, WithoutTheIconFontIconsDrawNothingAndSaySo)
+{
+    Folder folder;
+    ASSERT_TRUE(writeFileAtomically(folder / "icons.ttf", std::string_view("not a font")).ok());
+    DebugLogCapture log;
+    EXPECT_EQ(FontLocator::locateIconFont(folder / "icons.ttf"), "");
+    EXPECT_TRUE(log.contains("icon font"));
+
+    FontCache fonts(joinPath(BRAZZLY_FONT_DIR, "DejaVuSans.ttf"), joinPath(BRAZZLY_FONT_DIR, "DejaVuSans-Bold.ttf"));
+    EXPECT_FALSE(fonts.font(40, FontStyle::Icon).ok());
+    EXPECT_TRUE(fonts.font(40, FontStyle::Regular).ok());
 }
 
 TEST(FontLocator, OpensOnlyRealFonts)

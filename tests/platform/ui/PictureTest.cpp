@@ -60,6 +60,46 @@ TEST(PictureRegistryTest, ReleaseUnusedDropsOnlyPicturesNothingHolds)
     EXPECT_EQ(placeholder.width(), 4);
 }
 
+TEST(PictureRegistryTest, OverTheMemoryLimitUnheldPicturesGoOldestFirst)
+{
+    PictureRegistry pictures;
+    const std::size_t picture = 10 * 10 * 4;
+    pictures.setMemoryLimit(3 * picture);
+    // Each unheld picture's texture says when it goes.
+    int firstGone = 0;
+    int secondGone = 0;
+    Picture shownOldest = pictures.add(solid(10, 10), "shown, oldest");
+    pictures.attachTexture(pictures.add(solid(10, 10)), std::make_unique<CountedTexture>(firstGone));
+    pictures.attachTexture(pictures.add(solid(10, 10)), std::make_unique<CountedTexture>(secondGone));
+    ASSERT_EQ(pictures.count(), 3u) << "at the limit nothing goes";
+
+    Picture fourth = pictures.add(solid(10, 10));
+    EXPECT_EQ(firstGone, 1);
+    EXPECT_EQ(secondGone, 0) << "only as many go as the limit needs, the oldest";
+    EXPECT_EQ(pictures.count(), 3u);
+    EXPECT_EQ(pictures.byteCount(), 3 * picture);
+    Picture fifth = pictures.add(solid(10, 10));
+    EXPECT_EQ(secondGone, 1);
+    EXPECT_EQ(shownOldest.width(), 10) << "a held picture stays, however old";
+
+    // All held: over the limit, and nothing to let go.
+    Picture sixth = pictures.add(solid(10, 10));
+    EXPECT_EQ(pictures.count(), 4u);
+    EXPECT_EQ(pictures.byteCount(), 4 * picture);
+
+    // What is let go goes at the next picture.
+    fourth = Picture();
+    Picture seventh = pictures.add(solid(10, 10));
+    EXPECT_EQ(pictures.count(), 4u);
+    EXPECT_EQ(pictures.byteCount(), 4 * picture);
+    EXPECT_EQ(pictures.releaseUnused(), 0);
+
+    // A lower limit applies at once.
+    seventh = Picture();
+    pictures.setMemoryLimit(2 * picture);
+    EXPECT_EQ(pictures.count(), 3u);
+}
+
 TEST_F(SceneTest, PicturesHeldByWidgetsSurviveARelease)
 {
     PictureRegistry& pictures = scene.pictures();

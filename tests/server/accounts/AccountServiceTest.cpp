@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <algorithm>
 #include <string>
 #include <thread>
@@ -557,7 +559,40 @@ TEST(AccountServiceOutbox, WithoutDevelopmentModeMailsAreWrittenButNotListed)
     EXPECT_EQ(server.get(server.newestLink("verify")).status, 200) << "the links themselves still work";
 }
 
-TEST(AccountServiceOutbox, DevelopmentModeIsTheDefaultOnLoopbackOnly)
+TEST(AccountServiceOutbox, IsServedOnlyWhenAskedForAndNeverOffLoopback)
+{
+    struct Case {
+        const char* host;
+        bool development;
+        bool opens;
+        int outboxStatus;
+    };
+    for (const Case& c : std::vector<Case>{{"127.0.0.1", false, true, 404},
+                                           {"127.0.0.1", true, true, 200},
+                                           {"::1", true, true, 200},
+                                           {"0.0.0.0", true, false, 0},
+                                           {"192.168.1.20", true, false, 0},
+                                           {"192.168.1.20", false, true, 404}}) {
+        std::string folder = (std::filesystem::temp_directory_path() / "brazzly-outbox-XXXXXX").string();
+        ASSERT_NE(mkdtemp(folder.data()), nullptr);
+        AccountService::Settings settings;
+        settings.dataFolder = folder;
+        settings.publicUrl = "http://127.0.0.1:1";
+        settings.listenHost = c.host;
+        settings.developmentMode = c.development;
+        settings.passwordCost = PasswordCost::cheapForTestsOnly;
+        settings.log = [](const std::string&) {};
+        auto service = AccountService::open(std::move(settings));
+        EXPECT_EQ(service.ok(), c.opens) << c.host << (c.development ? " with" : " without") << " the flag";
+        if (service.ok()) {
+            AccountRequest request{"GET", "/auth/outbox", {}, "", "", "127.0.0.1"};
+            EXPECT_EQ((*service)->handle(request).status, c.outboxStatus) << c.host;
+        }
+        std::filesystem::remove_all(folder);
+    }
+}
+
+TEST(AccountServiceOutbox, KnowsTheLoopbackHosts)
 {
     struct Case {
         const char* host;

@@ -1,6 +1,7 @@
 #include "tests/server/accounts/TestAccountServer.h"
 
 #include "platform/files/Files.h"
+#include "server/accounts/AccountHttp.h"
 
 #include <gtest/gtest.h>
 
@@ -80,11 +81,13 @@ TestAccountServer::TestAccountServer() : TestAccountServer(Options{}) {}
 
 TestAccountServer::TestAccountServer(Options options) : m_dataFolder(makeTemporaryFolder())
 {
-    m_port = m_http.bind_to_any_port("127.0.0.1");
-    if (m_port <= 0) {
-        ADD_FAILURE() << "cannot bind a loopback port";
+    auto listening = http::HttpServer::listen({});
+    if (!listening) {
+        ADD_FAILURE() << "cannot bind a loopback port: " << listening.errorText();
         return;
     }
+    m_http = std::move(*listening);
+    m_port = m_http->port();
     AccountService::Settings settings;
     settings.dataFolder = m_dataFolder;
     settings.publicUrl = baseUrl();
@@ -99,20 +102,24 @@ TestAccountServer::TestAccountServer(Options options) : m_dataFolder(makeTempora
         return;
     }
     m_service = std::move(*service);
-    m_service->mount(m_http);
-    m_http.set_logger([this](const httplib::Request& request, const httplib::Response& response) {
-        keepLine(request.method + " " + request.path + " " + std::to_string(response.status));
-    });
-    m_thread = std::thread([this] { m_http.listen_after_bind(); });
-    while (!m_http.is_running())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    http::HttpServer::Service served;
+    served.handler = [this](http::HttpExchange exchange) {
+        m_workers.post([this, exchange] {
+            exchange.answer(AccountHttp::answerOf(m_service->handle(AccountHttp::requestOf(exchange.request()))));
+        });
+    };
+    served.log = [this](const http::HttpRequest& request, int status, double) {
+        keepLine(request.method + " " + request.path + " " + std::to_string(status));
+    };
+    m_http->serve(std::move(served));
 }
 
 TestAccountServer::~TestAccountServer()
 {
-    m_http.stop();
-    if (m_thread.joinable())
-        m_thread.join();
+    if (m_http)
+        m_http->stopAccepting();
+    m_workers.stop();
+    m_http.reset();
     std::error_code ignored;
     std::filesystem::remove_all(m_dataFolder, ignored);
 }

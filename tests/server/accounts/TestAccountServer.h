@@ -1,11 +1,13 @@
 #pragma once
-// The account service on a real cpp-httplib server on a free 127.0.0.1
+// The account service on the server's own HTTP layer on a free 127.0.0.1
 // port, in a temporary data folder, for one test. Passwords are hashed at
 // the cheap test cost, the clock stands still until a test moves it, and
 // every log line (the service's own and one request line per request, as
 // the server's request log writes them: method, path, status) is kept.
 
 #include "server/accounts/AccountService.h"
+#include "server/http/HttpServer.h"
+#include "server/http/WorkerPool.h"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -37,7 +39,7 @@ struct Answer {
 class TestAccountServer {
 public:
     struct Options {
-        std::optional<bool> developmentMode = true;
+        bool developmentMode = true;
         // Every test request comes from 127.0.0.1: room for all of them.
         HashingGate::Limits hashing{4, 16, 16, 16};
     };
@@ -81,8 +83,8 @@ private:
     mutable std::mutex m_logMutex;
     std::vector<std::string> m_log;
     std::unique_ptr<AccountService> m_service;
-    httplib::Server m_http;
-    std::thread m_thread;
+    http::WorkerPool m_workers{4};
+    std::unique_ptr<http::HttpServer> m_http;
     int m_port = -1;
 };
 

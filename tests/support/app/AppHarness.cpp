@@ -119,6 +119,9 @@ void AppHarness::start(std::function<void()> beforeStartSteps)
     if (!made)
         platform::usageError("AppHarness: cannot start the app: " + made.errorText());
     m_app = std::move(made).value();
+    // Picture work started before a frame's step 4 is done in it, so tests
+    // count frames as they always did.
+    m_app->runtime().setWaitForWorkEachFrame(true);
     if (!m_startLink.empty())
         m_app->links().deliver(std::exchange(m_startLink, {}));
     // Posted work runs in the first step of the frame, after the screen load

@@ -1,9 +1,10 @@
 #pragma once
 // Builds the whole app headless for tests: a temporary data folder, the
 // scripted HTTP backend (every request recorded, answers from scripts), a
-// fixed frame time of 1/60 s, and helpers to step frames, look at panels,
-// the history, dialogs, intents, preferences and database rows, and to
-// restart the app on the same data folder.
+// fixed frame time of 1/60 s, picture work always done by the next step 4
+// (Runtime::setWaitForWorkEachFrame), and helpers to step frames, look at
+// panels, the history, dialogs, intents, preferences and database rows, and
+// to restart the app on the same data folder.
 //
 //     AppHarness app;
 //     app.backend().on("/getRecipeCategories.php").reply(json);

@@ -1,0 +1,524 @@
+#include "server/api/RecipeApi.h"
+
+#include "api/appUser.h"
+#include "api/categoriesRows.h"
+#include "api/contentRows.h"
+#include "api/cookingTimeRows.h"
+#include "api/recipeRows.h"
+#include "api/recipecategoriesRows.h"
+#include "platform/json/JsonRecord.h"
+#include "server/http/EntityTag.h"
+
+#include <cstdio>
+#include <ctime>
+
+namespace server {
+
+namespace {
+
+// A storage failure is the server's fault, not the client's: answer 500
+// and say why on stderr. SQLite's messages carry no bound values, so no
+// user data or key can leak through them.
+HttpReply storageFailure(const platform::Error& error)
+{
+    std::fprintf(stderr, "brazzly-server: storage error: %s\n", error.message.c_str());
+    return HttpReply::failure(500, "Internal Server Error");
+}
+
+// The answer is the app's own record, written as it reads it. Text that
+// is not UTF-8 is replaced rather than refused; the catalogue and the form
+// parser only let UTF-8 in, so that is a last guard.
+template <class Record>
+HttpReply jsonReply(const Record& answer)
+{
+    return HttpReply::json(platform::writeRecord(answer));
+}
+
+// A rating sent as decimal text; anything else counts as no stars.
+int ratingOf(const FormFields& form, const char* name)
+{
+    return form.integer(name).value_or(0);
+}
+
+std::vector<SearchIndex::Recipe> searchRecipesFrom(std::vector<CatalogueStore::Searchable> searchables)
+{
+    std::vector<SearchIndex::Recipe> recipes;
+    for (auto& entry : searchables) {
+        recipes.push_back({entry.id, std::move(entry.name), std::move(entry.image), std::move(entry.thumbnail),
+                           entry.cat_id, std::move(entry.ingredientNames)});
+    }
+    return recipes;
+}
+
+FormFields formWith(const char* name, std::string value)
+{
+    return FormFields::of({{name, std::move(value)}});
+}
+
+template <class Key>
+http::SharedAnswer findKept(const std::unordered_map<Key, http::SharedAnswer>& answers, const Key& key)
+{
+    auto found = answers.find(key);
+    return found == answers.end() ? nullptr : found->second;
+}
+
+} // namespace
+
+// The answers made from one version of the catalogue, with its search.
+struct RecipeApi::Kept {
+    std::int64_t version = 0;
+    std::shared_ptr<const SearchIndex> search;
+    http::SharedAnswer shoppingCategories;
+    http::SharedAnswer recipeCategories;
+    http::SharedAnswer cookingTimes;
+    // What a list request without a usable id answers.
+    http::SharedAnswer noList;
+    std::unordered_map<int, http::SharedAnswer> recipesOfCategory;
+    std::unordered_map<int, http::SharedAnswer> recipesOfCookingTime;
+    std::unordered_map<std::string, http::SharedAnswer> recipeDetails;
+    std::unordered_map<std::string, http::SharedAnswer> content;
+};
+
+RecipeApi::RecipeApi(CatalogueStore& catalogue, UserStore& users, std::string publicUrl, Clock clock)
+    : m_catalogue(catalogue), m_users(users), m_publicUrl(std::move(publicUrl)), m_clock(std::move(clock))
+{
+}
+
+std::shared_ptr<const RecipeApi::Kept> RecipeApi::kept() const
+{
+    return m_kept.load(std::memory_order_acquire);
+}
+
+std::int64_t RecipeApi::catalogueVersion() const
+{
+    auto current = kept();
+    return current ? current->version : -1;
+}
+
+platform::Result<bool> RecipeApi::refreshCatalogue()
+{
+    std::lock_guard lock(m_refreshing);
+    auto version = m_catalogue.version();
+    if (!version)
+        return version.error();
+    if (auto current = kept(); current && current->version == *version)
+        return false;
+    auto searchables = m_catalogue.searchables();
+    if (!searchables)
+        return searchables.error();
+    auto search = std::make_shared<const SearchIndex>(searchRecipesFrom(std::move(*searchables)));
+    auto made = makeKept(*version, std::move(search));
+    if (!made)
+        return made.error();
+    m_kept.store(std::move(*made), std::memory_order_release);
+    return true;
+}
+
+platform::Result<std::shared_ptr<const RecipeApi::Kept>> RecipeApi::makeKept(
+    std::int64_t version, std::shared_ptr<const SearchIndex> search)
+{
+    auto made = std::make_shared<Kept>();
+    made->version = version;
+    made->search = std::move(search);
+    std::optional<platform::Error> failed;
+    // Only what the handler answered 200 is kept; anything else would be
+    // a storage failure that must not outlive its moment.
+    auto keep = [&](HttpReply reply) -> http::SharedAnswer {
+        if (reply.status != 200) {
+            failed = platform::makeError("the catalogue answer could not be made: " + reply.body);
+            return nullptr;
+        }
+        reply.entityTag = http::EntityTag::of(reply.body);
+        return std::make_shared<const HttpReply>(std::move(reply));
+    };
+    const FormFields none;
+    made->shoppingCategories = keep(shoppingCategories(none));
+    made->recipeCategories = keep(recipeCategories(none));
+    made->cookingTimes = keep(cookingTimes(none));
+    made->noList = keep(recipeList({}));
+
+    auto categories = m_catalogue.recipeCategories();
+    if (!categories)
+        return categories.error();
+    for (const auto& category : *categories)
+        made->recipesOfCategory[category.id] = keep(recipesOfCategory(formWith("id", std::to_string(category.id))));
+    auto times = m_catalogue.cookingTimes();
+    if (!times)
+        return times.error();
+    for (const auto& time : *times)
+        made->recipesOfCookingTime[time.id] = keep(recipesOfCookingTime(formWith("id", std::to_string(time.id))));
+    auto names = m_catalogue.recipeNames();
+    if (!names)
+        return names.error();
+    for (const std::string& name : *names)
+        made->recipeDetails[name] = keep(recipeDetails(formWith("name", name)));
+    auto pages = m_catalogue.contentPages();
+    if (!pages)
+        return pages.error();
+    for (const std::string& page : *pages)
+        made->content[page] = keep(content(formWith("page", page)));
+    if (failed)
+        return *failed;
+    return std::shared_ptr<const Kept>(std::move(made));
+}
+
+http::SharedAnswer RecipeApi::keptShoppingCategories(const FormFields&) const
+{
+    auto current = kept();
+    return current ? current->shoppingCategories : nullptr;
+}
+
+http::SharedAnswer RecipeApi::keptRecipeCategories(const FormFields&) const
+{
+    auto current = kept();
+    return current ? current->recipeCategories : nullptr;
+}
+
+http::SharedAnswer RecipeApi::keptCookingTimes(const FormFields&) const
+{
+    auto current = kept();
+    return current ? current->cookingTimes : nullptr;
+}
+
+http::SharedAnswer RecipeApi::keptRecipesOfCategory(const FormFields& form) const
+{
+    auto current = kept();
+    if (!current)
+        return nullptr;
+    auto id = listIdOf(form);
+    return id ? findKept(current->recipesOfCategory, *id) : current->noList;
+}
+
+http::SharedAnswer RecipeApi::keptRecipesOfCookingTime(const FormFields& form) const
+{
+    auto current = kept();
+    if (!current)
+        return nullptr;
+    auto id = listIdOf(form);
+    return id ? findKept(current->recipesOfCookingTime, *id) : current->noList;
+}
+
+http::SharedAnswer RecipeApi::keptRecipeDetails(const FormFields& form) const
+{
+    auto current = kept();
+    return current ? findKept(current->recipeDetails, form.text("name")) : nullptr;
+}
+
+http::SharedAnswer RecipeApi::keptContent(const FormFields& form) const
+{
+    auto current = kept();
+    return current ? findKept(current->content, form.text("page")) : nullptr;
+}
+
+std::string RecipeApi::utcMinute()
+{
+    std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    gmtime_r(&now, &parts);
+    char text[16] = {};
+    std::strftime(text, sizeof text, "%Y%m%d%H%M", &parts);
+    return text;
+}
+
+void RecipeApi::mount(ApiRouter& router, const std::string& prefix)
+{
+    using KeptLookup = http::SharedAnswer (RecipeApi::*)(const FormFields&) const;
+    struct Endpoint {
+        const char* path;
+        HttpMethod method;
+        KeyCheck key;
+        HttpReply (RecipeApi::*handler)(const FormFields&);
+        KeptLookup lookup;
+    };
+    using M = HttpMethod;
+    using K = KeyCheck;
+    static constexpr Endpoint endpoints[] = {
+        {"/getCategories.php", M::get, K::none, &RecipeApi::shoppingCategories, &RecipeApi::keptShoppingCategories},
+        {"/getItemsCategories.php", M::post, K::none, &RecipeApi::itemCategories, nullptr},
+        {"/getRecipeCategories.php", M::get, K::none, &RecipeApi::recipeCategories, &RecipeApi::keptRecipeCategories},
+        {"/getRecipesCatListOrder.php", M::post, K::none, &RecipeApi::recipesOfCategory,
+         &RecipeApi::keptRecipesOfCategory},
+        {"/getRecipesByTime.php", M::post, K::none, &RecipeApi::recipesOfCookingTime,
+         &RecipeApi::keptRecipesOfCookingTime},
+        {"/getCookingTimes.php", M::post, K::none, &RecipeApi::cookingTimes, &RecipeApi::keptCookingTimes},
+        {"/getRecipeDetails.php", M::post, K::none, &RecipeApi::recipeDetails, &RecipeApi::keptRecipeDetails},
+        {"/getRecipeName.php", M::post, K::none, &RecipeApi::recipeName, nullptr},
+        {"/getImageThumbFromName.php", M::post, K::none, &RecipeApi::thumbnailOfRecipe, nullptr},
+        {"/searchNameIngredient.php", M::post, K::none, &RecipeApi::searchRecipes, nullptr},
+        {"/updateIngredientAdded.php", M::post, K::none, &RecipeApi::ingredientAdded, nullptr},
+        {"/updateShop.php", M::post, K::required, &RecipeApi::storeVisited, nullptr},
+        {"/addUser.php", M::post, K::required, &RecipeApi::addUser, nullptr},
+        {"/getUser.php", M::post, K::required, &RecipeApi::getUser, nullptr},
+        {"/deleteUser.php", M::post, K::required, &RecipeApi::deleteUser, nullptr},
+        {"/updateUserVerified.php", M::post, K::required, &RecipeApi::userVerified, nullptr},
+        {"/getSurvey.php", M::post, K::required, &RecipeApi::getSurvey, nullptr},
+        {"/editSurvey.php", M::post, K::required, &RecipeApi::editSurvey, nullptr},
+        {"/getContent.php", M::post, K::none, &RecipeApi::content, &RecipeApi::keptContent},
+    };
+    // Everything runs on the worker pool but the kept answers: the search
+    // is in memory too, yet a long text costs real time.
+    for (const Endpoint& endpoint : endpoints) {
+        auto handler = endpoint.handler;
+        ApiRouter::CacheLookup cached;
+        if (auto lookup = endpoint.lookup)
+            cached = [this, lookup](const FormFields& form) { return (this->*lookup)(form); };
+        router.add(endpoint.method, prefix + endpoint.path, endpoint.key, RunsOn::storage,
+                   [this, handler](const FormFields& form) { return (this->*handler)(form); }, std::move(cached));
+    }
+}
+
+std::string RecipeApi::addressOf(const std::string& path) const
+{
+    return m_publicUrl + path;
+}
+
+std::optional<int> RecipeApi::listIdOf(const FormFields& form)
+{
+    if (auto id = form.integer("id"))
+        return id;
+    std::string list = form.text("idlist");
+    if (list.size() >= 3 && list.front() == ':' && list.back() == ':')
+        return FormFields::toInteger(std::string_view(list).substr(1, list.size() - 2));
+    return std::nullopt;
+}
+
+HttpReply RecipeApi::recipeList(std::vector<brazzly::recipeMap> recipes) const
+{
+    for (auto& recipe : recipes) {
+        recipe.image = addressOf(recipe.image);
+        recipe.thumbnail = addressOf(recipe.thumbnail);
+    }
+    return jsonReply(brazzly::recipeRows{std::move(recipes)});
+}
+
+HttpReply RecipeApi::shoppingCategories(const FormFields&)
+{
+    auto categories = m_catalogue.shoppingCategories();
+    if (!categories)
+        return storageFailure(categories.error());
+    return jsonReply(brazzly::categoriesRows{std::move(*categories)});
+}
+
+HttpReply RecipeApi::itemCategories(const FormFields& form)
+{
+    auto categories = m_catalogue.itemCategories(form.all("items[]"));
+    if (!categories)
+        return storageFailure(categories.error());
+    // Each id is followed by one space, so the reader's last piece is empty.
+    std::string answer;
+    for (int category : *categories)
+        answer += std::to_string(category) + " ";
+    return HttpReply::text(std::move(answer));
+}
+
+HttpReply RecipeApi::recipeCategories(const FormFields&)
+{
+    auto categories = m_catalogue.recipeCategories();
+    if (!categories)
+        return storageFailure(categories.error());
+    for (auto& category : *categories)
+        category.image = addressOf(category.image);
+    return jsonReply(brazzly::recipecategoriesRows{std::move(*categories)});
+}
+
+HttpReply RecipeApi::recipesOfCategory(const FormFields& form)
+{
+    auto id = listIdOf(form);
+    if (!id)
+        return recipeList({});
+    auto recipes = m_catalogue.recipesOfCategory(*id);
+    if (!recipes)
+        return storageFailure(recipes.error());
+    return recipeList(std::move(*recipes));
+}
+
+HttpReply RecipeApi::recipesOfCookingTime(const FormFields& form)
+{
+    auto id = listIdOf(form);
+    if (!id)
+        return recipeList({});
+    auto recipes = m_catalogue.recipesOfCookingTime(*id);
+    if (!recipes)
+        return storageFailure(recipes.error());
+    return recipeList(std::move(*recipes));
+}
+
+HttpReply RecipeApi::cookingTimes(const FormFields&)
+{
+    auto times = m_catalogue.cookingTimes();
+    if (!times)
+        return storageFailure(times.error());
+    return jsonReply(brazzly::cookingTimeRows{std::move(*times)});
+}
+
+HttpReply RecipeApi::recipeDetails(const FormFields& form)
+{
+    auto found = m_catalogue.recipeNamed(form.text("name"));
+    if (!found)
+        return storageFailure(found.error());
+    // A name we do not know answers an object without "items"; that is
+    // how the app tells "not found" from a recipe.
+    if (!*found)
+        return HttpReply::json("{}");
+    brazzly::recipeDetailsRows& recipe = **found;
+    recipe.image = addressOf(recipe.image);
+    recipe.thumbnail = addressOf(recipe.thumbnail);
+    return jsonReply(recipe);
+}
+
+HttpReply RecipeApi::recipeName(const FormFields& form)
+{
+    std::string id = form.text("id");
+    // A link may carry the recipe's name instead of its number; that name
+    // is handed back as it came, and the app's details request decides
+    // whether it exists.
+    auto number = FormFields::toInteger(id);
+    if (!number)
+        return HttpReply::text(id);
+    auto name = m_catalogue.recipeName(*number);
+    if (!name)
+        return storageFailure(name.error());
+    return HttpReply::text(name->value_or(""));
+}
+
+HttpReply RecipeApi::thumbnailOfRecipe(const FormFields& form)
+{
+    auto found = m_catalogue.thumbnailOf(form.text("recipe"));
+    if (!found)
+        return storageFailure(found.error());
+    if (!*found)
+        return HttpReply::text("");
+    // The folder is the recipe id, the same folder the app's list cells
+    // keep that recipe's thumbnail in.
+    return HttpReply::text(std::to_string((*found)->id) + "~" + addressOf((*found)->thumbnail));
+}
+
+HttpReply RecipeApi::searchRecipes(const FormFields& form)
+{
+    // Results keep recorder and hidden at 0: they come in match order and
+    // only published recipes are found.
+    brazzly::recipeRows answer{std::vector<brazzly::recipeMap>()};
+    auto current = kept();
+    if (!current)
+        return jsonReply(answer);
+    for (const auto& result : current->search->search(form.text("ingredients"))) {
+        answer.recipes->push_back({.id = result.recipe->id,
+                                   .name = result.recipe->name,
+                                   .image = addressOf(result.recipe->image),
+                                   .thumbnail = addressOf(result.recipe->thumbnail),
+                                   .combolist = result.combolist,
+                                   .cat_id = result.recipe->categoryId});
+    }
+    return jsonReply(answer);
+}
+
+HttpReply RecipeApi::ingredientAdded(const FormFields& form)
+{
+    auto item = form.integer("id");
+    if (!item)
+        return HttpReply::text("no item");
+    auto counted = m_users.countIngredientAdded(*item);
+    if (!counted)
+        return storageFailure(counted.error());
+    return HttpReply::text(*counted ? "success" : "unknown item");
+}
+
+HttpReply RecipeApi::storeVisited(const FormFields&)
+{
+    if (auto status = m_users.countStoreVisit(m_clock()); !status)
+        return storageFailure(status.error());
+    return HttpReply::text("success");
+}
+
+HttpReply RecipeApi::addUser(const FormFields& form)
+{
+    UserStore::User user;
+    user.userid = form.text("userid");
+    if (user.userid.empty())
+        return HttpReply::text("failed: no userid");
+    user.username = form.text("username");
+    user.email = form.text("email");
+    user.postcode = form.text("postcode");
+    user.phonenumber = form.text("phonenumber");
+    user.measuring = form.integer("measuring").value_or(0);
+    if (auto status = m_users.saveUser(user); !status)
+        return storageFailure(status.error());
+    return HttpReply::text("success");
+}
+
+HttpReply RecipeApi::getUser(const FormFields& form)
+{
+    auto found = m_users.findUser(form.text("userid"));
+    if (!found)
+        return storageFailure(found.error());
+    // An unknown user gets the record with its defaults: nothing known,
+    // not verified.
+    UserStore::User user = found->value_or(UserStore::User{});
+    return jsonReply(brazzly::appUser{.username = user.username,
+                                      .postcode = user.postcode,
+                                      .phonenumber = user.phonenumber,
+                                      .measuring = user.measuring,
+                                      .verified = user.verified,
+                                      .verifieddate = user.verifieddate});
+}
+
+HttpReply RecipeApi::deleteUser(const FormFields& form)
+{
+    auto deleted = m_users.deleteUser(form.text("userid"));
+    if (!deleted)
+        return storageFailure(deleted.error());
+    return HttpReply::text(*deleted ? "success" : "no such user");
+}
+
+HttpReply RecipeApi::userVerified(const FormFields& form)
+{
+    std::string userid = form.text("userid");
+    if (userid.empty())
+        return HttpReply::text("");
+    auto date = m_users.markVerified(userid, m_clock());
+    if (!date)
+        return storageFailure(date.error());
+    // An unknown user answers nothing, which the app leaves alone.
+    return HttpReply::text(date->value_or(""));
+}
+
+HttpReply RecipeApi::getSurvey(const FormFields& form)
+{
+    std::string userid = form.text("userid");
+    auto found = m_users.findSurvey(userid);
+    if (!found)
+        return storageFailure(found.error());
+    if (*found)
+        return jsonReply(**found);
+    // No saved survey answers the user's id with no comment and no stars.
+    brazzly::surveyMap none;
+    none.userid = userid;
+    return jsonReply(none);
+}
+
+HttpReply RecipeApi::editSurvey(const FormFields& form)
+{
+    brazzly::surveyMap survey;
+    survey.userid = form.text("userid");
+    if (survey.userid.empty())
+        return HttpReply::text("failed: no userid");
+    survey.comment = form.text("comment");
+    survey.recipes = ratingOf(form, "recipes");
+    survey.shoppinglist = ratingOf(form, "shoppinglist");
+    survey.easeofuse = ratingOf(form, "easeofuse");
+    survey.layout = ratingOf(form, "layout");
+    survey.price = ratingOf(form, "price");
+    if (auto status = m_users.saveSurvey(survey); !status)
+        return storageFailure(status.error());
+    return HttpReply::text("success");
+}
+
+HttpReply RecipeApi::content(const FormFields& form)
+{
+    auto rows = m_catalogue.contentOf(form.text("page"));
+    if (!rows)
+        return storageFailure(rows.error());
+    return jsonReply(brazzly::contentRows{std::move(*rows)});
+}
+
+} // namespace server

@@ -1,0 +1,563 @@
+// One connection, from its first byte to its close, on the single I/O
+// thread its socket belongs to, so nothing here needs a lock:
+//
+//   idle ──first byte──▶ head ──▶ body ──▶ answering ──▶ writing ─┐
+//    ▲     (keep-alive     (head    (body     (handler,      (send │
+//    │      deadline)      deadline) deadline) worker or     deadline)
+//    │                                          parked)             │
+//    └──────────────────────── keep-alive ◀─────────────────────────┘
+//
+// A refusal (400, 413, 431) is written with "Connection: close"; what the
+// client still sends is read and dropped for a moment (a lingering close)
+// so it sees the answer instead of a reset.
+
+#include "server/http/HttpConnection.h"
+
+#include "server/http/EntityTag.h"
+#include "server/http/RequestTarget.h"
+
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+#include <array>
+#include <chrono>
+#include <ctime>
+#include <optional>
+
+namespace server::http {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace bhttp = boost::beast::http;
+using tcp = asio::ip::tcp;
+using SteadyClock = std::chrono::steady_clock;
+
+void ConnectionHub::enter(ConnectionControl* connection, std::weak_ptr<ConnectionControl> handle)
+{
+    std::lock_guard lock(m_mutex);
+    m_connections.emplace(connection, std::move(handle));
+}
+
+void ConnectionHub::leave(ConnectionControl* connection)
+{
+    std::lock_guard lock(m_mutex);
+    m_connections.erase(connection);
+}
+
+void ConnectionHub::forEachConnection(const std::function<void(ConnectionControl&)>& action)
+{
+    std::vector<std::shared_ptr<ConnectionControl>> alive;
+    {
+        std::lock_guard lock(m_mutex);
+        alive.reserve(m_connections.size());
+        for (auto& [raw, handle] : m_connections) {
+            if (auto connection = handle.lock())
+                alive.push_back(std::move(connection));
+        }
+    }
+    for (auto& connection : alive)
+        action(*connection);
+}
+
+void ConnectionHub::requestBegan()
+{
+    std::lock_guard lock(m_mutex);
+    ++m_busy;
+}
+
+void ConnectionHub::requestEnded()
+{
+    std::lock_guard lock(m_mutex);
+    if (--m_busy == 0)
+        m_quiet.notify_all();
+}
+
+bool ConnectionHub::waitUntilQuiet(std::chrono::milliseconds longest)
+{
+    std::unique_lock lock(m_mutex);
+    return m_quiet.wait_for(lock, longest, [this] { return m_busy == 0; });
+}
+
+namespace {
+
+const char* reasonOf(int status)
+{
+    switch (status) {
+    case 100: return "Continue";
+    case 200: return "OK";
+    case 201: return "Created";
+    case 204: return "No Content";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 303: return "See Other";
+    case 304: return "Not Modified";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 409: return "Conflict";
+    case 410: return "Gone";
+    case 413: return "Payload Too Large";
+    case 415: return "Unsupported Media Type";
+    case 429: return "Too Many Requests";
+    case 431: return "Request Header Fields Too Large";
+    case 500: return "Internal Server Error";
+    case 501: return "Not Implemented";
+    case 503: return "Service Unavailable";
+    default: return status < 400 ? "OK" : status < 500 ? "Request Refused" : "Server Error";
+    }
+}
+
+// The client went away, or was too slow: nothing to answer.
+bool endsTheConnection(const beast::error_code& error)
+{
+    return error == bhttp::error::end_of_stream || error == asio::error::eof || error == beast::error::timeout ||
+           (error && error.category() == asio::error::get_system_category());
+}
+
+bool carriesNoBody(int status)
+{
+    return status < 200 || status == 204 || status == 304;
+}
+
+// The Date header's value, made at most once a second on each thread.
+const std::string& dateNow()
+{
+    thread_local std::time_t shownSecond = 0;
+    thread_local std::string shown;
+    std::time_t now = std::time(nullptr);
+    if (now != shownSecond) {
+        std::tm parts{};
+        gmtime_r(&now, &parts);
+        char text[64] = {};
+        std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S GMT", &parts);
+        shown = text;
+        shownSecond = now;
+    }
+    return shown;
+}
+
+void appendHeader(std::string& head, std::string_view name, std::string_view value)
+{
+    head.append(name);
+    head.append(": ");
+    head.append(value);
+    head.append("\r\n");
+}
+
+// The fields of the head joined the way a list header reads, "a, b".
+template <class Name>
+std::string joinedFields(const bhttp::request_header<>& head, Name name)
+{
+    std::string joined;
+    auto range = head.equal_range(name);
+    for (auto field = range.first; field != range.second; ++field) {
+        if (!joined.empty())
+            joined += ", ";
+        joined.append(field->value().data(), field->value().size());
+    }
+    return joined;
+}
+
+std::size_t countOf(const bhttp::request_header<>& head, bhttp::field name)
+{
+    auto range = head.equal_range(name);
+    return static_cast<std::size_t>(std::distance(range.first, range.second));
+}
+
+// One way of saying how long the body is, said once. Anything else could
+// be read one way here and another way by a proxy in front.
+bool hasSoundFraming(const bhttp::request_header<>& head)
+{
+    const std::size_t lengths = countOf(head, bhttp::field::content_length);
+    const std::size_t encodings = countOf(head, bhttp::field::transfer_encoding);
+    if (lengths > 1 || encodings > 1 || (lengths && encodings))
+        return false;
+    if (lengths) {
+        auto value = head[bhttp::field::content_length];
+        if (value.empty() || value.find(',') != beast::string_view::npos)
+            return false;
+    }
+    if (encodings) {
+        if (head.version() < 11)
+            return false;
+        auto value = head[bhttp::field::transfer_encoding];
+        while (!value.empty() && (value.back() == ' ' || value.back() == '\t'))
+            value.remove_suffix(1);
+        while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+            value.remove_prefix(1);
+        if (!beast::iequals(value, "chunked"))
+            return false;
+    }
+    return true;
+}
+
+class Connection final : public AnswerChannel,
+                         public ConnectionControl,
+                         public std::enable_shared_from_this<Connection> {
+public:
+    Connection(tcp::socket socket, std::shared_ptr<ConnectionHub> hub, std::shared_ptr<asio::io_context> context)
+        : m_context(std::move(context)), m_stream(std::move(socket)), m_parkTimer(m_stream.get_executor()),
+          m_hub(std::move(hub))
+    {
+        beast::error_code ignored;
+        auto peer = m_stream.socket().remote_endpoint(ignored);
+        m_peer = ignored ? std::string() : peer.address().to_string();
+        m_stream.socket().set_option(tcp::no_delay(true), ignored);
+    }
+
+    void start()
+    {
+        m_hub->enter(this, weak_from_this());
+        readHead();
+    }
+
+    void send(SharedAnswer answer) override
+    {
+        if (m_hub->finished)
+            return;
+        asio::dispatch(m_stream.get_executor(),
+                       [self = shared_from_this(), answer = std::move(answer)]() mutable { self->write(std::move(answer)); });
+    }
+
+    void startTimer(std::chrono::milliseconds wait, std::function<void()> due) override
+    {
+        if (m_hub->finished)
+            return;
+        asio::dispatch(m_stream.get_executor(), [self = shared_from_this(), wait, due = std::move(due)]() mutable {
+            if (self->m_phase != Phase::answering)
+                return;
+            self->m_parkTimer.expires_after(wait);
+            self->m_parkTimer.async_wait([due = std::move(due)](beast::error_code error) {
+                if (!error)
+                    due();
+            });
+        });
+    }
+
+    void closeIfIdle() override
+    {
+        asio::dispatch(m_stream.get_executor(), [self = shared_from_this()] {
+            bool nothingYet = self->m_phase == Phase::idle ||
+                              (self->m_phase == Phase::head && self->m_parser && !self->m_parser->got_some() &&
+                               self->m_buffer.size() == 0);
+            if (nothingYet)
+                self->close();
+        });
+    }
+
+    void closeNow() override
+    {
+        asio::dispatch(m_stream.get_executor(), [self = shared_from_this()] { self->close(); });
+    }
+
+private:
+    enum class Phase { idle, head, body, answering, writing, lingering, closed };
+
+    const HttpLimits& limits() const { return m_hub->limits; }
+
+    // Between requests: nothing is owed, so the keep-alive deadline runs
+    // until the next request's first byte.
+    void awaitNextRequest()
+    {
+        if (m_hub->stopping)
+            return close();
+        if (m_buffer.size() > 0)
+            return readHead();
+        m_phase = Phase::idle;
+        m_stream.expires_after(limits().keepAliveTimeout);
+        m_stream.async_read_some(m_buffer.prepare(4096), [self = shared_from_this()](beast::error_code error,
+                                                                                     std::size_t got) {
+            if (error || self->m_phase == Phase::closed)
+                return self->close();
+            self->m_buffer.commit(got);
+            self->readHead();
+        });
+    }
+
+    void readHead()
+    {
+        m_phase = Phase::head;
+        m_parser.emplace();
+        m_parser->header_limit(static_cast<std::uint32_t>(std::min<std::size_t>(limits().largestHead, UINT32_MAX)));
+        m_parser->body_limit(limits().largestBody);
+        m_stream.expires_after(limits().headTimeout);
+        bhttp::async_read_header(m_stream, m_buffer, *m_parser,
+                                 [self = shared_from_this()](beast::error_code error, std::size_t) {
+                                     self->headRead(error);
+                                 });
+    }
+
+    void headRead(beast::error_code error)
+    {
+        if (m_phase == Phase::closed)
+            return;
+        if (error == bhttp::error::header_limit)
+            return refuse(431, "Request Header Fields Too Large");
+        if (error == bhttp::error::body_limit)
+            return refuse(413, "Payload Too Large");
+        if (endsTheConnection(error))
+            return close();
+        if (error)
+            return refuse(400, "Bad Request");
+        const auto& head = m_parser->get().base();
+        m_keepAlive = m_parser->get().keep_alive();
+        m_oldVersion = head.version() < 11;
+        if (!hasSoundFraming(head))
+            return refuse(400, "Bad Request: the body's length is not said once and one way");
+        if (countOf(head, bhttp::field::host) > 1 || (!m_oldVersion && countOf(head, bhttp::field::host) == 0))
+            return refuse(400, "Bad Request: one Host header is needed");
+        if (auto host = head[bhttp::field::host]; !host.empty() || !m_oldVersion) {
+            if (!m_hub->service.hosts.allows(std::string_view(host.data(), host.size())))
+                return refuse(400, "Bad Request: this server does not answer for that host name");
+        }
+        beginRequest();
+        if (m_parser->is_done())
+            return dispatch();
+        if (beast::iequals(head[bhttp::field::expect], "100-continue"))
+            return sendContinue();
+        readBody();
+    }
+
+    void sendContinue()
+    {
+        static constexpr std::string_view proceed = "HTTP/1.1 100 Continue\r\n\r\n";
+        m_stream.expires_after(limits().sendTimeout);
+        asio::async_write(m_stream, asio::buffer(proceed.data(), proceed.size()),
+                          [self = shared_from_this()](beast::error_code error, std::size_t) {
+                              if (error)
+                                  return self->close();
+                              self->readBody();
+                          });
+    }
+
+    void readBody()
+    {
+        m_phase = Phase::body;
+        m_stream.expires_after(limits().bodyTimeout);
+        bhttp::async_read(m_stream, m_buffer, *m_parser, [self = shared_from_this()](beast::error_code error, std::size_t) {
+            self->bodyRead(error);
+        });
+    }
+
+    void bodyRead(beast::error_code error)
+    {
+        if (m_phase == Phase::closed)
+            return;
+        if (error == bhttp::error::body_limit)
+            return refuse(413, "Payload Too Large");
+        if (endsTheConnection(error))
+            return close();
+        if (error)
+            return refuse(400, "Bad Request");
+        dispatch();
+    }
+
+    void beginRequest()
+    {
+        m_headDone = SteadyClock::now();
+        m_inRequest = true;
+        m_hub->requestBegan();
+    }
+
+    void endRequest()
+    {
+        if (!m_inRequest)
+            return;
+        m_inRequest = false;
+        m_hub->requestEnded();
+    }
+
+    std::shared_ptr<HttpRequest> takeRequest()
+    {
+        auto message = m_parser->release();
+        auto request = std::make_shared<HttpRequest>();
+        request->method = std::string(message.method_string());
+        auto target = message.target();
+        RequestTarget::split(std::string_view(target.data(), target.size()), request->path, request->query);
+        auto type = message[bhttp::field::content_type];
+        request->contentType.assign(type.data(), type.size());
+        request->ifNoneMatch = joinedFields(message.base(), bhttp::field::if_none_match);
+        request->remoteAddress = m_hub->clients.of(m_peer, joinedFields(message.base(), beast::string_view("X-Forwarded-For")));
+        request->body = std::move(message.body());
+        m_parser.reset();
+        return request;
+    }
+
+    void dispatch()
+    {
+        m_phase = Phase::answering;
+        m_stream.expires_never();
+        auto request = takeRequest();
+        m_request = request;
+        // The handler may answer before it returns; write() then runs
+        // right here, so nothing may follow this call.
+        m_hub->service.handler(HttpExchange(std::move(request), shared_from_this()));
+    }
+
+    void write(SharedAnswer answer)
+    {
+        if (m_phase != Phase::answering)
+            return;
+        m_parkTimer.cancel();
+        m_phase = Phase::writing;
+        m_answer = std::move(answer);
+        const HttpAnswer& sent = *m_answer;
+        m_status = sent.status;
+        if (sent.status == 200 && !m_request->ifNoneMatch.empty() &&
+            EntityTag::matches(m_request->ifNoneMatch, sent.entityTag))
+            m_status = 304;
+        if (m_hub->stopping)
+            m_keepAlive = false;
+        const bool withBody = !carriesNoBody(m_status) && !m_request->isHead();
+        composeHead(sent);
+        std::array<asio::const_buffer, 2> buffers{
+            asio::buffer(m_head), withBody ? asio::buffer(sent.body) : asio::const_buffer()};
+        m_stream.expires_after(limits().sendTimeout);
+        asio::async_write(m_stream, buffers, [self = shared_from_this()](beast::error_code error, std::size_t) {
+            self->written(error);
+        });
+    }
+
+    void composeHead(const HttpAnswer& sent)
+    {
+        m_head.clear();
+        m_head.append("HTTP/1.1 ");
+        m_head.append(std::to_string(m_status));
+        m_head.push_back(' ');
+        m_head.append(reasonOf(m_status));
+        m_head.append("\r\n");
+        if (m_status != 304) {
+            appendHeader(m_head, "Content-Type", sent.contentType);
+            if (!carriesNoBody(m_status))
+                appendHeader(m_head, "Content-Length", std::to_string(sent.body.size()));
+        }
+        if (!sent.entityTag.empty())
+            appendHeader(m_head, "ETag", sent.entityTag);
+        for (const auto& [name, value] : sent.headers)
+            appendHeader(m_head, name, value);
+        appendHeader(m_head, "Date", dateNow());
+        if (!m_keepAlive)
+            appendHeader(m_head, "Connection", "close");
+        else if (m_oldVersion)
+            appendHeader(m_head, "Connection", "keep-alive");
+        m_head.append("\r\n");
+    }
+
+    void written(beast::error_code error)
+    {
+        if (m_phase == Phase::closed)
+            return;
+        logAnswer();
+        m_answer.reset();
+        m_request.reset();
+        endRequest();
+        if (error)
+            return close();
+        if (!m_keepAlive)
+            return closeAfterAnswer();
+        awaitNextRequest();
+    }
+
+    void logAnswer()
+    {
+        if (!m_hub->service.log)
+            return;
+        double milliseconds = std::chrono::duration<double, std::milli>(SteadyClock::now() - m_headDone).count();
+        m_hub->service.log(*m_request, m_status, milliseconds);
+    }
+
+    // A refusal ends the connection: what follows in the stream cannot be
+    // trusted to start a request.
+    void refuse(int status, std::string message)
+    {
+        if (!m_inRequest)
+            beginRequest();
+        m_keepAlive = false;
+        auto request = std::make_shared<HttpRequest>();
+        if (m_parser && m_parser->is_header_done()) {
+            const auto& head = m_parser->get().base();
+            request->method = std::string(head.method_string());
+            auto target = head.target();
+            RequestTarget::split(std::string_view(target.data(), target.size()), request->path, request->query);
+        } else {
+            request->method = "-";
+            request->path = "-";
+        }
+        m_parser.reset();
+        m_request = std::move(request);
+        m_phase = Phase::answering;
+        write(std::make_shared<const HttpAnswer>(HttpAnswer::failure(status, std::move(message))));
+    }
+
+    void closeAfterAnswer()
+    {
+        beast::error_code ignored;
+        m_stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+        m_phase = Phase::lingering;
+        m_buffer.consume(m_buffer.size());
+        m_stream.expires_after(limits().lingerTime);
+        linger();
+    }
+
+    void linger()
+    {
+        m_stream.async_read_some(m_buffer.prepare(16 * 1024), [self = shared_from_this()](beast::error_code error,
+                                                                                          std::size_t) {
+            if (error || self->m_phase != Phase::lingering)
+                return self->close();
+            self->m_buffer.consume(self->m_buffer.size());
+            self->linger();
+        });
+    }
+
+    void close()
+    {
+        if (m_phase == Phase::closed)
+            return;
+        m_phase = Phase::closed;
+        m_parkTimer.cancel();
+        beast::error_code ignored;
+        m_stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
+        m_stream.close();
+        endRequest();
+        m_hub->leave(this);
+        m_hub->open.fetch_sub(1);
+        if (m_hub->connectionClosed)
+            m_hub->connectionClosed();
+    }
+
+    std::shared_ptr<asio::io_context> m_context;
+    beast::tcp_stream m_stream;
+    beast::flat_buffer m_buffer;
+    asio::steady_timer m_parkTimer;
+    std::shared_ptr<ConnectionHub> m_hub;
+    std::string m_peer;
+    std::optional<bhttp::request_parser<bhttp::string_body>> m_parser;
+    Phase m_phase = Phase::head;
+    bool m_inRequest = false;
+    bool m_keepAlive = true;
+    bool m_oldVersion = false;
+    SteadyClock::time_point m_headDone;
+    std::shared_ptr<const HttpRequest> m_request;
+    SharedAnswer m_answer;
+    int m_status = 0;
+    std::string m_head;
+};
+
+} // namespace
+
+void serveConnection(tcp::socket socket, std::shared_ptr<ConnectionHub> hub, std::shared_ptr<asio::io_context> context)
+{
+    auto executor = socket.get_executor();
+    asio::post(executor, [socket = std::move(socket), hub = std::move(hub), context = std::move(context)]() mutable {
+        std::make_shared<Connection>(std::move(socket), std::move(hub), std::move(context))->start();
+    });
+}
+
+} // namespace server::http

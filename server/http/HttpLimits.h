@@ -1,0 +1,47 @@
+#pragma once
+// What one connection may take from the server: how long each part of a
+// request may take to arrive, how large it may be, and how many
+// connections may be open at once. The defaults follow nginx's limits of
+// the same names (server/README.md lists both side by side); every value
+// is a server flag.
+
+#include <chrono>
+#include <cstddef>
+
+namespace server::http {
+
+struct HttpLimits {
+    // The request line and headers, from the first byte (or the accept) to
+    // the blank line. nginx: client_header_timeout.
+    std::chrono::milliseconds headTimeout{10'000};
+    // The whole body, once the head has arrived. nginx: client_body_timeout
+    // (which nginx counts between two reads; ours is for the whole body,
+    // so a client that trickles a byte at a time is cut off too).
+    std::chrono::milliseconds bodyTimeout{30'000};
+    // A kept-alive connection with no request under way. nginx:
+    // keepalive_timeout.
+    std::chrono::milliseconds keepAliveTimeout{75'000};
+    // Writing one answer. nginx: send_timeout.
+    std::chrono::milliseconds sendTimeout{60'000};
+    // After a refusal that leaves part of a request unread, how long the
+    // rest is read and thrown away so the client sees the answer rather
+    // than a reset. nginx: lingering_timeout.
+    std::chrono::milliseconds lingerTime{5'000};
+    // Request line and headers together; larger answers 431. nginx:
+    // large_client_header_buffers 4 8k.
+    std::size_t largestHead = 32 * 1024;
+    // Larger answers 413. nginx: client_max_body_size.
+    std::size_t largestBody = 1024 * 1024;
+    // Beyond this the server stops accepting until one closes; the
+    // kernel's backlog holds the rest. Lowered at start to what the
+    // process may open.
+    std::size_t mostConnections = 16384;
+    // Connections the kernel queues before we accept them; 0 asks for the
+    // system's largest (net.core.somaxconn).
+    int backlog = 0;
+    // How long a stop waits for answers in flight before it closes every
+    // connection.
+    std::chrono::milliseconds stopGrace{10'000};
+};
+
+} // namespace server::http

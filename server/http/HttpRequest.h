@@ -1,0 +1,23 @@
+#pragma once
+// A request as the services see it, read in full: the method, the path
+// (percent escapes decoded, without the query), the raw query, the few
+// headers the services look at, the body, and the address of the client
+// (the proxy's client when the connection comes from a trusted proxy).
+
+#include <string>
+
+namespace server::http {
+
+struct HttpRequest {
+    std::string method;
+    std::string path;
+    std::string query;
+    std::string contentType;
+    std::string ifNoneMatch;
+    std::string body;
+    std::string remoteAddress;
+
+    bool isHead() const { return method == "HEAD"; }
+};
+
+} // namespace server::http

@@ -1,0 +1,378 @@
+// The HTTP layer on its own, on a free loopback port: what it reads, what
+// it refuses before a handler sees anything, how it answers, and how it
+// stops. Limits are set small so the deadlines pass in a fraction of a
+// second.
+
+#include "RawConnection.h"
+
+#include "server/http/HttpServer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <mutex>
+#include <thread>
+
+namespace server::http::test {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+class TestServer {
+public:
+    explicit TestServer(HttpLimits limits = {}, std::vector<std::string> trustedProxies = {},
+                        std::vector<std::string> names = {})
+    {
+        HttpServer::Settings settings;
+        settings.limits = limits;
+        settings.clients = ClientAddress(std::move(trustedProxies));
+        auto listening = HttpServer::listen(std::move(settings));
+        if (!listening)
+            throw std::runtime_error(listening.errorText());
+        server = std::move(*listening);
+        HttpServer::Service service;
+        service.handler = [this](HttpExchange exchange) { handle(exchange); };
+        service.hosts = HostCheck(std::move(names));
+        server->serve(std::move(service));
+    }
+
+    int port() const { return server->port(); }
+
+    // The exchanges parked by /park once `count` have arrived, or those
+    // there are after two seconds.
+    std::vector<HttpExchange> waitForParked(std::size_t count)
+    {
+        for (auto until = Clock::now() + 2s; Clock::now() < until; std::this_thread::sleep_for(5ms)) {
+            std::lock_guard lock(mutex);
+            if (parked.size() >= count)
+                break;
+        }
+        std::lock_guard lock(mutex);
+        return std::exchange(parked, {});
+    }
+
+    std::unique_ptr<HttpServer> server;
+    std::atomic<int> handled{0};
+    std::mutex mutex;
+    std::vector<HttpExchange> parked;
+    std::vector<HttpRequest> seen;
+
+private:
+    void handle(const HttpExchange& exchange)
+    {
+        const HttpRequest& request = exchange.request();
+        ++handled;
+        {
+            std::lock_guard lock(mutex);
+            seen.push_back(request);
+        }
+        if (request.path == "/tagged") {
+            HttpAnswer answer = HttpAnswer::text("tagged body");
+            answer.entityTag = "\"v1\"";
+            exchange.answer(std::move(answer));
+        } else if (request.path == "/park") {
+            std::lock_guard lock(mutex);
+            parked.push_back(exchange);
+        } else if (request.path == "/wait") {
+            exchange.answerAfter(150ms, [] { return HttpAnswer::text("due"); });
+        } else {
+            exchange.answer(HttpAnswer::text(request.method + " " + request.path + " [" + request.body + "] from " +
+                                             request.remoteAddress));
+        }
+    }
+};
+
+std::string get(const std::string& path, const std::string& extra = "")
+{
+    return "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extra + "\r\n";
+}
+
+std::string bodyOf(const std::string& answer)
+{
+    std::size_t end = answer.find("\r\n\r\n");
+    return end == std::string::npos ? std::string() : answer.substr(end + 4);
+}
+
+TEST(HttpServer, AnswersKeepsTheConnectionAndReadsPipelinedRequestsInTurn)
+{
+    TestServer server;
+    RawConnection client(server.port());
+    ASSERT_TRUE(client.send(get("/one") + "POST /two HTTP/1.1\r\nHost: localhost\r\nContent-Length: 3\r\n\r\nabc"));
+    std::string first = client.readAnswer();
+    std::string second = client.readAnswer();
+    EXPECT_EQ(first.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << first;
+    EXPECT_NE(first.find("Content-Type: text/plain; charset=utf-8\r\n"), std::string::npos) << first;
+    EXPECT_EQ(bodyOf(first), "GET /one [] from 127.0.0.1");
+    EXPECT_EQ(bodyOf(second), "POST /two [abc] from 127.0.0.1");
+    EXPECT_FALSE(client.closedWithin(100ms)) << "a kept-alive connection stays open";
+}
+
+TEST(HttpServer, ABodyIsReadOnEveryMethodSoNoSecondRequestHidesInIt)
+{
+    TestServer server;
+    const std::string hidden = get("/hidden");
+    RawConnection client(server.port());
+    ASSERT_TRUE(client.send("GET /visible HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Length: " +
+                            std::to_string(hidden.size()) + "\r\n\r\n" + hidden));
+    std::string stream = client.readUntilClosed();
+    EXPECT_EQ(answersIn(stream), 1) << stream;
+    EXPECT_EQ(bodyOf(stream), "GET /visible [" + hidden + "] from 127.0.0.1");
+    EXPECT_EQ(server.handled, 1);
+}
+
+TEST(HttpServer, UnsoundFramingIsRefusedWith400AndTheConnectionCloses)
+{
+    TestServer server;
+    const std::vector<std::string> heads = {
+        "Content-Length: 3\r\nContent-Length: 4\r\n",
+        "Content-Length: 3\r\nContent-Length: 3\r\n",
+        "Content-Length: 3, 3\r\n",
+        "Content-Length: 3\r\nTransfer-Encoding: chunked\r\n",
+        "Transfer-Encoding: chunked\r\nContent-Length: 3\r\n",
+        "Transfer-Encoding: gzip\r\n",
+        "Transfer-Encoding: gzip, chunked\r\n",
+        "Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n",
+        "Content-Length: -3\r\n",
+    };
+    for (const std::string& head : heads) {
+        RawConnection client(server.port());
+        ASSERT_TRUE(client.send("POST /x HTTP/1.1\r\nHost: 127.0.0.1\r\n" + head + "\r\nabc" + get("/smuggled")));
+        std::string stream = client.readUntilClosed();
+        EXPECT_EQ(stream.rfind("HTTP/1.1 400 ", 0), 0u) << head << stream;
+        EXPECT_EQ(answersIn(stream), 1) << head << stream;
+        EXPECT_NE(stream.find("Connection: close\r\n"), std::string::npos) << head;
+    }
+    EXPECT_EQ(server.handled, 0);
+    // A chunked body, said once, is read.
+    RawConnection chunked(server.port());
+    ASSERT_TRUE(chunked.send("POST /c HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n"
+                             "3\r\nabc\r\n0\r\n\r\n"));
+    EXPECT_EQ(bodyOf(chunked.readAnswer()), "POST /c [abc] from 127.0.0.1");
+}
+
+TEST(HttpServer, HeadsAndBodiesOverTheirLimitsAreRefused)
+{
+    HttpLimits limits;
+    limits.largestHead = 2048;
+    limits.largestBody = 100;
+    TestServer server(limits);
+    struct Case {
+        std::string request;
+        const char* status;
+    };
+    const std::vector<Case> cases = {
+        {get("/big", "X-Filler: " + std::string(4096, 'a') + "\r\n"), "HTTP/1.1 431 "},
+        {"POST /big HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 101\r\n\r\n" + std::string(101, 'b'),
+         "HTTP/1.1 413 "},
+        {"POST /big HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n80\r\n" + std::string(128, 'c') +
+             "\r\n0\r\n\r\n",
+         "HTTP/1.1 413 "},
+    };
+    for (const Case& c : cases) {
+        RawConnection client(server.port());
+        ASSERT_TRUE(client.send(c.request));
+        std::string answer = client.readUntilClosed();
+        EXPECT_EQ(answer.rfind(c.status, 0), 0u) << answer.substr(0, 200);
+    }
+    EXPECT_EQ(server.handled, 0);
+    RawConnection fits(server.port());
+    ASSERT_TRUE(fits.send("POST /fits HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100\r\n\r\n" +
+                          std::string(100, 'd')));
+    EXPECT_EQ(fits.readAnswer().rfind("HTTP/1.1 200 ", 0), 0u);
+}
+
+TEST(HttpServer, ASlowClientIsCutOffWhileOthersAreServed)
+{
+    HttpLimits limits;
+    limits.headTimeout = 400ms;
+    limits.bodyTimeout = 400ms;
+    TestServer server(limits);
+    RawConnection slowHead(server.port());
+    RawConnection slowBody(server.port());
+    ASSERT_TRUE(slowBody.send("POST /slow HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 50\r\n\r\n"));
+    const auto began = Clock::now();
+    const std::string head = get("/slow");
+    bool headCut = false;
+    bool bodyCut = false;
+    // A byte every 50 ms on both: neither ever finishes in time.
+    for (std::size_t i = 0; i < head.size() && Clock::now() - began < 2s && !(headCut && bodyCut); ++i) {
+        headCut = headCut || !slowHead.send(head.substr(i, 1)) || slowHead.closedWithin(0ms);
+        bodyCut = bodyCut || !slowBody.send("x") || slowBody.closedWithin(0ms);
+        RawConnection other(server.port());
+        ASSERT_TRUE(other.send(get("/other")));
+        EXPECT_EQ(other.readAnswer(1s).rfind("HTTP/1.1 200 ", 0), 0u) << "another client waited";
+        std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_TRUE(headCut || slowHead.closedWithin(200ms));
+    EXPECT_TRUE(bodyCut || slowBody.closedWithin(200ms));
+    EXPECT_LT(Clock::now() - began, 1500ms);
+}
+
+TEST(HttpServer, AnIdleKeptAliveConnectionIsClosedAfterItsTimeout)
+{
+    HttpLimits limits;
+    limits.keepAliveTimeout = 200ms;
+    TestServer server(limits);
+    RawConnection client(server.port());
+    ASSERT_TRUE(client.send(get("/first")));
+    ASSERT_EQ(client.readAnswer().rfind("HTTP/1.1 200 ", 0), 0u);
+    EXPECT_FALSE(client.closedWithin(100ms));
+    EXPECT_TRUE(client.closedWithin(1s));
+}
+
+TEST(HttpServer, OnlyTheServedHostNamesAreAnswered)
+{
+    TestServer server({}, {}, {"recipes.example"});
+    struct Case {
+        std::string head;
+        bool answered;
+    };
+    const std::vector<Case> cases = {
+        {"Host: recipes.example\r\n", true},
+        {"Host: RECIPES.example:8080\r\n", true},
+        {"Host: localhost:1234\r\n", true},
+        {"Host: 127.0.0.1\r\n", true},
+        {"Host: [::1]:80\r\n", true},
+        {"Host: rebound.attacker.example\r\n", false},
+        {"Host: recipes.example.attacker.example\r\n", false},
+        {"", false},
+        {"Host: recipes.example\r\nHost: attacker.example\r\n", false},
+    };
+    for (const Case& c : cases) {
+        RawConnection client(server.port());
+        ASSERT_TRUE(client.send("GET /page HTTP/1.1\r\n" + c.head + "\r\n"));
+        std::string answer = client.readAnswer();
+        EXPECT_EQ(answer.rfind(c.answered ? "HTTP/1.1 200 " : "HTTP/1.1 400 ", 0), 0u) << c.head << answer;
+    }
+}
+
+TEST(HttpServer, AMatchingEntityTagAnswers304WithoutABodyAndHeadLeavesTheBodyOut)
+{
+    TestServer server;
+    struct Case {
+        std::string request;
+        const char* status;
+        const char* body;
+    };
+    const std::vector<Case> cases = {
+        {get("/tagged"), "HTTP/1.1 200 ", "tagged body"},
+        {get("/tagged", "If-None-Match: \"v1\"\r\n"), "HTTP/1.1 304 ", ""},
+        {get("/tagged", "If-None-Match: \"v0\", W/\"v1\"\r\n"), "HTTP/1.1 304 ", ""},
+        {get("/tagged", "If-None-Match: *\r\n"), "HTTP/1.1 304 ", ""},
+        {get("/tagged", "If-None-Match: \"v2\"\r\n"), "HTTP/1.1 200 ", "tagged body"},
+        {get("/untagged", "If-None-Match: *\r\n"), "HTTP/1.1 200 ", "GET /untagged [] from 127.0.0.1"},
+        {"HEAD /tagged HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", "HTTP/1.1 200 ", ""},
+    };
+    for (const Case& c : cases) {
+        RawConnection client(server.port());
+        ASSERT_TRUE(client.send(c.request + get("/after", "Connection: close\r\n")));
+        std::string stream = client.readUntilClosed();
+        EXPECT_EQ(stream.rfind(c.status, 0), 0u) << c.request << stream;
+        // The next answer follows the first one's end exactly.
+        std::size_t next = stream.find("HTTP/1.1 200 OK", 1);
+        ASSERT_NE(next, std::string::npos) << c.request << stream;
+        const std::string first = stream.substr(0, next);
+        EXPECT_EQ(bodyOf(first), c.body) << c.request;
+        const bool tagged = c.request.find("/tagged") != std::string::npos;
+        EXPECT_EQ(first.find("ETag: \"v1\"\r\n") != std::string::npos, tagged) << c.request;
+    }
+    RawConnection head(server.port());
+    ASSERT_TRUE(head.send("HEAD /tagged HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n"));
+    EXPECT_NE(head.readUntilClosed().find("Content-Length: 11\r\n"), std::string::npos) << "the GET's length";
+}
+
+TEST(HttpServer, AParkedExchangeIsAnsweredByItsDeadlineOrByWhoeverComesFirst)
+{
+    TestServer server;
+    RawConnection waiting(server.port());
+    ASSERT_TRUE(waiting.send(get("/wait")));
+    EXPECT_EQ(bodyOf(waiting.readAnswer()), "due");
+
+    RawConnection parked(server.port());
+    ASSERT_TRUE(parked.send(get("/park")));
+    std::vector<HttpExchange> exchanges = server.waitForParked(1);
+    ASSERT_EQ(exchanges.size(), 1u);
+    std::thread([exchange = exchanges.front()] {
+        EXPECT_TRUE(exchange.answer(HttpAnswer::text("from another thread")));
+        EXPECT_FALSE(exchange.answer(HttpAnswer::text("too late")));
+    }).join();
+    EXPECT_EQ(bodyOf(parked.readAnswer()), "from another thread");
+
+    // Let go of unanswered, an exchange answers 500 rather than hang.
+    ASSERT_TRUE(parked.send(get("/park")));
+    exchanges = server.waitForParked(1);
+    ASSERT_EQ(exchanges.size(), 1u);
+    exchanges.clear();
+    EXPECT_EQ(parked.readAnswer().rfind("HTTP/1.1 500 ", 0), 0u);
+}
+
+TEST(HttpServer, AStopFinishesAnswersInFlightAndClosesIdleConnections)
+{
+    TestServer server;
+    RawConnection idle(server.port());
+    ASSERT_TRUE(idle.send(get("/first")));
+    ASSERT_EQ(idle.readAnswer().rfind("HTTP/1.1 200 ", 0), 0u);
+    RawConnection inFlight(server.port());
+    ASSERT_TRUE(inFlight.send(get("/park")));
+    std::vector<HttpExchange> exchanges = server.waitForParked(1);
+    ASSERT_EQ(exchanges.size(), 1u);
+
+    server.server->stopAccepting();
+    EXPECT_TRUE(idle.closedWithin(1s));
+    auto finished = std::async(std::launch::async, [&] { return server.server->finishAnswersInFlight(); });
+    EXPECT_EQ(finished.wait_for(100ms), std::future_status::timeout) << "the stop waits for the answer";
+    exchanges.front().answer(HttpAnswer::text("last one"));
+    EXPECT_TRUE(finished.get());
+    std::string answer = inFlight.readUntilClosed();
+    EXPECT_EQ(bodyOf(answer), "last one");
+    EXPECT_NE(answer.find("Connection: close\r\n"), std::string::npos);
+    RawConnection late(server.port());
+    EXPECT_TRUE(!late.connected() || late.closedWithin(1s) || late.readAnswer(300ms).empty());
+    server.server->stop();
+}
+
+TEST(HttpServer, PastTheConnectionCapNewcomersWaitUntilOneCloses)
+{
+    HttpLimits limits;
+    limits.mostConnections = 2;
+    TestServer server(limits);
+    auto first = std::make_unique<RawConnection>(server.port());
+    RawConnection second(server.port());
+    ASSERT_TRUE(first->send(get("/a")));
+    ASSERT_TRUE(second.send(get("/b")));
+    ASSERT_FALSE(first->readAnswer().empty());
+    ASSERT_FALSE(second.readAnswer().empty());
+    RawConnection third(server.port());
+    ASSERT_TRUE(third.send(get("/c")));
+    EXPECT_EQ(third.readAnswer(300ms), "") << "served past the cap";
+    first.reset();
+    EXPECT_EQ(bodyOf(third.readAnswer()), "GET /c [] from 127.0.0.1");
+}
+
+TEST(HttpServer, ExpectContinueGetsTheGoAheadBeforeTheBody)
+{
+    TestServer server;
+    RawConnection client(server.port());
+    ASSERT_TRUE(client.send("POST /up HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 4\r\nExpect: 100-continue\r\n\r\n"));
+    EXPECT_EQ(client.readAnswer(), "HTTP/1.1 100 Continue\r\n\r\n");
+    ASSERT_TRUE(client.send("data"));
+    EXPECT_EQ(bodyOf(client.readAnswer()), "POST /up [data] from 127.0.0.1");
+}
+
+TEST(HttpServer, TheClientIsTheForwardedAddressOnlyFromATrustedProxy)
+{
+    TestServer trusting({}, {"127.0.0.1"});
+    TestServer plain;
+    const std::string forwarded = "X-Forwarded-For: 203.0.113.9, 198.51.100.4\r\n";
+    RawConnection viaProxy(trusting.port());
+    ASSERT_TRUE(viaProxy.send(get("/who", forwarded)));
+    EXPECT_EQ(bodyOf(viaProxy.readAnswer()), "GET /who [] from 198.51.100.4");
+    RawConnection direct(plain.port());
+    ASSERT_TRUE(direct.send(get("/who", forwarded)));
+    EXPECT_EQ(bodyOf(direct.readAnswer()), "GET /who [] from 127.0.0.1");
+}
+
+} // namespace
+} // namespace server::http::test
