@@ -166,36 +166,24 @@ void BM_RealUserDuringSignInFlood(benchmark::State& state)
         state.SkipWithError(server.error().c_str());
         return;
     }
-    auto signInFrom = [&](const std::string& email, const std::string& source) {
-        AccountRequest request{"POST", "/auth/signIn", {}, "application/json",
+    auto call = [&](const char* operation, const std::string& email, const std::string& source) {
+        AccountRequest request{"POST", std::string("/auth/") + operation, {}, "application/json",
                                R"({"email":")" + email + R"(","password":"grill-master-42"})", source};
         return server.service().handle(request).status;
     };
+    auto signInFrom = [&](const std::string& email, const std::string& source) { return call("signIn", email, source); };
     constexpr int busyClients = 12;
     constexpr int realUsers = 15;
-    for (int i = 0; i < realUsers; ++i) {
-        AccountRequest signUp{"POST", "/auth/signUp", {}, "application/json",
-                              R"({"email":"real)" + std::to_string(i) + R"(@example.org","password":"grill-master-42"})",
-                              "203.0.113." + std::to_string(i + 20)};
-        if (server.service().handle(signUp).status != 200) {
-            state.SkipWithError("sign-up failed");
-            return;
-        }
-    }
-    AccountRequest other{"POST", "/auth/signUp", {}, "application/json",
-                         R"({"email":"idle@example.org","password":"grill-master-42"})", "203.0.113.9"};
-    if (server.service().handle(other).status != 200) {
+    bool signedUp = call("signUp", "idle@example.org", "203.0.113.9") == 200;
+    for (int i = 0; i < realUsers; ++i)
+        signedUp = signedUp && call("signUp", "real" + std::to_string(i) + "@example.org",
+                                    "203.0.113." + std::to_string(i + 20)) == 200;
+    for (int i = 0; i < busyClients; ++i)
+        signedUp = signedUp && call("signUp", "busy" + std::to_string(i) + "@example.org",
+                                    "198.51.100." + std::to_string(i + 1)) == 200;
+    if (!signedUp) {
         state.SkipWithError("sign-up failed");
         return;
-    }
-    for (int i = 0; i < busyClients; ++i) {
-        AccountRequest signUp{"POST", "/auth/signUp", {}, "application/json",
-                              R"({"email":"busy)" + std::to_string(i) + R"(@example.org","password":"grill-master-42"})",
-                              "198.51.100." + std::to_string(i + 1)};
-        if (server.service().handle(signUp).status != 200) {
-            state.SkipWithError("sign-up failed");
-            return;
-        }
     }
     using Clock = std::chrono::steady_clock;
     auto millisecondsOf = [](Clock::duration duration) {
