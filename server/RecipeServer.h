@@ -85,6 +85,9 @@ public:
     // The push service, under "/push" beside the recipe API.
     push::PushService& push() { return *m_push; }
     http::HttpServer& http() { return *m_http; }
+    // Every route but the account service's, for feeding requests in
+    // without a socket.
+    const ApiRouter& router() const { return *m_router; }
 
     static constexpr const char* databaseFileName = "brazzly-server.sqlite";
 

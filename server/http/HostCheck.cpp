@@ -46,10 +46,13 @@ std::string HostCheck::nameOf(std::string_view hostValue)
             return {};
         name = name.substr(0, colon);
     }
-    // "example.com." names the same host as "example.com".
+    // "example.com." names the same host as "example.com"; an empty label
+    // anywhere else ("..", ".example.com", "a..b") names none.
     if (!name.empty() && name.back() == '.')
         name.remove_suffix(1);
-    bool usable = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+    const bool emptyLabel = !name.empty() && (name.front() == '.' || name.back() == '.' ||
+                                              name.find("..") != std::string_view::npos);
+    bool usable = !name.empty() && !emptyLabel && std::all_of(name.begin(), name.end(), [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
                c == ':' || c == '_';
     });

@@ -57,6 +57,10 @@ TEST(HostCheck, TakesTheNameOutOfAHostValue)
                                            {"a:b:c", ""},
                                            {"bad name", ""},
                                            {"evil.example/path", ""},
+                                           {"..", ""},
+                                           {"example.com..", ""},
+                                           {".example.com", ""},
+                                           {"a..b:80", ""},
                                            {"", ""}}) {
         EXPECT_EQ(HostCheck::nameOf(c.value), c.name) << c.value;
     }
