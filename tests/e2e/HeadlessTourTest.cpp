@@ -4,6 +4,7 @@
 
 #include "ChildProcess.h"
 
+#include "platform/base/PlainText.h"
 #include "platform/files/Files.h"
 #include "platform/image/PictureCodec.h"
 #include "shell/TourParser.h"
@@ -13,6 +14,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <regex>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -154,6 +157,43 @@ std::vector<std::string> typedPasswords(const std::vector<shell::TourStep>& step
     return passwords;
 }
 
+// A file the programs wrote, with its mode and bytes.
+struct WrittenFile {
+    std::string name; // relative to the test's folder
+    std::filesystem::perms mode;
+    std::string bytes;
+};
+
+std::vector<WrittenFile> filesUnder(const std::string& root)
+{
+    std::vector<WrittenFile> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        if (!entry.is_regular_file())
+            continue;
+        auto bytes = platform::readFileBytes(entry.path().string());
+        files.push_back({std::filesystem::relative(entry.path(), root).string(), entry.status().permissions(),
+                         bytes.ok() ? std::string(bytes->begin(), bytes->end()) : std::string()});
+    }
+    return files;
+}
+
+bool groupOrOthersMayRead(std::filesystem::perms mode)
+{
+    using std::filesystem::perms;
+    return (mode & (perms::group_all | perms::others_all)) != perms::none;
+}
+
+// Runs of 43 URL-safe base64 characters standing alone: the shape of every
+// token and mailed code the account service makes.
+std::vector<std::string> tokenShapedRuns(const std::string& text)
+{
+    static const std::regex token("(^|[^A-Za-z0-9_-])([A-Za-z0-9_-]{43})(?![A-Za-z0-9_-])");
+    std::vector<std::string> runs;
+    for (auto match = std::sregex_iterator(text.begin(), text.end(), token); match != std::sregex_iterator(); ++match)
+        runs.push_back((*match)[2].str());
+    return runs;
+}
+
 TEST_F(HeadlessTour, DefaultTourPassesAndWritesEveryScreenshot)
 {
     auto steps = shell::TourParser::parseFile(defaultTour);
@@ -180,6 +220,52 @@ TEST_F(HeadlessTour, DefaultTourPassesAndWritesEveryScreenshot)
         EXPECT_EQ(run.errors.find(password), std::string::npos) << "the password is in the app's log";
         EXPECT_EQ(serverLog.find(password), std::string::npos) << "the password is in the server's log";
     }
+
+    // Every file both programs wrote, and what they printed, holds no
+    // secret but where one is kept on purpose, and those places are the
+    // owner's alone. The tokens are read from where the app keeps them.
+    const std::string refreshToken = textOf(folder / "app/secure/account_session");
+    ASSERT_EQ(refreshToken.size(), 43u) << "the app keeps its session's refresh token";
+    const std::string pushDevice = textOf(folder / "app/secure/push_device");
+    std::map<std::string, std::string> secrets{{"the API key", platform::trimBlanks(textOf(folder / "server/api.key"))},
+                                               {"the push sender key",
+                                                platform::trimBlanks(textOf(folder / "server/push-sender.key"))},
+                                               {"the refresh token", refreshToken}};
+    for (std::size_t i = 0; i < passwords.size(); ++i)
+        secrets["typed password " + std::to_string(i + 1)] = passwords[i];
+    if (!pushDevice.empty())
+        secrets["the push device token"] = pushDevice;
+    const std::map<std::string, std::string> keptOnPurpose{{"server/api.key", "the API key"},
+                                                           {"server/push-sender.key", "the push sender key"},
+                                                           {"app/secure/account_session", "the refresh token"},
+                                                           {"app/secure/push_device", "the push device token"}};
+    std::vector<WrittenFile> written = filesUnder(folder / "");
+    written.push_back({"(the tour's output)", std::filesystem::perms::none, run.output});
+    std::size_t databases = 0;
+    for (const WrittenFile& file : written) {
+        databases += file.name.ends_with(".sqlite") || file.name.ends_with(".db") || file.name.ends_with("-wal");
+        for (const auto& [what, secret] : secrets) {
+            ASSERT_GE(secret.size(), 6u) << what;
+            auto kept = keptOnPurpose.find(file.name);
+            const bool allowed = kept != keptOnPurpose.end() && kept->second == what;
+            EXPECT_TRUE(allowed || file.bytes.find(secret) == std::string::npos) << what << " is in " << file.name;
+        }
+        // Tokens nobody keeps (the ID token) show only by their shape.
+        const bool text = file.name.ends_with(".log") || file.name.ends_with(".json") || file.name.front() == '(';
+        if (text) {
+            EXPECT_EQ(tokenShapedRuns(file.bytes), std::vector<std::string>{}) << "a token is in " << file.name;
+        }
+
+        const bool secretFile = keptOnPurpose.contains(file.name) || file.name.starts_with("server/accounts.sqlite") ||
+                                file.name.starts_with("server/outbox/") || file.name.starts_with("app/secure/");
+        if (secretFile) {
+            EXPECT_FALSE(groupOrOthersMayRead(file.mode)) << file.name << " is open to others";
+        }
+    }
+    EXPECT_GE(databases, 3u) << "the scan saw no databases: the folders have moved";
+    for (const char* secretFolder : {"server", "server/outbox", "app/secure"})
+        EXPECT_FALSE(groupOrOthersMayRead(std::filesystem::status(folder / secretFolder).permissions()))
+            << secretFolder << " is open to others";
 
     for (const std::string& shot : shots) {
         std::string path = folder / ("shots/" + shot + ".png");
