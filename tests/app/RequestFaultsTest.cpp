@@ -435,18 +435,15 @@ const std::vector<Row>& rows()
              t.app.client().startSequence(t.app.client().GetUser("u-2", "alex@example.org", {&t.aButton()}));
          },
          [](RequestFaults& t, Fault) { EXPECT_TRUE(t.aButton().interactableFlag()) << "the button stayed off"; }},
+        // Only a date in its own format (12 digits) is stored.
         {"VerifiedDate", "/updateUserVerified.php", "202405181422", R"({"date":202405181422})", Alert::none(),
-         Alert::none(), Alert::none(),
+         Alert::none(), Alert::server("Can't get user data"),
          [](RequestFaults& t) {
              bz_user user = RequestFaults::storedUser();
              ASSERT_TRUE(dvLocalDatabase::instance->dynamicDB->update(user));
              t.app.client().startSequence(t.app.client().UpdateUserVerfied("u-1", "/updateUserVerified.php"));
          },
-         [](RequestFaults& t, Fault fault) {
-             // What a text that came back does to the date is the date rule's.
-             if (failed(fault) || fault == Fault::EmptyBody)
-                 EXPECT_EQ(t.app.userRows().at(0).verifieddate, "000000000000");
-         }},
+         [](RequestFaults& t, Fault) { EXPECT_EQ(t.app.userRows().at(0).verifieddate, "000000000000"); }},
         {"SavedSurvey", "/getSurvey.php", R"({"userid":"u-1","comment":"Great","recipes":5})",
          R"({"recipes":"five","comment":7})", Alert::none(), Alert::none(), Alert::none(),
          [](RequestFaults& t) { t.app.client().startSequence(t.app.client().GetSurvey()); }},
