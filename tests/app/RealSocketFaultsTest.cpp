@@ -50,8 +50,9 @@ protected:
 
     static void TearDownTestSuite()
     {
-        if (s_server)
+        if (s_server) {
             EXPECT_EQ(s_server->stop(10s), 0);
+        }
         s_server.reset();
         std::error_code ignored;
         std::filesystem::remove_all(s_folder, ignored);

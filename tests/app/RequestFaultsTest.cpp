@@ -336,7 +336,7 @@ const std::vector<Row>& rows()
              dvPanelRecipeDetails::instance->_shoppingListBTN->setInteractable(false);
              t.app.client().startSequence(t.app.client().getItemCategoroies({5, 6}));
          },
-         [](RequestFaults& t, Fault fault) {
+         [](RequestFaults&, Fault fault) {
              // Only an answer that came back with text lets the list button go.
              bool answered = !failed(fault) && fault != Fault::EmptyBody;
              EXPECT_EQ(dvPanelRecipeDetails::instance->_shoppingListBTN->interactableFlag(), answered);
@@ -347,7 +347,7 @@ const std::vector<Row>& rows()
          R"({"categories":[{"id":5,"category":"Beef","image":"","catorder":1}]})", R"({"categories":{"id":5}})",
          Alert::none(), Alert::plain("No Internet Connection"), Alert::none(),
          [](RequestFaults& t) { t.app.client().startSequence(t.app.client().getRecipeCategories()); },
-         [](RequestFaults& t, Fault) { EXPECT_EQ(CellLayoutPool::_numberCellLayouts, 0) << "a category cell was placed"; }},
+         [](RequestFaults&, Fault) { EXPECT_EQ(CellLayoutPool::_numberCellLayouts, 0) << "a category cell was placed"; }},
         {"RecipeList", "/getRecipesCatListOrder.php",
          R"({"recipes":[{"id":12,"name":"Smoked Ribs","thumbnail":"","cat_id":1,"recorder":0,"hidden":0}]})",
          R"({"recipes":[{"id":"twelve","name":["Smoked Ribs"]}]})", Alert::none(), Alert::server("Recipes"),
@@ -394,8 +394,9 @@ const std::vector<Row>& rows()
          [](RequestFaults& t, Fault fault) {
              // Without a "~" in the answer the cell shows the waiting picture.
              recipeCell* cell = CellLayoutPool::rows().at(0)->recipeCells.at(0);
-             if (fault == Fault::EmptyBody || fault == Fault::NotJson || fault == Fault::WrongTypes)
+             if (fault == Fault::EmptyBody || fault == Fault::NotJson || fault == Fault::WrongTypes) {
                  EXPECT_EQ(cell->_rawImage->picture(), t.app.manager()._waitingForRealImage);
+             }
          }},
         {"Search", "/searchNameIngredient.php",
          R"({"recipes":[{"id":12,"name":"Smoked Ribs","thumbnail":"","combolist":"1,pork","cat_id":1}]})",
@@ -435,18 +436,15 @@ const std::vector<Row>& rows()
              t.app.client().startSequence(t.app.client().GetUser("u-2", "alex@example.org", {&t.aButton()}));
          },
          [](RequestFaults& t, Fault) { EXPECT_TRUE(t.aButton().interactableFlag()) << "the button stayed off"; }},
+        // Only a date in its own format (12 digits) is stored.
         {"VerifiedDate", "/updateUserVerified.php", "202405181422", R"({"date":202405181422})", Alert::none(),
-         Alert::none(), Alert::none(),
+         Alert::none(), Alert::server("Can't get user data"),
          [](RequestFaults& t) {
              bz_user user = RequestFaults::storedUser();
              ASSERT_TRUE(dvLocalDatabase::instance->dynamicDB->update(user));
              t.app.client().startSequence(t.app.client().UpdateUserVerfied("u-1", "/updateUserVerified.php"));
          },
-         [](RequestFaults& t, Fault fault) {
-             // What a text that came back does to the date is the date rule's.
-             if (failed(fault) || fault == Fault::EmptyBody)
-                 EXPECT_EQ(t.app.userRows().at(0).verifieddate, "000000000000");
-         }},
+         [](RequestFaults& t, Fault) { EXPECT_EQ(t.app.userRows().at(0).verifieddate, "000000000000"); }},
         {"SavedSurvey", "/getSurvey.php", R"({"userid":"u-1","comment":"Great","recipes":5})",
          R"({"recipes":"five","comment":7})", Alert::none(), Alert::none(), Alert::none(),
          [](RequestFaults& t) { t.app.client().startSequence(t.app.client().GetSurvey()); }},
