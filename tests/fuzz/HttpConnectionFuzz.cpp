@@ -66,6 +66,26 @@ struct Exchanged {
     bool reset = false;
 };
 
+// libFuzzer's timer may interrupt the connect; the connection then goes
+// on being made, and is waited for.
+bool connected(int socket, const sockaddr_in& address)
+{
+    if (::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+        return true;
+    if (errno != EINTR)
+        return false;
+    pollfd ready{socket, POLLOUT, 0};
+    while (::poll(&ready, 1, 5000) < 0 && errno == EINTR) {
+    }
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (::getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) {
+        errno = error;
+        return false;
+    }
+    return true;
+}
+
 Exchanged exchange(std::string_view bytes)
 {
     int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -74,8 +94,7 @@ Exchanged exchange(std::string_view bytes)
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<std::uint16_t>(port()));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    FUZZ_CHECK(::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0,
-               std::string("cannot connect: ") + std::strerror(errno));
+    FUZZ_CHECK(connected(socket, address), std::string("cannot connect: ") + std::strerror(errno));
     // Closed with a reset once all is read, so that a thousand connections
     // a second leave no ports waiting out TIME_WAIT.
     const linger reset{1, 0};
