@@ -251,7 +251,8 @@ platform::Sequence recipeCell::LoadImageFromURL(std::string url, std::string fol
         log("picture not stored, its download was cut short: " + url);
         co_return;
     }
-    if (auto stored = PictureWork::store(folderPath, imageName, done.source); !stored)
+    auto storing = PictureWork::storeOnWorker(std::move(folderPath), std::move(imageName), std::move(done.source));
+    if (platform::Status stored = co_await storing; !stored)
         log("cannot store the picture: " + stored.errorText());
 }
 
