@@ -49,7 +49,7 @@ public:
     // Steps. Override what the component needs; all default to nothing.
     virtual void awake() {}
     virtual void start() {}
-    virtual void update(double /*deltaTime*/) {}
+    virtual void update(double /*deltaTime*/) { m_updateIsEmpty = true; }
     // The app lost or regained the input focus; reaches active components.
     virtual void onFocusChanged(bool /*hasFocus*/) {}
     virtual void onDestroy() {}
@@ -110,8 +110,12 @@ private:
 
     Runtime* m_runtime = nullptr;
     ComponentHost* m_host = nullptr;
-    std::size_t m_slot = noSlot; // index in the runtime's component list
+    std::size_t m_slot = noSlot;      // index in the runtime's component list
+    std::size_t m_startSlot = noSlot; // index in its list of components waiting to start
     bool m_started = false;
+    // Set by the default update(): a class without a per-frame step is not
+    // called every frame.
+    bool m_updateIsEmpty = false;
     bool m_destroyed = false;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     std::vector<detail::SequenceTask*> m_sequences;

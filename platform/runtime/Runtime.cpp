@@ -60,9 +60,11 @@ Runtime::~Runtime()
         if (component) {
             component->m_runtime = nullptr;
             component->m_slot = Component::noSlot;
+            component->m_startSlot = Component::noSlot;
         }
     }
     m_components.clear();
+    m_waitingToStart.clear();
     s_current = nullptr;
 }
 
@@ -210,14 +212,17 @@ void Runtime::deliverFocus(bool hasFocus)
 void Runtime::runStartSteps()
 {
     // Components made by a start step are past `count` and start next frame.
-    std::size_t count = m_components.size();
+    std::size_t count = m_waitingToStart.size();
     for (std::size_t i = 0; i < count; ++i) {
-        Component* component = m_components[i];
-        if (!component || component->m_started || !component->isActive())
+        Component* component = m_waitingToStart[i];
+        if (!component || !component->isActive())
             continue;
+        m_waitingToStart[i] = nullptr;
+        component->m_startSlot = Component::noSlot;
         component->m_started = true;
         runGuarded("a start step", [&] { component->start(); });
     }
+    compactWaitingToStart();
 }
 
 void Runtime::runUpdateSteps(double deltaTime)
@@ -225,7 +230,7 @@ void Runtime::runUpdateSteps(double deltaTime)
     std::size_t count = m_components.size();
     for (std::size_t i = 0; i < count; ++i) {
         Component* component = m_components[i];
-        if (!component || !component->m_started || !component->isActive())
+        if (!component || component->m_updateIsEmpty || !component->m_started || !component->isActive())
             continue;
         runGuarded("a per-frame step", [&] { component->update(deltaTime); });
     }
@@ -316,18 +321,40 @@ void Runtime::registerComponent(Component& component)
     component.m_runtime = this;
     component.m_slot = m_components.size();
     m_components.push_back(&component);
+    component.m_startSlot = m_waitingToStart.size();
+    m_waitingToStart.push_back(&component);
 }
 
 void Runtime::forgetComponent(Component& component)
 {
-    // Only blank the slot: a step may be walking the list right now.
-    if (component.m_slot < m_components.size() && m_components[component.m_slot] == &component)
+    // Only blank the slots: a step may be walking the lists right now.
+    if (component.m_slot < m_components.size() && m_components[component.m_slot] == &component) {
         m_components[component.m_slot] = nullptr;
+        m_componentsHaveGaps = true;
+    }
     component.m_slot = Component::noSlot;
+    if (component.m_startSlot < m_waitingToStart.size() && m_waitingToStart[component.m_startSlot] == &component)
+        m_waitingToStart[component.m_startSlot] = nullptr;
+    component.m_startSlot = Component::noSlot;
+}
+
+void Runtime::compactWaitingToStart()
+{
+    std::size_t kept = 0;
+    for (Component* component : m_waitingToStart) {
+        if (!component)
+            continue;
+        component->m_startSlot = kept;
+        m_waitingToStart[kept++] = component;
+    }
+    m_waitingToStart.resize(kept);
 }
 
 void Runtime::compactComponents()
 {
+    if (!m_componentsHaveGaps)
+        return;
+    m_componentsHaveGaps = false;
     std::size_t kept = 0;
     for (Component* component : m_components) {
         // Destroyed components stay listed (the walks skip them) until

@@ -157,6 +157,7 @@ private:
     void registerComponent(Component& component);
     void forgetComponent(Component& component);
     void compactComponents();
+    void compactWaitingToStart();
 
     void deliverQueued();
     void deliver(InputEvent& event);
@@ -177,6 +178,11 @@ private:
     // Every registered component in creation order; null where one was
     // freed during a walk, until compactComponents() runs between frames.
     std::vector<Component*> m_components;
+    bool m_componentsHaveGaps = false;
+    // The components whose start step has not run, in creation order (null
+    // where one started or went): a frame looks only at these, not at the
+    // thousands that started long ago.
+    std::vector<Component*> m_waitingToStart;
     bool m_inFrame = false;
 
     mutable std::mutex m_queueMutex;
