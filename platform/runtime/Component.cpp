@@ -61,6 +61,12 @@ void Component::hostDeactivated()
     stopAllSequences();
 }
 
+void Component::hostActivated()
+{
+    if (m_runtime && !m_started)
+        m_runtime->m_mayStartMore = true;
+}
+
 void Component::destroy()
 {
     if (m_destroyed)

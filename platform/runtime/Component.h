@@ -77,6 +77,9 @@ public:
     // sequences end. The start and per-frame steps simply pause until the
     // host is active again; nothing needs to be said then.
     void hostDeactivated();
+    // The host tells its components when it becomes active again, so that
+    // one still waiting for its start step gets it in the next step 2.
+    void hostActivated();
 
     // See the life of a component above. Safe to call more than once, and
     // from inside the component's own steps or sequences.

@@ -211,6 +211,9 @@ void Runtime::deliverFocus(bool hasFocus)
 
 void Runtime::runStartSteps()
 {
+    if (!m_mayStartMore)
+        return;
+    m_mayStartMore = false;
     // Components made by a start step are past `count` and start next frame.
     std::size_t count = m_waitingToStart.size();
     for (std::size_t i = 0; i < count; ++i) {
@@ -323,6 +326,7 @@ void Runtime::registerComponent(Component& component)
     m_components.push_back(&component);
     component.m_startSlot = m_waitingToStart.size();
     m_waitingToStart.push_back(&component);
+    m_mayStartMore = true;
 }
 
 void Runtime::forgetComponent(Component& component)

@@ -183,6 +183,9 @@ private:
     // where one started or went): a frame looks only at these, not at the
     // thousands that started long ago.
     std::vector<Component*> m_waitingToStart;
+    // Some component was made, or a host became active, since step 2 last
+    // looked: only then can one of those waiting be ready to start.
+    bool m_mayStartMore = false;
     bool m_inFrame = false;
 
     mutable std::mutex m_queueMutex;

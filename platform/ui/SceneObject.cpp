@@ -95,6 +95,7 @@ void SceneObject::refreshActiveInHierarchy(bool parentActive)
     for (const auto& component : m_components) {
         auto* sceneComponent = dynamic_cast<SceneComponent*>(component.get());
         if (now) {
+            component->hostActivated();
             if (sceneComponent)
                 sceneComponent->onBecameActive();
         } else {

@@ -212,10 +212,13 @@ TEST_F(FrameOrderTest, InactiveHostHoldsBackStartAndUpdateUntilActive)
     EXPECT_FALSE(probe.hasStarted());
 
     host.active = true;
+    probe.hostActivated();
     frame();
     host.active = false;
+    probe.hostDeactivated();
     frame();
     host.active = true;
+    probe.hostActivated();
     frame();
 
     Rows expected = {{}, {"layout", "render"}, {"layout", "render"}, {"start", "update", "layout", "render"},
