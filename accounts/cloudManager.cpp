@@ -15,6 +15,7 @@
 #include "platform/ui/Button.h"
 #include "store/dvLocalDatabase.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace brazzly {
@@ -83,6 +84,7 @@ void cloudManager::awake()
 
 void cloudManager::start()
 {
+    forgetStoredPassword();
     platform::AuthClient* client = AppContext::current().authIfAny();
     if (!client) {
         log("no account service is set; accounts are not used");
@@ -90,21 +92,48 @@ void cloudManager::start()
         return;
     }
     m_startingUp = true;
-    platform::AuthTask check = client->checkDependencies();
+    checkService(*client);
     openTestLink();
-    check.continueWith(*this, [this](const platform::AuthResult& result) {
+}
+
+void cloudManager::forgetStoredPassword()
+{
+    // Earlier versions kept the typed password for re-authentication; the
+    // session does that work now, so no password stays on the device.
+    if (auto removed = AppContext::current().secureStore().remove(secretName); !removed)
+        log("removing a stored password failed");
+}
+
+void cloudManager::checkService(platform::AuthClient& client)
+{
+    client.checkDependencies().continueWith(*this, [this, &client](const platform::AuthResult& result) {
+        const bool firstAnswer = m_startingUp;
         m_startingUp = false;
         dependencyStatus = result.dependencyStatus;
-        if (dependencyStatus == platform::DependencyStatus::available)
+        if (dependencyStatus == platform::DependencyStatus::available) {
+            m_serviceRetryPause = 0;
             InitializeCloud();
-        else
-            log("the account service is not available (status " + std::to_string(dependencyStatus) + ")");
+        } else {
+            log("the account service is not available (status " + std::to_string(dependencyStatus) +
+                "); asking again later");
+            startSequence(CheckServiceLater(client));
+        }
         // The login check of the first frame may have asked already. The
         // kept session may still be on its way back: join it first, or the
         // check would find nobody signed in and end a live session.
-        if (m_afterStartUp)
+        if (firstAnswer && m_afterStartUp)
             withCurrentUser(std::exchange(m_afterStartUp, nullptr));
     });
+}
+
+platform::Sequence cloudManager::CheckServiceLater(platform::AuthClient& client)
+{
+    const Settings& settings = AppContext::current().settings();
+    const double longest = std::max(1, settings.serviceCheckLongestRetrySeconds);
+    m_serviceRetryPause = m_serviceRetryPause <= 0 ? std::max(1, settings.serviceCheckRetrySeconds)
+                                                   : std::min(longest, m_serviceRetryPause * 2);
+    co_await platform::seconds(std::min(longest, m_serviceRetryPause));
+    checkService(client);
 }
 
 void cloudManager::update(double)
@@ -143,6 +172,8 @@ void cloudManager::log(const std::string& message) const
 
 void cloudManager::InitializeCloud()
 {
+    if (cloudInitialized)
+        return;
     AppContext& context = AppContext::current();
     context.analytics().setCollectionEnabled(true);
     auth = &context.auth();
@@ -169,6 +200,10 @@ void cloudManager::AuthStateChanged(platform::AuthClient& sender)
     if (!current)
         return;
     displayName = current->displayName;
+    // A session that came back late (a slow renewal at start) or a sign-in
+    // while push messaging runs: the device's topics follow the user.
+    if (m_push && m_push->isRegistered())
+        startSequence(SubscribeTopics());
     if (!current->emailVerified)
         return;
     if (dvLocalDatabase::instance)
@@ -207,14 +242,10 @@ void cloudManager::withCurrentUser(std::function<void()> then)
     then();
 }
 
-void cloudManager::rememberCredentials(const std::string& e, const std::string& p)
+void cloudManager::rememberEmail(const std::string& e)
 {
-    AppContext& context = AppContext::current();
-    platform::PreferencesStore& preferences = context.preferences();
+    platform::PreferencesStore& preferences = AppContext::current().preferences();
     preferences.setString(emailKey, e);
-    auto stored = context.secureStore().set(secretName, p);
-    if (!stored)
-        log("storing the password in the secure store failed");
     auto saved = preferences.save();
     if (!saved)
         log("saving the preferences failed: " + saved.errorText());
@@ -230,7 +261,7 @@ void cloudManager::SignUp(std::string e, std::string p, std::string un, std::str
     email = std::move(e);
     postcode = std::move(pc);
     phonenumber = std::move(pn);
-    rememberCredentials(email, password);
+    rememberEmail(email);
     CreateUserWithEmailAsync();
 }
 
@@ -241,6 +272,8 @@ void cloudManager::CreateUserWithEmailAsync()
         return;
     }
     auth->createUser(email, password).continueWith(*this, [this](const platform::AuthResult& request) {
+        // The session checks from here on; the password is not needed again.
+        password.clear();
         if (!LogTaskCompletion(request, "User Creation"))
             return;
         platform::PreferencesStore& preferences = AppContext::current().preferences();
@@ -298,7 +331,7 @@ void cloudManager::SignIn(std::string e, std::string p)
 {
     email = std::move(e);
     password = std::move(p);
-    rememberCredentials(email, password);
+    rememberEmail(email);
     SigninAsync();
 }
 
@@ -308,8 +341,10 @@ void cloudManager::SigninAsync()
         HandleSignInWithAuthResult(noService());
         return;
     }
-    auth->signIn(email, password).continueWith(
-        *this, [this](const platform::AuthResult& request) { HandleSignInWithAuthResult(request); });
+    auth->signIn(email, password).continueWith(*this, [this](const platform::AuthResult& request) {
+        password.clear();
+        HandleSignInWithAuthResult(request);
+    });
 }
 
 void cloudManager::HandleSignInWithAuthResult(const platform::AuthResult& request)
@@ -421,37 +456,33 @@ void cloudManager::ReauthenticateAsync(bool deleteAccount)
 
 void cloudManager::reauthenticateNow(bool deleteAccount)
 {
-    AppContext& context = AppContext::current();
-    const std::string storedEmail = context.preferences().getString(emailKey);
-    auto storedSecret = context.secureStore().get(secretName);
-    std::string secret = storedSecret && storedSecret->has_value() ? **storedSecret : std::string();
-    if (!storedSecret)
-        log("reading the password from the secure store failed");
-
+    const std::string storedEmail = AppContext::current().preferences().getString(emailKey);
     if (!currentUser()) {
         sessionExpired(storedEmail);
         if (_login)
             _login->BackVerify();
         return;
     }
-    auth->reauthenticate(storedEmail, secret)
-        .continueWith(*this, [this, deleteAccount, storedEmail](const platform::AuthResult& request) {
-            if (request.isCancelled())
-                return;
-            if (request.isFailed()) {
-                log("re-authentication failed");
-                sessionExpired(storedEmail);
-                // Otherwise the pending poll would ask again with the same
-                // credentials and show the same alert a second time.
-                if (_login && _login->_verifyactive)
-                    _login->BackVerify();
-                return;
-            }
-            if (deleteAccount)
-                DeleteUserAsync();
-            else
-                ReloadUser();
-        });
+    // The signed-in session is the credential: the service is asked about
+    // the user with it, no password is checked (none is kept). Deletion
+    // then needs a recent sign-in, which the service checks.
+    auth->reloadUser().continueWith(*this, [this, deleteAccount, storedEmail](const platform::AuthResult& request) {
+        if (request.isCancelled())
+            return;
+        if (request.isFailed()) {
+            log("the session check failed");
+            sessionExpired(storedEmail);
+            // Otherwise the pending poll would ask again and show the same
+            // alert a second time.
+            if (_login && _login->_verifyactive)
+                _login->BackVerify();
+            return;
+        }
+        if (deleteAccount)
+            DeleteUserAsync();
+        else
+            reloaded(request);
+    });
 }
 
 void cloudManager::ReloadUser()
@@ -465,10 +496,13 @@ void cloudManager::reloadNow()
         sessionExpired(localEmail());
         return;
     }
-    auth->reloadUser().continueWith(*this, [this](const platform::AuthResult& request) {
-        if (LogTaskCompletion(request, "Reload") && !appOpened && dinevoManager::instance)
-            dinevoManager::instance->CheckLoginAfterStart();
-    });
+    auth->reloadUser().continueWith(*this, [this](const platform::AuthResult& request) { reloaded(request); });
+}
+
+void cloudManager::reloaded(const platform::AuthResult& request)
+{
+    if (LogTaskCompletion(request, "Reload") && !appOpened && dinevoManager::instance)
+        dinevoManager::instance->CheckLoginAfterStart();
 }
 
 // --- Recipe links ----------------------------------------------------------------------------
@@ -518,6 +552,16 @@ void cloudManager::DeleteUserAsync()
 
 void cloudManager::HandleDeleteResult(const platform::AuthResult& request)
 {
+    // The last sign-in was too long ago: as when the session check before
+    // a deletion fails, the user signs in again first.
+    const bool needsSignIn =
+        request.isFailed() && std::any_of(request.errors.begin(), request.errors.end(),
+                                          [](const platform::AuthError& error) { return error.code == "RequiresRecentLogin"; });
+    if (needsSignIn) {
+        log("deleting the account needs a recent sign-in");
+        sessionExpired(AppContext::current().preferences().getString(emailKey));
+        return;
+    }
     LogTaskCompletion(request, "Delete user");
 }
 
@@ -613,9 +657,20 @@ void cloudManager::OnTokenReceived(platform::PushClient&, const std::string&)
 platform::Sequence cloudManager::SubscribeTopics()
 {
     co_await platform::seconds(0.5);
+    // A session still being renewed at start is waited for; a user who
+    // appears later is subscribed by the sign-in state listener.
+    if (auth && !auth->currentUser() && auth->isRestoringSession()) {
+        platform::AuthTask restore = auth->restoreSession();
+        co_await restore;
+    }
     const platform::AuthUser* user = currentUser();
-    if (!user)
+    if (!user || !m_push)
         co_return;
+    // Once per user and device token.
+    const std::string subscription = user->userId + "\n" + m_push->token();
+    if (subscription == m_topicsSubscribedFor)
+        co_return;
+    m_topicsSubscribedFor = subscription;
     SubScribeTopic(topicANDROID);
     const std::string address = platform::asciiLowerCase(user->email);
     const std::vector<std::string>& testers = AppContext::current().settings().pushTestAccounts;
@@ -643,12 +698,11 @@ void cloudManager::OnMessageReceived(platform::PushClient&, const platform::Push
 {
     std::string text;
     if (e.notification) {
-        // The first one in a run is the one the system already showed
-        // while the app was in the background.
-        if (fromBackground >= 1)
-            text = e.notification->body;
-        else
-            fromBackground = 1;
+        // The push service reaches only a running app, so no message was
+        // shown by the system before: the first of a run is shown like the
+        // others (and a recipe it names is asked about, not opened at once).
+        text = e.notification->body;
+        fromBackground = 1;
     }
     platform::DialogService& dialogs = AppContext::current().dialogs();
     if (e.data.empty()) {

@@ -9,9 +9,14 @@
 //
 // Requests to the service go through the app's AuthClient; their
 // completions run on the main thread, tied to this component, so none runs
-// after the main screen is gone. The password typed last lives in the
-// secure credential store under "_brazz_secret" and nowhere else on disk;
-// it and the ID token are never logged.
+// after the main screen is gone. The typed password is held only until its
+// sign-up or sign-in request has been answered: the verification checks
+// and the deletion go by the signed-in session, so no password is stored
+// (one left in the secure store by an earlier version is removed at
+// start). It and the ID token are never logged.
+//
+// A failed check of the service at start is tried again, with a growing
+// pause, until the service answers; accounts and push messaging start then.
 
 #include "platform/auth/AuthClient.h"
 #include "platform/auth/AuthResult.h"
@@ -108,8 +113,8 @@ public:
     void CheckVerifiedEmail();
     // A service instance with a current user whose address is verified.
     bool IsEmailVerified() const;
-    // Checks the stored credentials again, then deletes the account
-    // (deleteAccount) or reloads the user.
+    // Checks the signed-in session with the service, then deletes the
+    // account (deleteAccount) or goes on as after a reload.
     void ReauthenticateAsync(bool deleteAccount);
     void ReloadUser();
 
@@ -156,7 +161,8 @@ public:
 
     std::unique_ptr<platform::ui::SceneComponent> clone() const override { return nullptr; }
 
-    // Names of the stored credentials.
+    // The preference of the address typed last, and the secure-store name
+    // under which earlier versions kept the password.
     static constexpr const char* emailKey = "_brazz_email";
     static constexpr const char* secretName = "_brazz_secret";
     static constexpr const char* justSignedUpKey = "justsignedup";
@@ -172,9 +178,14 @@ private:
     void openTestLink();
     void reauthenticateNow(bool deleteAccount);
     void reloadNow();
-    // Stores the typed address in the preferences and the password in the
-    // secure store.
-    void rememberCredentials(const std::string& e, const std::string& p);
+    // What a completed or failed reload leads to.
+    void reloaded(const platform::AuthResult& request);
+    // Stores the typed address in the preferences.
+    void rememberEmail(const std::string& e);
+    void forgetStoredPassword();
+    // The dependency check, and again after a pause while it fails.
+    void checkService(platform::AuthClient& client);
+    platform::Sequence CheckServiceLater(platform::AuthClient& client);
     void showExpiryAlert(const std::string& address);
     // The expiry alert with `address` and the sign-in panel.
     void sessionExpired(const std::string& address);
@@ -184,6 +195,10 @@ private:
 
     // The dependency check has not answered yet.
     bool m_startingUp = false;
+    // Seconds before the next check of a service that did not answer.
+    double m_serviceRetryPause = 0;
+    // The user and device token the topics were subscribed for.
+    std::string m_topicsSubscribedFor;
     // The latest check asked for while starting up; it runs afterwards.
     std::function<void()> m_afterStartUp;
     platform::AuthClient::ListenerId m_stateListener = 0;

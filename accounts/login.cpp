@@ -111,7 +111,7 @@ void login::ForgotPassword()
 
 void login::DeleteAccounts()
 {
-    // Deletion follows a fresh check of the stored credentials.
+    // Deletion follows a check of the signed-in session.
     if (cloudManager::instance)
         cloudManager::instance->ReauthenticateAsync(true);
 }

@@ -2,6 +2,7 @@
 
 #include "accounts/cloudManager.h"
 #include "api/AnswerReading.h"
+#include "api/VerificationDate.h"
 #include "api/appUser.h"
 #include "api/cookingTimeRows.h"
 #include "api/recipeDetailsRows.h"
@@ -832,6 +833,14 @@ platform::Sequence dvDatabseManager::UpdateUserVerfied(std::string userid, std::
     std::string date = platform::trimBlanks(result.text);
     if (date.empty() || !dvLocalDatabase::instance)
         co_return;
+    // Only a date in its own form is kept: anything else would stay the
+    // stored verification date for good.
+    if (!VerificationDate::isValid(date)) {
+        log("UpdateUserVerfied: the answer is not a verification date (" + std::to_string(date.size()) +
+            " characters); nothing is stored");
+        DatabaseError("Can't get user data");
+        co_return;
+    }
     dvLocalDatabase::instance->UpdateVerifiedDate(date, php != endpoints::updateUserVerified.path);
 }
 

@@ -130,6 +130,9 @@ platform::Result<std::unique_ptr<BrazzlyApp>> BrazzlyApp::create(BrazzlyAppOptio
     if (!options.settings.pushServiceUrl.empty()) {
         platform::PushClient::Settings pushSettings;
         pushSettings.serviceUrl = options.settings.pushServiceUrl;
+        // The device token survives restarts, so the service keeps one
+        // device for this installation.
+        pushSettings.deviceStore = app->m_secureStore.get();
         app->m_push = std::make_unique<platform::PushClient>(*app->m_http, std::move(pushSettings), app->m_android.get());
     }
     app->m_analytics = std::make_unique<platform::AnalyticsSwitch>();

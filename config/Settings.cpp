@@ -163,6 +163,10 @@ platform::Status Settings::set(const std::string& key, const std::string& value,
         pushTestAccounts = splitAccounts(value);
         return {};
     }
+    if (key == "service_check_retry_seconds")
+        return readInt(key, value, serviceCheckRetrySeconds);
+    if (key == "service_check_longest_retry_seconds")
+        return readInt(key, value, serviceCheckLongestRetrySeconds);
     if (key == "usage_reports_at_once")
         return readInt(key, value, usageReportsAtOnce);
     if (key == "screen_width")

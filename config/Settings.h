@@ -69,6 +69,11 @@ struct Settings {
     std::string packageIdentifier; // the app's package identifier
     std::string appStoreId;        // numeric App Store identifier
 
+    // A failed check of the account service at start is tried again after
+    // this many seconds, the pause doubling up to the longest.
+    int serviceCheckRetrySeconds = 2;
+    int serviceCheckLongestRetrySeconds = 60;
+
     // Push test-topic accounts, held in lower case.
     std::vector<std::string> pushTestAccounts;
 

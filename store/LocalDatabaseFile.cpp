@@ -42,6 +42,11 @@ platform::Result<platform::RecordStore> LocalDatabaseFile::open(const std::strin
         if (!copied)
             return copied.error();
     }
+    // The user's name, address and post code are in it: owner only, with
+    // SQLite's side files (which take the file's mode when they are made).
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+        if (auto tightened = platform::restrictFileToOwner(path + suffix); !tightened)
+            log(tightened.errorText());
 
     auto store = platform::RecordStore::open(path);
     std::string problem;
@@ -90,7 +95,7 @@ platform::Status LocalDatabaseFile::copyPrepared(const std::string& preparedPath
     auto bytes = platform::readFileBytes(preparedPath);
     if (!bytes)
         return platform::makeError("cannot read the prepared database: " + bytes.errorText());
-    return platform::writeFileAtomically(path, *bytes);
+    return platform::writeFileAtomically(path, *bytes, platform::Access::OwnerOnly);
 }
 
 platform::Status LocalDatabaseFile::setAside(const std::string& path)

@@ -151,6 +151,90 @@ void BM_SignInOverLoopback(benchmark::State& state)
 }
 BENCHMARK(BM_SignInOverLoopback)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Real users signing in, each once from an address of its own, one every
+// quarter second, while twelve clients sign in non-stop to their own
+// accounts, each from its own address, all handled by the service (no
+// HTTP). The baseline is the same sign-in on the idle service, measured
+// first in the same run by another user; "ratio" is flooded over idle,
+// "refused" counts the real users' sign-ins that were not let in. The
+// argument is how many recent turns the gate remembers: 64 is the default,
+// 1 leaves it next to a plain first-come queue, for comparison.
+void BM_RealUserDuringSignInFlood(benchmark::State& state)
+{
+    BenchServer server({2, 4, 2, 2, static_cast<int>(state.range(0))});
+    if (!server.error().empty()) {
+        state.SkipWithError(server.error().c_str());
+        return;
+    }
+    auto call = [&](const char* operation, const std::string& email, const std::string& source) {
+        AccountRequest request{"POST", std::string("/auth/") + operation, {}, "application/json",
+                               R"({"email":")" + email + R"(","password":"grill-master-42"})", source};
+        return server.service().handle(request).status;
+    };
+    auto signInFrom = [&](const std::string& email, const std::string& source) { return call("signIn", email, source); };
+    constexpr int busyClients = 12;
+    constexpr int realUsers = 15;
+    bool signedUp = call("signUp", "idle@example.org", "203.0.113.9") == 200;
+    for (int i = 0; i < realUsers; ++i)
+        signedUp = signedUp && call("signUp", "real" + std::to_string(i) + "@example.org",
+                                    "203.0.113." + std::to_string(i + 20)) == 200;
+    for (int i = 0; i < busyClients; ++i)
+        signedUp = signedUp && call("signUp", "busy" + std::to_string(i) + "@example.org",
+                                    "198.51.100." + std::to_string(i + 1)) == 200;
+    if (!signedUp) {
+        state.SkipWithError("sign-up failed");
+        return;
+    }
+    using Clock = std::chrono::steady_clock;
+    auto millisecondsOf = [](Clock::duration duration) {
+        return std::chrono::duration<double, std::milli>(duration).count();
+    };
+    double idle = 0;
+    constexpr int idleTries = 10;
+    for (int i = 0; i < idleTries; ++i) {
+        auto start = Clock::now();
+        signInFrom("idle@example.org", "203.0.113.9");
+        idle += millisecondsOf(Clock::now() - start);
+    }
+    idle /= idleTries;
+
+    std::atomic<bool> flooding{true};
+    std::vector<std::thread> flood;
+    for (int i = 0; i < busyClients; ++i) {
+        flood.emplace_back([&, i] {
+            const std::string email = "busy" + std::to_string(i) + "@example.org";
+            const std::string source = "198.51.100." + std::to_string(i + 1);
+            while (flooding)
+                signInFrom(email, source);
+        });
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    long refused = 0;
+    double flooded = 0;
+    long tries = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        const std::string email = "real" + std::to_string(tries % realUsers) + "@example.org";
+        const std::string source = "203.0.113." + std::to_string(tries % realUsers + 20);
+        state.ResumeTiming();
+        auto start = Clock::now();
+        if (signInFrom(email, source) != 200)
+            ++refused;
+        flooded += millisecondsOf(Clock::now() - start);
+        ++tries;
+    }
+    flooding = false;
+    for (auto& thread : flood)
+        thread.join();
+    flooded /= static_cast<double>(std::max(1L, tries));
+    state.counters["idle ms"] = idle;
+    state.counters["flooded ms"] = flooded;
+    state.counters["ratio"] = flooded / idle;
+    state.counters["refused"] = static_cast<double>(refused);
+}
+BENCHMARK(BM_RealUserDuringSignInFlood)->Arg(64)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(15);
+
 // A health check (standing in for any other route) while many clients keep
 // signing in. Arguments: hashes running at once, hashes waiting.
 void BM_OtherRequestDuringSignInFlood(benchmark::State& state)
@@ -171,7 +255,7 @@ void BM_OtherRequestDuringSignInFlood(benchmark::State& state)
                 auto answer = client.Post("/auth/signIn", signInBody, "application/json");
                 if (answer && answer->status == 200)
                     ++signedIn;
-                else if (answer && answer->status == 503)
+                else if (answer && (answer->status == 503 || answer->status == 429))
                     ++busy;
             }
         });

@@ -95,17 +95,17 @@ AuthTask AuthClient::checkDependencies()
 
 AuthTask AuthClient::createUser(const std::string& email, const std::string& password)
 {
-    return start({"/signUp", {{"email", email}, {"password", password}}, false, Adopt::session});
+    return start({"/signUp", {{"email", email}, {"password", password}}, false, Adopt::newSession});
 }
 
 AuthTask AuthClient::signIn(const std::string& email, const std::string& password)
 {
-    return start({"/signIn", {{"email", email}, {"password", password}}, false, Adopt::session});
+    return start({"/signIn", {{"email", email}, {"password", password}}, false, Adopt::newSession});
 }
 
 AuthTask AuthClient::reauthenticate(const std::string& email, const std::string& password)
 {
-    return start({"/reauthenticate", {{"email", email}, {"password", password}}, true, Adopt::session});
+    return start({"/reauthenticate", {{"email", email}, {"password", password}}, true, Adopt::sameSession});
 }
 
 AuthTask AuthClient::sendEmailVerification()
@@ -164,7 +164,34 @@ AuthTask AuthClient::getIdToken(bool forceRefresh)
 
 void AuthClient::signOut()
 {
+    std::vector<FormField> tokens;
+    if (m_session) {
+        tokens = {{"refreshToken", m_session->refreshToken}, {"idToken", m_session->idToken}};
+    } else if (m_settings.sessionStore) {
+        // Not renewed yet this run: the kept token still names the session.
+        auto stored = m_settings.sessionStore->get(m_settings.sessionName);
+        if (stored && stored->has_value() && !(*stored)->empty())
+            tokens = {{"refreshToken", **stored}};
+    }
     forgetSession();
+    if (!tokens.empty())
+        endAtService(std::move(tokens));
+}
+
+void AuthClient::endAtService(std::vector<FormField> tokens)
+{
+    if (!m_worker.runtime())
+        return;
+    m_worker.startSequence(runEndAtService(std::move(tokens)));
+}
+
+Sequence AuthClient::runEndAtService(std::vector<FormField> tokens)
+{
+    HttpRequest request = HttpRequest::post(m_settings.serviceUrl + "/signOut", std::move(tokens));
+    HttpTransfer transfer = m_http.send(std::move(request));
+    HttpResult result = co_await std::move(transfer);
+    if (!AuthAnswer::read(result).ok)
+        debugLog("accounts: the service did not confirm the end of a session");
 }
 
 AuthTask AuthClient::restoreSession()
@@ -287,8 +314,8 @@ Sequence AuthClient::runRenewal(std::shared_ptr<Renewal> renewal)
                 auto session = answer.session(now());
                 auto user = answer.user();
                 if (session) {
+                    storeRefreshToken(session->refreshToken);
                     m_session = std::move(*session);
-                    storeRefreshToken();
                     if (user && m_user && user->userId == m_user->userId)
                         m_user = std::move(*user);
                     m_tokenListeners.notify(*this);
@@ -371,12 +398,19 @@ AuthResult AuthClient::apply(Adopt adopt, const AuthAnswer& answer, const std::s
     switch (adopt) {
     case Adopt::nothing:
         break;
-    case Adopt::session: {
+    case Adopt::newSession:
+    case Adopt::sameSession: {
         auto session = answer.session(now());
         auto user = answer.user();
         if (!session || !user)
             return AuthResult::failed(unreadableAnswer().errors);
+        // A sign-in over another session leaves that one behind: end it.
+        std::vector<FormField> leftBehind;
+        if (adopt == Adopt::newSession && m_session && m_session->refreshToken != session->refreshToken)
+            leftBehind = {{"refreshToken", m_session->refreshToken}, {"idToken", m_session->idToken}};
         adoptSession(std::move(*session), std::move(*user));
+        if (!leftBehind.empty())
+            endAtService(std::move(leftBehind));
         break;
     }
     case Adopt::user: {
@@ -399,10 +433,10 @@ AuthResult AuthClient::apply(Adopt adopt, const AuthAnswer& answer, const std::s
 void AuthClient::adoptSession(AuthSession session, std::optional<AuthUser> user)
 {
     const bool userChanged = !m_user || !user || m_user->userId != user->userId;
+    storeRefreshToken(session.refreshToken);
     m_session = std::move(session);
     m_user = std::move(user);
     ++m_sessionGeneration;
-    storeRefreshToken();
     if (userChanged)
         m_stateListeners.notify(*this);
     m_tokenListeners.notify(*this);
@@ -422,11 +456,11 @@ void AuthClient::forgetSession()
     m_tokenListeners.notify(*this);
 }
 
-void AuthClient::storeRefreshToken()
+void AuthClient::storeRefreshToken(const std::string& refreshToken)
 {
-    if (!m_settings.sessionStore || !m_session)
+    if (!m_settings.sessionStore)
         return;
-    auto stored = m_settings.sessionStore->set(m_settings.sessionName, m_session->refreshToken);
+    auto stored = m_settings.sessionStore->set(m_settings.sessionName, refreshToken);
     if (!stored)
         debugLog("accounts: keeping the session for the next run failed: " + stored.errorText());
 }

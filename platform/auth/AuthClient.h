@@ -23,11 +23,16 @@
 // The ID token lives in this object only. Given a secure credential store
 // (Settings::sessionStore), the client keeps the session's refresh token
 // there, and only that: written whenever a session is made or renewed
-// (sign-up, sign-in, renewal, re-authentication), removed on sign-out,
-// deletion and when the service refuses a renewal. restoreSession() turns
-// the stored token into a session again, so a new run of the app starts
-// signed in until one of those ends it. Without a store a new run starts
-// signed out. No token is ever logged.
+// (sign-up, sign-in, renewal, re-authentication), before anything is told
+// of the new token or uses it, and removed on sign-out, deletion and when
+// the service refuses a renewal. restoreSession() turns the stored token
+// into a session again, so a new run of the app starts signed in until one
+// of those ends it. Without a store a new run starts signed out. No token
+// is ever logged.
+//
+// Signing out, and signing in or up over another session, also ends the
+// session left behind at the service (POST /signOut), so its tokens stop
+// working wherever they are.
 //
 // An ID token close to its expiry is renewed before a request uses it, and
 // once more if the service calls it invalid; if the renewal is refused the
@@ -106,8 +111,9 @@ public:
     // close to expiry or when asked to.
     AuthTask getIdToken(bool forceRefresh = false);
 
-    // Forgets the session here and the stored refresh token; listeners run
-    // at once.
+    // Forgets the session here and the stored refresh token (listeners run
+    // at once) and asks the service to end the session. The service's
+    // answer is not waited for.
     void signOut();
 
     // Renews the session of the stored refresh token (POST /refresh). On
@@ -137,7 +143,9 @@ public:
 
 private:
     // What a completed answer changes in the client.
-    enum class Adopt { nothing, session, user, signedOut };
+    // newSession replaces whatever session was held (sign-in, sign-up);
+    // sameSession gives the held one new tokens (re-authentication).
+    enum class Adopt { nothing, newSession, sameSession, user, signedOut };
 
     struct Call {
         std::string operation;
@@ -160,12 +168,16 @@ private:
     Sequence renew(AuthAnswer& answer);
     Sequence runRenewal(std::shared_ptr<Renewal> renewal);
     Sequence runRestore(std::shared_ptr<AuthTaskState> task, std::string refreshToken);
+    // Ends a session at the service; nothing waits for it.
+    void endAtService(std::vector<FormField> tokens);
+    Sequence runEndAtService(std::vector<FormField> tokens);
 
     AuthResult apply(Adopt adopt, const AuthAnswer& answer, const std::string& userIdAtStart);
     void adoptSession(AuthSession session, std::optional<AuthUser> user);
     void forgetSession();
-    // The stored refresh token follows the session held here.
-    void storeRefreshToken();
+    // The stored refresh token follows the session held here; it is written
+    // before the session is.
+    void storeRefreshToken(const std::string& refreshToken);
     void removeStoredRefreshToken();
     double now() const { return m_settings.clock(); }
 

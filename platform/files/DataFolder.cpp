@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -64,7 +65,16 @@ std::string DataFolder::pathOf(std::string_view relative) const
 
 Status DataFolder::create() const
 {
-    return createFolders(m_path);
+    if (!folderExists(m_path))
+        return createFolders(m_path, Access::OwnerOnly);
+    // A folder named on the command line may be a shared one (/tmp, a
+    // team's folder): only one of our own is tightened.
+    struct stat info {};
+    if (::stat(m_path.c_str(), &info) != 0 || info.st_uid != ::geteuid() || (info.st_mode & S_ISVTX) != 0)
+        return Status::success();
+    if ((info.st_mode & 0777) != 0700 && ::chmod(m_path.c_str(), 0700) != 0)
+        return makeError("cannot make " + m_path + " the owner's only");
+    return Status::success();
 }
 
 } // namespace platform

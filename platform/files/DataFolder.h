@@ -29,7 +29,10 @@ public:
     // A path inside the folder: joinPath(path(), relative).
     std::string pathOf(std::string_view relative) const;
 
-    // Creates the folder (and its parents) when it does not exist yet.
+    // Creates the folder (and its parents) when it does not exist yet, as
+    // the owner's only (0700): it holds the user's data and the secure
+    // store. An existing folder of this user's is tightened to 0700; one of
+    // another user's, or a shared one (sticky, like /tmp), is left as it is.
     Status create() const;
 
 private:

@@ -206,6 +206,23 @@ Status writeFileAtomically(const std::string& path, std::string_view text, Acces
     return writeFileAtomically(path, bytes, access);
 }
 
+Status createOwnerOnlyFile(const std::string& path)
+{
+    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+    if (!fd.valid())
+        return failure("cannot create", path, errno);
+    if (::fchmod(fd.get(), 0600) != 0)
+        return failure("cannot set the mode of", path, errno);
+    return Status::success();
+}
+
+Status restrictFileToOwner(const std::string& path)
+{
+    if (::chmod(path.c_str(), 0600) != 0 && errno != ENOENT)
+        return failure("cannot set the mode of", path, errno);
+    return Status::success();
+}
+
 Status deleteFile(const std::string& path)
 {
     if (::unlink(path.c_str()) != 0 && errno != ENOENT)

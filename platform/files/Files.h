@@ -47,6 +47,14 @@ Status writeFileAtomically(const std::string& path, std::span<const std::uint8_t
 Status writeFileAtomically(const std::string& path, std::string_view text,
                            Access access = Access::Ordinary);
 
+// Makes an empty file of mode 0600 when none is there and sets an existing
+// one to 0600, so that a program that opens it afterwards (SQLite, whose
+// journal files then take the same mode) never makes it readable to others.
+Status createOwnerOnlyFile(const std::string& path);
+
+// Sets an existing file to 0600; a path with nothing there is fine.
+Status restrictFileToOwner(const std::string& path);
+
 // Removes a file. A file that is not there counts as removed.
 Status deleteFile(const std::string& path);
 

@@ -143,6 +143,10 @@ void PreferencesStore::load()
 {
     if (!fileExists(m_filePath) && !folderExists(m_filePath))
         return; // first start: nothing saved yet
+    // The values are the user's own (an address among them): a file an
+    // earlier version left readable to others is tightened.
+    if (auto tightened = restrictFileToOwner(m_filePath); !tightened)
+        log("PreferencesStore: " + tightened.errorText());
     auto text = readFileText(m_filePath);
     if (!text) {
         log("PreferencesStore: cannot read " + m_filePath + " (" + text.errorText() +
@@ -243,7 +247,7 @@ Status PreferencesStore::save()
         if (auto status = createFolders(folder); !status)
             return status;
     }
-    return writeFileAtomically(m_filePath, formatPreferences(m_values));
+    return writeFileAtomically(m_filePath, formatPreferences(m_values), Access::OwnerOnly);
 }
 
 } // namespace platform

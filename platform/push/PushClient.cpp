@@ -4,6 +4,7 @@
 #include "platform/net/HttpClient.h"
 #include "platform/runtime/DebugLog.h"
 #include "platform/runtime/Runtime.h"
+#include "platform/secure/SecureCredentialStore.h"
 
 #include <nlohmann/json.hpp>
 
@@ -191,17 +192,21 @@ Sequence PushClient::registerAndPoll()
 {
     bool again = false;
     for (;;) {
+        const std::string asked = m_token.empty() ? keptToken() : m_token;
         Status registered;
-        co_await registerDevice(registered);
+        co_await registerDevice(registered, asked);
         if (!registered) {
             log("registering failed: " + registered.errorText());
             co_await seconds(m_settings.retrySeconds);
             continue;
         }
+        const bool newToken = m_token != asked;
+        if (newToken)
+            keepToken();
         // A new token after the service forgot the device: the topics asked
         // for before are subscribed again. The first time, the waiting
         // subscriptions go on by themselves.
-        if (again) {
+        if (again && newToken) {
             m_subscribed.clear();
             for (const std::string& topic : m_wanted)
                 m_worker.startSequence(subscribeNow(topic, {}));
@@ -216,9 +221,32 @@ Sequence PushClient::registerAndPoll()
     }
 }
 
-Sequence PushClient::registerDevice(Status& outcome)
+std::string PushClient::keptToken() const
+{
+    if (!m_settings.deviceStore)
+        return {};
+    auto kept = m_settings.deviceStore->get(m_settings.deviceName);
+    if (!kept) {
+        log("reading the kept device token failed: " + kept.errorText());
+        return {};
+    }
+    return kept->value_or("");
+}
+
+void PushClient::keepToken()
+{
+    if (!m_settings.deviceStore)
+        return;
+    if (auto kept = m_settings.deviceStore->set(m_settings.deviceName, m_token); !kept)
+        log("keeping the device token failed: " + kept.errorText());
+}
+
+Sequence PushClient::registerDevice(Status& outcome, std::string kept)
 {
     HttpRequest request = HttpRequest::post(m_settings.serviceUrl + "/register");
+    // A known token keeps its device; an unknown one gets a new token.
+    if (!kept.empty())
+        request.withField("token", kept);
     HttpTransfer transfer = m_http.send(std::move(request));
     HttpResult result = co_await std::move(transfer);
     const json answer = objectOf(result);

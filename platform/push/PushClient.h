@@ -12,7 +12,11 @@
 //
 // Adding the first token listener registers the device; the token then
 // reaches every token listener, and one added later gets it in the next
-// frame. Once registered the client long-polls the service without end,
+// frame. Given a secure credential store (Settings::deviceStore), the token
+// is kept there and sent back when registering on a later start, so the
+// service keeps the device (and its topics) instead of making a new one;
+// when the service answers with another token, that one is kept and the
+// topics asked for are subscribed again. Once registered the client long-polls the service without end,
 // from step sequences on its own component, so everything (listeners,
 // completions) runs on the main thread inside Runtime::frame. Messages that
 // arrive before any message listener wait for the first one. A failed poll
@@ -42,6 +46,7 @@ namespace platform {
 
 class AndroidProfile;
 class HttpClient;
+class SecureCredentialStore;
 
 class PushClient {
 public:
@@ -52,6 +57,11 @@ public:
         int pollWaitSeconds = 25;
         // Pause after a failed request before the next try.
         double retrySeconds = 5;
+        // Where the device token is kept between runs; none: memory only.
+        // Must outlive the client.
+        SecureCredentialStore* deviceStore = nullptr;
+        // The secret's name in that store.
+        std::string deviceName = "push_device";
     };
 
     using MessageListener = std::function<void(const PushMessage&)>;
@@ -86,11 +96,14 @@ public:
 private:
     void startRegistering();
     Sequence registerAndPoll();
-    Sequence registerDevice(Status& outcome);
+    Sequence registerDevice(Status& outcome, std::string kept);
     Sequence subscribeNow(std::string topic, std::function<void(Status)> done);
     Sequence pollOnce(bool& deviceUnknown);
     void deliver(const PushMessage& message);
     void notifyToken();
+    // The token kept from an earlier run; empty without one.
+    std::string keptToken() const;
+    void keepToken();
     void log(const std::string& line) const;
 
     HttpClient& m_http;

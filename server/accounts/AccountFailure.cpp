@@ -92,6 +92,16 @@ AccountFailure AccountFailure::tooManyRequests()
     return make(429, "TooManyRequests", "Too many failed attempts. Try again in a minute.");
 }
 
+AccountFailure AccountFailure::slowDown()
+{
+    return make(429, "TooManyRequests", "Too many failed attempts on this account. Try again later.");
+}
+
+AccountFailure AccountFailure::tooManyAtOnce()
+{
+    return make(429, "TooManyRequests", "Too many requests at once. Try again shortly.");
+}
+
 AccountFailure AccountFailure::invalidToken()
 {
     return make(401, "InvalidToken", "The session is not valid or has expired. Sign in again.");

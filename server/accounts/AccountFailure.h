@@ -34,7 +34,14 @@ struct AccountFailure {
     static AccountFailure userNotFound();
     static AccountFailure wrongPassword();
     static AccountFailure userMismatch();
+    // Too many failed sign-ins from this address for the account.
     static AccountFailure tooManyRequests();
+    // Too many failed sign-ins for the account from everywhere; the wait
+    // grows with each one.
+    static AccountFailure slowDown();
+    // This address (or account) has as many password checks waiting as it
+    // may.
+    static AccountFailure tooManyAtOnce();
     static AccountFailure invalidToken();
     static AccountFailure requiresRecentLogin();
 

@@ -52,6 +52,12 @@ std::optional<AccountFailure> gather(std::optional<AccountFailure> first, std::o
     return AccountFailure::several(std::move(problems));
 }
 
+AccountFailure refusalOf(HashingGate::Refusal refusal)
+{
+    return refusal == HashingGate::Refusal::overShare ? AccountFailure::tooManyAtOnce()
+                                                      : AccountFailure::serviceBusy();
+}
+
 template <class T>
 const AccountFailure* failureOf(const std::variant<T, AccountFailure>& outcome)
 {
@@ -115,11 +121,13 @@ AccountOperations::Outcome<AccountOperations::SignedIn> AccountOperations::signe
     return SignedIn{std::move(**session), std::move(**account)};
 }
 
-AccountOperations::Outcome<std::string> AccountOperations::hashPassword(const std::string& password)
+AccountOperations::Outcome<std::string> AccountOperations::hashPassword(const std::string& password,
+                                                                      const std::string& email,
+                                                                      const std::string& source)
 {
-    auto pass = m_parts.gate.enter();
-    if (!pass)
-        return AccountFailure::serviceBusy();
+    auto pass = m_parts.gate.enter({source, Rules::emailKey(email)});
+    if (auto* refused = std::get_if<HashingGate::Refusal>(&pass))
+        return refusalOf(*refused);
     auto hash = m_parts.hasher.hash(password);
     if (!hash) {
         m_parts.log("accounts: " + hash.errorText());
@@ -128,31 +136,45 @@ AccountOperations::Outcome<std::string> AccountOperations::hashPassword(const st
     return std::move(*hash);
 }
 
-std::optional<AccountFailure> AccountOperations::checkPassword(const AccountRecord& account,
-                                                               const std::string& password, std::int64_t now)
+std::optional<AccountFailure> AccountOperations::checkPassword(const AccountRecord* account,
+                                                               const std::string& email, const std::string& password,
+                                                               std::int64_t now, const std::string& source)
 {
-    if (m_parts.limiter.isLimited(account.id, now)) {
-        m_parts.log("accounts: password check refused, too many failures: user " + account.userId);
+    // Counted by the address typed, so one without an account is limited
+    // exactly like one with.
+    const std::string key = Rules::emailKey(email);
+    const std::string who = account ? "user " + account->userId : std::string("an address without an account");
+    switch (m_parts.limiter.check(key, source, now)) {
+    case SignInLimiter::Verdict::allowed:
+        break;
+    case SignInLimiter::Verdict::limitedHere:
+        m_parts.log("accounts: password check refused, too many failures from one address: " + who);
         return AccountFailure::tooManyRequests();
+    case SignInLimiter::Verdict::slowedDown:
+        m_parts.log("accounts: password check refused, too many failures on the account: " + who);
+        return AccountFailure::slowDown();
     }
     bool matches = false;
     {
-        auto pass = m_parts.gate.enter();
-        if (!pass)
-            return AccountFailure::serviceBusy();
-        matches = m_parts.hasher.verify(account.passwordHash, password);
+        auto pass = m_parts.gate.enter({source, key});
+        if (auto* refused = std::get_if<HashingGate::Refusal>(&pass))
+            return refusalOf(*refused);
+        matches = account ? m_parts.hasher.verify(account->passwordHash, password)
+                          : m_parts.hasher.verifyAgainstNoAccount(password);
     }
     if (!matches) {
-        m_parts.limiter.recordFailure(account.id, now);
-        m_parts.log("accounts: wrong password: user " + account.userId);
+        m_parts.limiter.recordFailure(key, source, now);
+        if (!account)
+            return AccountFailure::userNotFound();
+        m_parts.log("accounts: wrong password: " + who);
         return AccountFailure::wrongPassword();
     }
-    m_parts.limiter.clear(account.id);
-    if (m_parts.hasher.needsRehash(account.passwordHash)) {
+    m_parts.limiter.recordSuccess(key, source, now);
+    if (m_parts.hasher.needsRehash(account->passwordHash)) {
         // Made at other limits than today's: store a hash at the current ones.
-        auto hash = hashPassword(password);
+        auto hash = hashPassword(password, email, source);
         if (auto* stored = std::get_if<std::string>(&hash))
-            if (auto updated = m_parts.store.setPasswordHash(account.id, *stored); !updated)
+            if (auto updated = m_parts.store.setPasswordHash(account->id, *stored); !updated)
                 storeFailure(updated.error());
     }
     return std::nullopt;
@@ -179,9 +201,13 @@ AccountReply AccountOperations::newSession(const AccountRecord& account, std::in
 AccountReply AccountOperations::renewSession(SessionRecord session, const AccountRecord& account, std::int64_t now,
                                              std::int64_t authTime)
 {
-    // Both tokens change, so a stolen refresh token works once at most.
+    // Both tokens change, so a stolen refresh token works once at most; the
+    // one replaced still works once more for a short while, in case the
+    // answer never reached the app's store.
     const std::string idToken = SecretToken::make();
     const std::string refreshToken = SecretToken::make();
+    session.previousRefreshDigest = session.refreshTokenDigest;
+    session.previousRefreshUntil = now + m_parts.lifetimes.refreshGrace;
     session.idTokenDigest = SecretToken::digest(idToken);
     session.idExpiresAt = now + m_parts.lifetimes.idToken;
     session.refreshTokenDigest = SecretToken::digest(refreshToken);
@@ -211,7 +237,16 @@ std::optional<AccountFailure> AccountOperations::mailLink(const AccountRecord& a
     return std::nullopt;
 }
 
-AccountReply AccountOperations::signUp(const RequestFields& fields)
+bool AccountOperations::mayMail(const char* kind, const std::string& email, const std::string& source,
+                                std::int64_t now, const std::string& who)
+{
+    if (m_parts.mailLimiter.allow(kind, Rules::emailKey(email), source, now))
+        return true;
+    m_parts.log(std::string("accounts: no ") + kind + " mail written, the limit is reached: " + who);
+    return false;
+}
+
+AccountReply AccountOperations::signUp(const RequestFields& fields, const std::string& source)
 {
     const std::string email = fields.text("email");
     const std::string password = fields.text("password");
@@ -224,7 +259,7 @@ AccountReply AccountOperations::signUp(const RequestFields& fields)
         return AccountAnswers::failure(storeFailure(existing.error()));
     if (*existing)
         return AccountAnswers::failure(AccountFailure::emailAlreadyInUse());
-    auto hash = hashPassword(password);
+    auto hash = hashPassword(password, email, source);
     if (auto* failure = failureOf(hash))
         return AccountAnswers::failure(*failure);
     const std::int64_t now = m_parts.clock();
@@ -237,30 +272,37 @@ AccountReply AccountOperations::signUp(const RequestFields& fields)
     return newSession(**created, now);
 }
 
-AccountReply AccountOperations::signIn(const RequestFields& fields)
+AccountReply AccountOperations::signIn(const RequestFields& fields, const std::string& source)
 {
     const std::string email = fields.text("email");
     const std::string password = fields.text("password");
     if (auto problem = gather(emailProblem(email), passwordProblem(password)))
         return AccountAnswers::failure(*problem);
-    auto account = accountForEmail(email);
-    if (auto* failure = failureOf(account))
-        return AccountAnswers::failure(*failure);
-    const AccountRecord& found = std::get<AccountRecord>(account);
+    auto account = m_parts.store.accountByEmail(email);
+    if (!account)
+        return AccountAnswers::failure(storeFailure(account.error()));
+    const AccountRecord* found = *account ? &**account : nullptr;
     const std::int64_t now = m_parts.clock();
-    if (auto refused = checkPassword(found, password, now))
+    if (auto refused = checkPassword(found, email, password, now, source))
         return AccountAnswers::failure(*refused);
-    m_parts.log("accounts: signed in: user " + found.userId);
-    return newSession(found, now);
+    if (!found)
+        return AccountAnswers::failure(AccountFailure::userNotFound());
+    m_parts.log("accounts: signed in: user " + found->userId);
+    return newSession(*found, now);
 }
 
-AccountReply AccountOperations::refresh(const RequestFields& fields)
+AccountReply AccountOperations::refresh(const RequestFields& fields, const std::string&)
 {
     const std::string token = fields.text("refreshToken");
     if (!SecretToken::hasTokenShape(token))
         return AccountAnswers::failure(AccountFailure::invalidToken());
     const std::int64_t now = m_parts.clock();
-    auto session = m_parts.store.sessionByRefreshToken(SecretToken::digest(token), now);
+    const std::string idToken = SecretToken::make();
+    const std::string refreshToken = SecretToken::make();
+    AccountStore::NewTokens tokens{SecretToken::digest(idToken), now + m_parts.lifetimes.idToken,
+                                   SecretToken::digest(refreshToken), now + m_parts.lifetimes.refreshToken};
+    auto session =
+        m_parts.store.renewByRefreshToken(SecretToken::digest(token), now, m_parts.lifetimes.refreshGrace, tokens);
     if (!session)
         return AccountAnswers::failure(storeFailure(session.error()));
     if (!*session)
@@ -270,10 +312,38 @@ AccountReply AccountOperations::refresh(const RequestFields& fields)
         return AccountAnswers::failure(storeFailure(account.error()));
     if (!*account)
         return AccountAnswers::failure(AccountFailure::invalidToken());
-    return renewSession(**session, **account, now, (*session)->authTime);
+    return AccountAnswers::session(**account, idToken, refreshToken, m_parts.lifetimes.idToken);
 }
 
-AccountReply AccountOperations::getUser(const RequestFields& fields)
+AccountReply AccountOperations::signOut(const RequestFields& fields, const std::string&)
+{
+    // Either token names the session; an unknown or used-up one has
+    // nothing left to end, which is what was asked.
+    std::optional<std::int64_t> ended;
+    const std::string refreshToken = fields.text("refreshToken");
+    if (SecretToken::hasTokenShape(refreshToken)) {
+        auto found = m_parts.store.endSessionOfRefreshToken(SecretToken::digest(refreshToken), m_parts.clock());
+        if (!found)
+            return AccountAnswers::failure(storeFailure(found.error()));
+        ended = *found;
+    }
+    const std::string idToken = fields.text("idToken");
+    if (SecretToken::hasTokenShape(idToken)) {
+        auto found = m_parts.store.endSessionOfIdToken(SecretToken::digest(idToken));
+        if (!found)
+            return AccountAnswers::failure(storeFailure(found.error()));
+        if (*found)
+            ended = *found;
+    }
+    if (ended) {
+        auto account = m_parts.store.accountById(*ended);
+        if (account && *account)
+            m_parts.log("accounts: signed out: user " + (*account)->userId);
+    }
+    return AccountAnswers::done();
+}
+
+AccountReply AccountOperations::getUser(const RequestFields& fields, const std::string&)
 {
     auto user = signedIn(fields, m_parts.clock());
     if (auto* failure = failureOf(user))
@@ -281,7 +351,7 @@ AccountReply AccountOperations::getUser(const RequestFields& fields)
     return AccountAnswers::user(std::get<SignedIn>(user).account);
 }
 
-AccountReply AccountOperations::updateProfile(const RequestFields& fields)
+AccountReply AccountOperations::updateProfile(const RequestFields& fields, const std::string&)
 {
     auto user = signedIn(fields, m_parts.clock());
     if (auto* failure = failureOf(user))
@@ -300,18 +370,21 @@ AccountReply AccountOperations::updateProfile(const RequestFields& fields)
     return AccountAnswers::user(account);
 }
 
-AccountReply AccountOperations::sendVerification(const RequestFields& fields)
+AccountReply AccountOperations::sendVerification(const RequestFields& fields, const std::string& source)
 {
     const std::int64_t now = m_parts.clock();
     auto user = signedIn(fields, now);
     if (auto* failure = failureOf(user))
         return AccountAnswers::failure(*failure);
-    if (auto failed = mailLink(std::get<SignedIn>(user).account, MailCodeRecord::verifyKind, now))
+    const AccountRecord& account = std::get<SignedIn>(user).account;
+    if (!mayMail(MailCodeRecord::verifyKind, account.email, source, now, "user " + account.userId))
+        return AccountAnswers::done();
+    if (auto failed = mailLink(account, MailCodeRecord::verifyKind, now))
         return AccountAnswers::failure(*failed);
     return AccountAnswers::done();
 }
 
-AccountReply AccountOperations::reauthenticate(const RequestFields& fields)
+AccountReply AccountOperations::reauthenticate(const RequestFields& fields, const std::string& source)
 {
     const std::int64_t now = m_parts.clock();
     auto user = signedIn(fields, now);
@@ -322,17 +395,21 @@ AccountReply AccountOperations::reauthenticate(const RequestFields& fields)
     const std::string password = fields.text("password");
     if (auto problem = gather(emailProblem(email), passwordProblem(password)))
         return AccountAnswers::failure(*problem);
-    auto account = accountForEmail(email);
-    if (auto* failure = failureOf(account))
-        return AccountAnswers::failure(*failure);
-    if (std::get<AccountRecord>(account).id != current.account.id)
+    auto account = m_parts.store.accountByEmail(email);
+    if (!account)
+        return AccountAnswers::failure(storeFailure(account.error()));
+    if (!*account) {
+        auto refused = checkPassword(nullptr, email, password, now, source);
+        return AccountAnswers::failure(refused ? *refused : AccountFailure::userNotFound());
+    }
+    if ((*account)->id != current.account.id)
         return AccountAnswers::failure(AccountFailure::userMismatch());
-    if (auto refused = checkPassword(current.account, password, now))
+    if (auto refused = checkPassword(&current.account, email, password, now, source))
         return AccountAnswers::failure(*refused);
     return renewSession(current.session, current.account, now, now);
 }
 
-AccountReply AccountOperations::deleteAccount(const RequestFields& fields)
+AccountReply AccountOperations::deleteAccount(const RequestFields& fields, const std::string&)
 {
     const std::int64_t now = m_parts.clock();
     auto user = signedIn(fields, now);
@@ -343,20 +420,25 @@ AccountReply AccountOperations::deleteAccount(const RequestFields& fields)
         return AccountAnswers::failure(AccountFailure::requiresRecentLogin());
     if (auto deleted = m_parts.store.deleteAccount(current.account.id); !deleted)
         return AccountAnswers::failure(storeFailure(deleted.error()));
-    m_parts.limiter.clear(current.account.id);
+    m_parts.limiter.forget(current.account.emailKey);
     m_parts.log("accounts: account deleted: user " + current.account.userId);
     return AccountAnswers::done();
 }
 
-AccountReply AccountOperations::sendPasswordReset(const RequestFields& fields)
+AccountReply AccountOperations::sendPasswordReset(const RequestFields& fields, const std::string& source)
 {
     const std::string email = fields.text("email");
     if (auto problem = emailProblem(email))
         return AccountAnswers::failure(*problem);
+    const std::int64_t now = m_parts.clock();
+    // Counted before the lookup: over the limit, an address with an account
+    // and one without get the same answer.
+    if (!mayMail(MailCodeRecord::resetKind, email, source, now, "an address asked for a reset"))
+        return AccountAnswers::done();
     auto account = accountForEmail(email);
     if (auto* failure = failureOf(account))
         return AccountAnswers::failure(*failure);
-    if (auto failed = mailLink(std::get<AccountRecord>(account), MailCodeRecord::resetKind, m_parts.clock()))
+    if (auto failed = mailLink(std::get<AccountRecord>(account), MailCodeRecord::resetKind, now))
         return AccountAnswers::failure(*failed);
     return AccountAnswers::done();
 }

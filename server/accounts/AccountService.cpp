@@ -3,6 +3,7 @@
 #include "platform/files/Files.h"
 #include "server/accounts/AccountAnswers.h"
 #include "server/accounts/AccountPages.h"
+#include "server/accounts/SourceAddress.h"
 
 #include <nlohmann/json.hpp>
 #include <sodium.h>
@@ -87,10 +88,13 @@ AccountService::AccountService(Token, Settings settings, std::unique_ptr<Account
       m_outbox(std::move(outbox)),
       m_hasher(m_settings.passwordCost),
       m_gate(m_settings.hashing),
+      m_limiter(m_settings.signIn),
+      m_mailLimiter(m_settings.mail),
       m_parts{*m_store,
               m_hasher,
               m_gate,
               m_limiter,
+              m_mailLimiter,
               *m_outbox,
               m_settings.lifetimes,
               m_settings.clock,
@@ -104,6 +108,7 @@ AccountService::AccountService(Token, Settings settings, std::unique_ptr<Account
         {"/signUp", &AccountOperations::signUp},
         {"/signIn", &AccountOperations::signIn},
         {"/refresh", &AccountOperations::refresh},
+        {"/signOut", &AccountOperations::signOut},
         {"/getUser", &AccountOperations::getUser},
         {"/updateProfile", &AccountOperations::updateProfile},
         {"/sendVerification", &AccountOperations::sendVerification},
@@ -113,6 +118,8 @@ AccountService::AccountService(Token, Settings settings, std::unique_ptr<Account
     };
     if (m_settings.passwordCost == PasswordCost::cheapForTestsOnly)
         m_settings.log("accounts: WARNING: passwords are hashed at test strength; never run a real server so");
+    if (int removed = m_outbox->leftoversRemoved(); removed > 0)
+        m_settings.log("accounts: removed " + std::to_string(removed) + " half-written mail(s) from the outbox");
 }
 
 std::string AccountService::databasePath() const
@@ -170,7 +177,7 @@ AccountReply AccountService::runJson(const AccountRequest& request, JsonOperatio
     auto fields = RequestFields::parse(request.contentType, request.body);
     if (auto* failure = std::get_if<AccountFailure>(&fields))
         return AccountAnswers::failure(*failure);
-    return (m_operations.*operation)(std::get<RequestFields>(fields));
+    return (m_operations.*operation)(std::get<RequestFields>(fields), SourceAddress::keyOf(request.remoteAddress));
 }
 
 AccountReply AccountService::health()

@@ -59,6 +59,8 @@ public:
         bool developmentMode = false;
         PasswordCost passwordCost = PasswordCost::interactive;
         HashingGate::Limits hashing;
+        SignInLimiter::Limits signIn;
+        MailLimiter::Limits mail;
         AccountLifetimes lifetimes;
         // Seconds since the epoch; tests move it by hand. Called from many
         // threads.
@@ -83,6 +85,8 @@ public:
     const std::string& prefix() const { return m_settings.prefix; }
     std::string databasePath() const;
     const std::string& outboxFolder() const { return m_outbox->folder(); }
+    // The password-hashing gate, for tests and monitoring.
+    HashingGate& hashingGate() { return m_gate; }
 
     static bool isLoopbackHost(std::string_view host);
     static std::int64_t unixSeconds();
@@ -92,7 +96,7 @@ public:
     static constexpr const char* outboxFolderName = "outbox";
 
 private:
-    using JsonOperation = AccountReply (AccountOperations::*)(const RequestFields&);
+    using JsonOperation = AccountReply (AccountOperations::*)(const RequestFields&, const std::string& source);
 
     AccountReply route(const AccountRequest& request, std::string_view operation);
     AccountReply runJson(const AccountRequest& request, JsonOperation operation);
@@ -107,6 +111,7 @@ private:
     PasswordHasher m_hasher;
     HashingGate m_gate;
     SignInLimiter m_limiter;
+    MailLimiter m_mailLimiter;
     AccountServiceParts m_parts;
     AccountOperations m_operations;
     LinkPages m_pages;

@@ -5,6 +5,7 @@
 #include "server/accounts/AccountLifetimes.h"
 #include "server/accounts/AccountStore.h"
 #include "server/accounts/HashingGate.h"
+#include "server/accounts/MailLimiter.h"
 #include "server/accounts/MailOutbox.h"
 #include "server/accounts/PasswordHasher.h"
 #include "server/accounts/SignInLimiter.h"
@@ -23,6 +24,7 @@ struct AccountServiceParts {
     PasswordHasher& hasher;
     HashingGate& gate;
     SignInLimiter& limiter;
+    MailLimiter& mailLimiter;
     MailOutbox& outbox;
     AccountLifetimes lifetimes;
     Clock clock;

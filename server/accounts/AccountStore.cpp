@@ -1,5 +1,6 @@
 #include "server/accounts/AccountStore.h"
 
+#include "platform/files/Files.h"
 #include "platform/sqlite/SqliteTransaction.h"
 #include "server/accounts/AccountFieldRules.h"
 #include "server/accounts/SecretToken.h"
@@ -33,7 +34,9 @@ CREATE TABLE IF NOT EXISTS sessions (
     id_expires_at INTEGER NOT NULL,
     refresh_token_digest TEXT NOT NULL UNIQUE,
     refresh_expires_at INTEGER NOT NULL,
-    auth_time INTEGER NOT NULL
+    auth_time INTEGER NOT NULL,
+    previous_refresh_digest TEXT NOT NULL DEFAULT '',
+    previous_refresh_until INTEGER NOT NULL DEFAULT 0
 );
 CREATE INDEX IF NOT EXISTS sessions_by_account ON sessions(account_id);
 CREATE TABLE IF NOT EXISTS mail_codes (
@@ -43,6 +46,17 @@ CREATE TABLE IF NOT EXISTS mail_codes (
     expires_at INTEGER NOT NULL
 );
 CREATE INDEX IF NOT EXISTS mail_codes_by_account ON mail_codes(account_id);
+)sql";
+
+// Files made by an earlier version lack the columns added since.
+constexpr const char* previousRefreshColumns = R"sql(
+ALTER TABLE sessions ADD COLUMN previous_refresh_digest TEXT NOT NULL DEFAULT '';
+ALTER TABLE sessions ADD COLUMN previous_refresh_until INTEGER NOT NULL DEFAULT 0;
+)sql";
+
+constexpr const char* laterIndexes = R"sql(
+CREATE INDEX IF NOT EXISTS sessions_by_previous_refresh ON sessions(previous_refresh_digest)
+    WHERE previous_refresh_digest != '';
 )sql";
 
 template <class Record>
@@ -57,12 +71,37 @@ std::optional<Record> firstOf(std::vector<Record>& rows)
 
 platform::Result<std::unique_ptr<AccountStore>> AccountStore::open(const std::string& path)
 {
+    // Made 0600 before SQLite opens it; its -wal and -shm files take the
+    // database file's mode. Ones left by an earlier version are tightened.
+    if (auto made = platform::createOwnerOnlyFile(path); !made)
+        return made.error();
+    for (const char* suffix : {"-wal", "-shm", "-journal"})
+        if (auto tightened = platform::restrictFileToOwner(path + suffix); !tightened)
+            return tightened.error();
     auto store = platform::RecordStore::open(path);
     if (!store)
         return store.error();
     if (auto made = store->database().exec(schema); !made)
         return made.error();
-    return std::make_unique<AccountStore>(std::move(*store));
+    auto opened = std::make_unique<AccountStore>(std::move(*store));
+    if (auto upgraded = opened->upgradeSchema(); !upgraded)
+        return upgraded.error();
+    return opened;
+}
+
+platform::Status AccountStore::upgradeSchema()
+{
+    auto probe = m_store.database().prepare(
+        "SELECT 1 FROM pragma_table_info('sessions') WHERE name = 'previous_refresh_digest'");
+    if (!probe)
+        return probe.error();
+    auto step = probe->step();
+    if (!step)
+        return step.error();
+    if (*step == platform::SqliteStep::done)
+        if (auto added = m_store.database().exec(previousRefreshColumns); !added)
+            return added;
+    return m_store.database().exec(laterIndexes);
 }
 
 platform::Result<AccountStore::MaybeAccount> AccountStore::accountWhere(std::string_view sql,
@@ -171,6 +210,81 @@ platform::Status AccountStore::updateSession(const SessionRecord& session)
 {
     std::lock_guard lock(m_mutex);
     return m_store.update(session);
+}
+
+platform::Result<AccountStore::MaybeSession> AccountStore::renewByRefreshToken(const std::string& digest,
+                                                                              std::int64_t now, std::int64_t grace,
+                                                                              const NewTokens& tokens)
+{
+    std::lock_guard lock(m_mutex);
+    auto transaction = platform::SqliteTransaction::beginImmediate(m_store.database());
+    if (!transaction)
+        return transaction.error();
+    auto current = m_store.select<SessionRecord>(
+        "SELECT * FROM sessions WHERE refresh_token_digest = ? AND refresh_expires_at > ?", digest, now);
+    if (!current)
+        return current.error();
+    std::optional<SessionRecord> session = firstOf(*current);
+    if (session && SecretToken::sameDigest(session->refreshTokenDigest, digest)) {
+        session->previousRefreshDigest = digest;
+        session->previousRefreshUntil = now + grace;
+    } else {
+        auto previous = m_store.select<SessionRecord>(
+            "SELECT * FROM sessions WHERE previous_refresh_digest = ? AND previous_refresh_until > ? "
+            "AND refresh_expires_at > ?",
+            digest, now, now);
+        if (!previous)
+            return previous.error();
+        session = firstOf(*previous);
+        if (!session || !SecretToken::sameDigest(session->previousRefreshDigest, digest))
+            return MaybeSession{};
+        session->previousRefreshDigest.clear();
+        session->previousRefreshUntil = 0;
+    }
+    session->idTokenDigest = tokens.idTokenDigest;
+    session->idExpiresAt = tokens.idExpiresAt;
+    session->refreshTokenDigest = tokens.refreshTokenDigest;
+    session->refreshExpiresAt = tokens.refreshExpiresAt;
+    if (auto updated = m_store.update(*session); !updated)
+        return updated.error();
+    if (auto committed = transaction->commit(); !committed)
+        return committed.error();
+    return session;
+}
+
+template <class... Values>
+platform::Result<std::optional<std::int64_t>> AccountStore::endSessionWhere(std::string_view sql,
+                                                                           const Values&... values)
+{
+    std::lock_guard lock(m_mutex);
+    auto transaction = platform::SqliteTransaction::beginImmediate(m_store.database());
+    if (!transaction)
+        return transaction.error();
+    auto rows = m_store.select<SessionRecord>(sql, values...);
+    if (!rows)
+        return rows.error();
+    std::optional<std::int64_t> accountId;
+    for (const SessionRecord& session : *rows) {
+        if (auto removed = m_store.remove(session); !removed)
+            return removed.error();
+        accountId = session.accountId;
+    }
+    if (auto committed = transaction->commit(); !committed)
+        return committed.error();
+    return accountId;
+}
+
+platform::Result<std::optional<std::int64_t>> AccountStore::endSessionOfIdToken(const std::string& digest)
+{
+    return endSessionWhere("SELECT * FROM sessions WHERE id_token_digest = ?", digest);
+}
+
+platform::Result<std::optional<std::int64_t>> AccountStore::endSessionOfRefreshToken(const std::string& digest,
+                                                                                    std::int64_t now)
+{
+    return endSessionWhere("SELECT * FROM sessions WHERE refresh_token_digest = ? OR "
+                           "(previous_refresh_digest = ? AND previous_refresh_until > ?)",
+                           digest, digest, now);
 }
 
 platform::Status AccountStore::addMailCode(const MailCodeRecord& code)

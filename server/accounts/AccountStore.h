@@ -5,7 +5,8 @@
 // never inside one. Operations that must not interleave (using a link's
 // code, creating an account) each run in one transaction.
 //
-// Every value is bound; no SQL text is built from input.
+// Every value is bound; no SQL text is built from input. The file (and the
+// journal files SQLite makes beside it) can be read by the owner only.
 
 #include "platform/base/Result.h"
 #include "platform/sqlite/RecordStore.h"
@@ -45,8 +46,31 @@ public:
     // Only sessions whose token has not expired at `now`.
     platform::Result<MaybeSession> sessionByIdToken(const std::string& digest, std::int64_t now);
     platform::Result<MaybeSession> sessionByRefreshToken(const std::string& digest, std::int64_t now);
-    // New tokens for a session (renewal, re-authentication).
+    // New tokens for a session (re-authentication).
     platform::Status updateSession(const SessionRecord& session);
+
+    // The new tokens of a renewal.
+    struct NewTokens {
+        std::string idTokenDigest;
+        std::int64_t idExpiresAt = 0;
+        std::string refreshTokenDigest;
+        std::int64_t refreshExpiresAt = 0;
+    };
+    // Renews the session of a refresh token in one step, so two renewals
+    // with one token cannot both succeed. The session's current refresh
+    // token is replaced and keeps working once more until now + grace; the
+    // token before it, used within its grace time, is used up (and the
+    // token it had been replaced with, which its holder never kept, stops
+    // working). Gives the renewed session, or nothing for any other token.
+    platform::Result<MaybeSession> renewByRefreshToken(const std::string& digest, std::int64_t now,
+                                                       std::int64_t grace, const NewTokens& tokens);
+
+    // Ends the session a token names (an ID token even when expired; a
+    // refresh token, or the one before it within its grace time); gives the
+    // account it belonged to, or nothing when no session matched.
+    platform::Result<std::optional<std::int64_t>> endSessionOfIdToken(const std::string& digest);
+    platform::Result<std::optional<std::int64_t>> endSessionOfRefreshToken(const std::string& digest,
+                                                                           std::int64_t now);
 
     platform::Status addMailCode(const MailCodeRecord& code);
     // The account a live code of this kind belongs to, leaving the code.
@@ -67,6 +91,9 @@ private:
     platform::Result<MaybeAccount> accountWhere(std::string_view sql, const platform::SqliteValue& value);
     platform::Result<MaybeSession> sessionWhere(std::string_view sql, const std::string& digest, std::int64_t now,
                                                 bool refresh);
+    platform::Status upgradeSchema();
+    template <class... Values>
+    platform::Result<std::optional<std::int64_t>> endSessionWhere(std::string_view sql, const Values&... values);
     platform::Result<std::optional<MailCodeRecord>> liveCode(std::string_view kind, const std::string& digest,
                                                              std::int64_t now);
 

@@ -1,54 +1,60 @@
 #include "server/accounts/HashingGate.h"
 
-#include <algorithm>
-
 namespace server::accounts {
 
 HashingGate::Pass::~Pass()
 {
     if (m_gate)
-        m_gate->leave();
+        m_gate->leave(m_ticket);
 }
 
-HashingGate::HashingGate(Limits limits) : m_limits(limits)
-{
-    m_limits.running = std::max(1, m_limits.running);
-    m_limits.waiting = std::max(0, m_limits.waiting);
-}
-
-std::optional<HashingGate::Pass> HashingGate::enter()
+std::variant<HashingGate::Pass, HashingGate::Refusal> HashingGate::enter(Claim claim)
 {
     std::unique_lock lock(m_mutex);
-    if (m_running >= m_limits.running) {
-        if (m_waiting >= m_limits.waiting)
-            return std::nullopt;
-        ++m_waiting;
-        m_turnFree.wait(lock, [this] { return m_running < m_limits.running; });
-        --m_waiting;
+    HashingTurns::Arrival arrival = m_turns.arrive(std::move(claim));
+    if (arrival.displaced) {
+        m_waiters[*arrival.displaced] = Standing::displaced;
+        m_changed.notify_all();
     }
-    ++m_running;
-    return std::optional<Pass>(Pass(*this));
+    switch (arrival.entry) {
+    case HashingTurns::Entry::busy:
+        return Refusal::busy;
+    case HashingTurns::Entry::overShare:
+        return Refusal::overShare;
+    case HashingTurns::Entry::running:
+        return Pass(*this, arrival.ticket);
+    case HashingTurns::Entry::waiting:
+        break;
+    }
+    const HashingTurns::Ticket ticket = arrival.ticket;
+    m_waiters[ticket] = Standing::waiting;
+    m_changed.wait(lock, [&] { return m_waiters[ticket] != Standing::waiting; });
+    const Standing standing = m_waiters[ticket];
+    m_waiters.erase(ticket);
+    if (standing == Standing::displaced)
+        return Refusal::busy;
+    return Pass(*this, ticket);
 }
 
-void HashingGate::leave()
+void HashingGate::leave(HashingTurns::Ticket ticket)
 {
-    {
-        std::lock_guard lock(m_mutex);
-        --m_running;
+    std::lock_guard lock(m_mutex);
+    if (auto next = m_turns.finish(ticket)) {
+        m_waiters[*next] = Standing::running;
+        m_changed.notify_all();
     }
-    m_turnFree.notify_one();
 }
 
 int HashingGate::runningCount() const
 {
     std::lock_guard lock(m_mutex);
-    return m_running;
+    return m_turns.runningCount();
 }
 
 int HashingGate::waitingCount() const
 {
     std::lock_guard lock(m_mutex);
-    return m_waiting;
+    return m_turns.waitingCount();
 }
 
 } // namespace server::accounts

@@ -4,6 +4,7 @@
 #include "server/accounts/AccountPages.h"
 #include "server/accounts/RequestFields.h"
 #include "server/accounts/SecretToken.h"
+#include "server/accounts/SourceAddress.h"
 
 namespace server::accounts {
 
@@ -92,8 +93,8 @@ AccountReply LinkPages::resetSubmit(const AccountRequest& request)
     }
     std::string hash;
     {
-        auto pass = m_parts.gate.enter();
-        if (!pass)
+        auto pass = m_parts.gate.enter({SourceAddress::keyOf(request.remoteAddress), (*account)->emailKey});
+        if (std::holds_alternative<HashingGate::Refusal>(pass))
             return AccountReply::html(503, AccountPages::failure("The service is busy. Try again shortly."));
         auto made = m_parts.hasher.hash(password);
         if (!made) {
@@ -109,7 +110,9 @@ AccountReply LinkPages::resetSubmit(const AccountRequest& request)
         return storeFailure(changed.error());
     if (!*changed)
         return notValid();
-    m_parts.limiter.clear((*changed)->id);
+    // Whoever reset the password holds the mailbox: the failures so far
+    // were not theirs.
+    m_parts.limiter.forget((*changed)->emailKey);
     m_parts.log("accounts: password changed by reset link: user " + (*changed)->userId);
     return AccountReply::html(200, AccountPages::passwordChanged((*changed)->email));
 }

@@ -50,6 +50,13 @@ std::string trimLineEnd(std::string line)
     return line;
 }
 
+// What writeFileAtomically leaves of a mail it did not finish:
+// ".<name>.eml.tmp-<pid>-<n>".
+bool isHalfWrittenMail(const std::string& name)
+{
+    return name.size() > 1 && name.front() == '.' && name.find(".eml.tmp") != std::string::npos;
+}
+
 bool isLink(const std::string& line)
 {
     return line.rfind("http://", 0) == 0 || line.rfind("https://", 0) == 0;
@@ -63,7 +70,18 @@ platform::Result<std::unique_ptr<MailOutbox>> MailOutbox::open(std::string folde
         return platform::makeError("the mail sender holds a line break");
     if (auto made = platform::createFolders(folder, platform::Access::OwnerOnly); !made)
         return made.error();
-    return std::make_unique<MailOutbox>(std::move(folder), std::move(sender));
+    auto names = platform::listFolder(folder);
+    if (!names)
+        return names.error();
+    auto outbox = std::make_unique<MailOutbox>(std::move(folder), std::move(sender));
+    for (const std::string& name : *names) {
+        if (!isHalfWrittenMail(name))
+            continue;
+        if (auto removed = platform::deleteFile(platform::joinPath(outbox->m_folder, name)); !removed)
+            return removed.error();
+        ++outbox->m_leftoversRemoved;
+    }
+    return outbox;
 }
 
 std::string MailOutbox::mailDate(std::int64_t now)

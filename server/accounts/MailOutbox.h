@@ -8,6 +8,10 @@
 //
 // Header values are checked for line breaks, so nothing a user sends can add
 // a header. Safe to use from many threads.
+//
+// A mail is written to a hidden temporary file and renamed into place; the
+// temporary files a kill left half-written are removed when the outbox is
+// opened.
 
 #include "platform/base/Result.h"
 #include "server/accounts/OutboxMail.h"
@@ -34,6 +38,8 @@ public:
     platform::Result<std::vector<OutboxMail>> list() const;
 
     const std::string& folder() const { return m_folder; }
+    // How many half-written mails open() removed.
+    int leftoversRemoved() const { return m_leftoversRemoved; }
 
     // The text of one file, for tests and the listing.
     static OutboxMail read(const std::string& fileName, const std::string& text);
@@ -44,6 +50,7 @@ private:
     std::string m_folder;
     std::string m_sender;
     std::atomic<unsigned> m_sequence{0};
+    int m_leftoversRemoved = 0;
 };
 
 } // namespace server::accounts

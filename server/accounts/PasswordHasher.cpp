@@ -46,3 +46,26 @@ bool PasswordHasher::needsRehash(const std::string& hash) const
 }
 
 } // namespace server::accounts
+
+namespace server::accounts {
+
+const std::string& PasswordHasher::noAccountHash() const
+{
+    std::call_once(m_noAccountMade, [this] {
+        unsigned char secret[32];
+        randombytes_buf(secret, sizeof secret);
+        auto made = hash(std::string_view(reinterpret_cast<const char*>(secret), sizeof secret));
+        m_noAccountHash = made ? std::move(*made) : std::string();
+    });
+    return m_noAccountHash;
+}
+
+bool PasswordHasher::verifyAgainstNoAccount(std::string_view password) const
+{
+    const std::string& stand = noAccountHash();
+    if (!stand.empty())
+        verify(stand, password);
+    return false;
+}
+
+} // namespace server::accounts

@@ -1,39 +1,131 @@
 #include "server/accounts/SignInLimiter.h"
 
+#include <algorithm>
+
 namespace server::accounts {
 
-void SignInLimiter::forgetOld(std::deque<std::int64_t>& failures, std::int64_t now) const
+namespace {
+
+// Old entries are dropped as they are looked at; every so many failures
+// the whole table is swept, so addresses that never come back go too.
+constexpr std::uint64_t failuresBetweenSweeps = 4096;
+
+} // namespace
+
+std::string SignInLimiter::pairKey(const std::string& account, const std::string& source)
 {
-    while (!failures.empty() && failures.front() <= now - m_windowSeconds)
-        failures.pop_front();
+    // Account keys are e-mail addresses and never hold a line break.
+    return account + '\n' + source;
 }
 
-bool SignInLimiter::isLimited(std::int64_t accountId, std::int64_t now)
+void SignInLimiter::dropBefore(std::deque<std::int64_t>& times, std::int64_t oldest)
+{
+    while (!times.empty() && times.front() <= oldest)
+        times.pop_front();
+}
+
+int SignInLimiter::countSince(const std::deque<std::int64_t>& times, std::int64_t oldest)
+{
+    return static_cast<int>(std::count_if(times.rbegin(), times.rend(), [&](std::int64_t time) { return time > oldest; }));
+}
+
+std::int64_t SignInLimiter::pairWindow() const
+{
+    return std::max(m_limits.sourceWindow, m_limits.accountWindow);
+}
+
+std::int64_t SignInLimiter::delayAfter(int failures) const
+{
+    const int past = failures - m_limits.freeFailures;
+    if (past < 0)
+        return 0;
+    std::int64_t delay = std::max<std::int64_t>(1, m_limits.firstDelay);
+    for (int i = 0; i < past && delay < m_limits.longestDelay; ++i)
+        delay *= 2;
+    return std::min(delay, m_limits.longestDelay);
+}
+
+bool SignInLimiter::isTrusted(const std::string& account, const std::string& source, std::int64_t now) const
+{
+    auto sources = m_trusted.find(account);
+    if (sources == m_trusted.end())
+        return false;
+    auto found = sources->second.find(source);
+    return found != sources->second.end() && found->second > now - m_limits.trustSeconds;
+}
+
+SignInLimiter::Verdict SignInLimiter::check(const std::string& account, const std::string& source, std::int64_t now)
 {
     std::lock_guard lock(m_mutex);
-    auto found = m_failures.find(accountId);
-    if (found == m_failures.end())
-        return false;
-    forgetOld(found->second, now);
-    if (found->second.empty()) {
-        m_failures.erase(found);
-        return false;
+    int failuresHere = 0;
+    if (auto here = m_bySource.find(pairKey(account, source)); here != m_bySource.end()) {
+        dropBefore(here->second, now - pairWindow());
+        if (countSince(here->second, now - m_limits.sourceWindow) >= m_limits.failuresPerSource)
+            return Verdict::limitedHere;
+        failuresHere = countSince(here->second, now - m_limits.accountWindow);
     }
-    return static_cast<int>(found->second.size()) >= m_maxFailures;
+    auto all = m_byAccount.find(account);
+    if (all == m_byAccount.end())
+        return Verdict::allowed;
+    dropBefore(all->second, now - m_limits.accountWindow);
+    const int failures = static_cast<int>(all->second.size());
+    if (failures < m_limits.freeFailures)
+        return Verdict::allowed;
+    // A trusted address skips the wait only while it has not failed often
+    // itself: someone sharing the owner's address gets no endless tries.
+    if (isTrusted(account, source, now) && failuresHere < m_limits.freeFailures)
+        return Verdict::allowed;
+    return now - all->second.back() < delayAfter(failures) ? Verdict::slowedDown : Verdict::allowed;
 }
 
-void SignInLimiter::recordFailure(std::int64_t accountId, std::int64_t now)
+void SignInLimiter::recordFailure(const std::string& account, const std::string& source, std::int64_t now)
 {
     std::lock_guard lock(m_mutex);
-    auto& failures = m_failures[accountId];
-    forgetOld(failures, now);
-    failures.push_back(now);
+    auto& here = m_bySource[pairKey(account, source)];
+    dropBefore(here, now - pairWindow());
+    here.push_back(now);
+    auto& all = m_byAccount[account];
+    dropBefore(all, now - m_limits.accountWindow);
+    all.push_back(now);
+    if (++m_failuresSinceSweep >= failuresBetweenSweeps)
+        sweep(now);
 }
 
-void SignInLimiter::clear(std::int64_t accountId)
+void SignInLimiter::recordSuccess(const std::string& account, const std::string& source, std::int64_t now)
 {
     std::lock_guard lock(m_mutex);
-    m_failures.erase(accountId);
+    m_bySource.erase(pairKey(account, source));
+    auto& sources = m_trusted[account];
+    sources[source] = now;
+    while (static_cast<int>(sources.size()) > std::max(1, m_limits.trustedPerAccount)) {
+        auto oldest = std::min_element(sources.begin(), sources.end(),
+                                       [](const auto& a, const auto& b) { return a.second < b.second; });
+        sources.erase(oldest);
+    }
+}
+
+void SignInLimiter::forget(const std::string& account)
+{
+    std::lock_guard lock(m_mutex);
+    const std::string prefix = account + '\n';
+    std::erase_if(m_bySource, [&](const auto& entry) { return entry.first.rfind(prefix, 0) == 0; });
+    m_byAccount.erase(account);
+    m_trusted.erase(account);
+}
+
+void SignInLimiter::sweep(std::int64_t now)
+{
+    m_failuresSinceSweep = 0;
+    // A table whose newest entry is old has nothing left to count.
+    std::erase_if(m_bySource, [&](const auto& entry) {
+        return entry.second.empty() || entry.second.back() <= now - pairWindow();
+    });
+    std::erase_if(m_byAccount, [&](const auto& entry) {
+        return entry.second.empty() || entry.second.back() <= now - m_limits.accountWindow;
+    });
+    for (auto& [account, sources] : m_trusted)
+        std::erase_if(sources, [&](const auto& source) { return source.second <= now - m_limits.trustSeconds; });
+    std::erase_if(m_trusted, [](const auto& entry) { return entry.second.empty(); });
 }
 
 } // namespace server::accounts

@@ -1,37 +1,84 @@
 #pragma once
-// Failed sign-ins per account in a sliding window: after `maxFailures`
-// failures within `windowSeconds`, further attempts on that account are
-// refused without looking at the password until the oldest failure leaves
-// the window. A successful sign-in clears the account's count.
+// Failed password checks, counted two ways, so that guessing is slow and a
+// stranger cannot lock the owner out:
 //
-// Kept in memory: a restart forgets the counts, which only gives an
-// attacker one more window. Safe to use from many threads.
+// * per account and source address: after `failuresPerSource` failures
+//   within `sourceWindow` seconds, that address is refused for that
+//   account, without a password check, until the oldest failure leaves the
+//   window. Another address is not affected.
+// * per account, over every address: past `freeFailures` failures within
+//   `accountWindow` seconds, each further try must wait a delay that doubles
+//   with every failure (`firstDelay` up to `longestDelay`) after the latest
+//   one. Addresses the account has signed in from successfully within
+//   `trustSeconds` skip this wait (while they have fewer than
+//   `freeFailures` failures of their own in the window), so guessing spread
+//   over many addresses slows down without keeping the owner out.
+//
+// Accounts are named by their address key, so an address without an
+// account is limited exactly like one with (nothing to learn from the
+// answers). A success clears its own address's count and trusts it.
+// Kept in memory: a restart forgets the counts. Safe to use from many
+// threads.
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <mutex>
+#include <string>
 #include <unordered_map>
 
 namespace server::accounts {
 
 class SignInLimiter {
 public:
-    explicit SignInLimiter(int maxFailures = 10, std::int64_t windowSeconds = 60)
-        : m_maxFailures(maxFailures), m_windowSeconds(windowSeconds)
-    {
-    }
+    struct Limits {
+        int failuresPerSource = 10;
+        std::int64_t sourceWindow = 60;
+        int freeFailures = 20;
+        std::int64_t accountWindow = 60 * 60;
+        std::int64_t firstDelay = 2;
+        std::int64_t longestDelay = 10 * 60;
+        std::int64_t trustSeconds = 30 * 24 * 60 * 60;
+        // Addresses trusted per account; the oldest is forgotten first.
+        int trustedPerAccount = 8;
+    };
 
-    bool isLimited(std::int64_t accountId, std::int64_t now);
-    void recordFailure(std::int64_t accountId, std::int64_t now);
-    void clear(std::int64_t accountId);
+    enum class Verdict {
+        allowed,
+        // Too many failures from this address for this account.
+        limitedHere,
+        // Too many failures for this account; wait for the delay.
+        slowedDown,
+    };
+
+    SignInLimiter() : SignInLimiter(Limits{}) {}
+    explicit SignInLimiter(Limits limits) : m_limits(limits) {}
+
+    Verdict check(const std::string& account, const std::string& source, std::int64_t now);
+    void recordFailure(const std::string& account, const std::string& source, std::int64_t now);
+    void recordSuccess(const std::string& account, const std::string& source, std::int64_t now);
+    // Forgets everything about the account (it was deleted).
+    void forget(const std::string& account);
+
+    // The wait past the free failures after `failures` of them.
+    std::int64_t delayAfter(int failures) const;
 
 private:
-    void forgetOld(std::deque<std::int64_t>& failures, std::int64_t now) const;
+    static std::string pairKey(const std::string& account, const std::string& source);
+    static void dropBefore(std::deque<std::int64_t>& times, std::int64_t oldest);
+    static int countSince(const std::deque<std::int64_t>& times, std::int64_t oldest);
+    // How long a pair's failures are kept: both counts are read from them.
+    std::int64_t pairWindow() const;
+    bool isTrusted(const std::string& account, const std::string& source, std::int64_t now) const;
+    void sweep(std::int64_t now);
 
-    int m_maxFailures;
-    std::int64_t m_windowSeconds;
+    Limits m_limits;
     std::mutex m_mutex;
-    std::unordered_map<std::int64_t, std::deque<std::int64_t>> m_failures;
+    std::unordered_map<std::string, std::deque<std::int64_t>> m_bySource;
+    std::unordered_map<std::string, std::deque<std::int64_t>> m_byAccount;
+    // account -> source -> last successful sign-in.
+    std::unordered_map<std::string, std::map<std::string, std::int64_t>> m_trusted;
+    std::uint64_t m_failuresSinceSweep = 0;
 };
 
 } // namespace server::accounts

@@ -235,7 +235,10 @@ TEST_F(AccountFlows, EachServiceErrorCodeHasItsMessageAndTheButtonsComeBack)
         {"InvalidEmail", "The email address is badly formatted."},
         {"WrongPassword", "The password is invalid."},
         {"MissingEmail", "An empty email is not allowed."},
-        {"TooManyAttempts", "We are having trouble connecting at the moment."},
+        // The service's limits: too many failures, or its share of
+        // password checks waiting, or busy.
+        {"TooManyRequests", "We are having trouble connecting at the moment."},
+        {"ServiceBusy", "We are having trouble connecting at the moment."},
         {"", "We are having trouble connecting at the moment."},
     };
     startApp();
@@ -303,26 +306,58 @@ TEST_F(AccountFlows, AServerRecordThatCannotBeUsedWritesNoRow)
     }
 }
 
+TEST_F(AccountFlows, AServiceThatDoesNotAnswerAtStartIsAskedAgainWithGrowingPausesUntilItDoes)
+{
+    accounts.goAway();
+    app.start();
+    stepSeconds(1.5);
+    EXPECT_FALSE(cloud().cloudInitialized);
+    EXPECT_EQ(accounts.callsTo("health"), 1u);
+    // Pauses of 2, 4 and 8 seconds.
+    stepSeconds(1.5);
+    EXPECT_EQ(accounts.callsTo("health"), 2u);
+    stepSeconds(4);
+    EXPECT_EQ(accounts.callsTo("health"), 3u);
+    stepSeconds(6);
+    EXPECT_EQ(accounts.callsTo("health"), 3u);
+    stepSeconds(2);
+    EXPECT_EQ(accounts.callsTo("health"), 4u);
+    EXPECT_FALSE(cloud().cloudInitialized);
+
+    accounts.comeBack();
+    ASSERT_TRUE(app.stepUntil([this] { return cloud().cloudInitialized; }, 20 * 60));
+    EXPECT_EQ(accounts.callsTo("health"), 5u);
+    // Accounts work for the rest of the run.
+    accounts.addAccount(email, password, true);
+    app.backend().on("/getUser.php").reply(serverRecord(1, "202401021530"));
+    app.manager().addSignIn();
+    signInThroughTheScreen();
+    EXPECT_EQ(countDialogs("SIGN IN ERROR"), 0u);
+    stepSeconds(70);
+    EXPECT_EQ(accounts.callsTo("health"), 5u) << "no more checks once it answered";
+}
+
 // --- Verification ---------------------------------------------------------------------------
 
-TEST_F(AccountFlows, TheVerificationLoopAsksEveryFourSecondsAndStopsOnceVerified)
+TEST_F(AccountFlows, TheVerificationLoopAsksWithTheSessionEveryFourSecondsAndStopsOnceVerified)
 {
     startApp();
     signUpThroughTheScreen();
     cloud().justsignedup = false;
-    const std::size_t checksBefore = accounts.callsTo("reauthenticate");
+    const std::size_t checksBefore = accounts.callsTo("getUser");
 
     screens().ShowVerify(email);
     EXPECT_EQ(app.shownPanel(), 14);
     EXPECT_TRUE(screens()._verifyactive);
     EXPECT_EQ(screens()._verifyTXT->text(), "Waiting for email verification for\nsam@example.org");
     app.step(5);
-    EXPECT_EQ(accounts.callsTo("reauthenticate"), checksBefore + 1);
-    EXPECT_EQ(accounts.callsTo("getUser"), 1u);
+    EXPECT_EQ(accounts.callsTo("getUser"), checksBefore + 1);
 
-    // Roughly one more check every 4 seconds (plus the requests' frames).
+    // Roughly one more check every 4 seconds (plus the requests' frames),
+    // each with the session: no password is checked.
     stepSeconds(8.5);
-    EXPECT_EQ(accounts.callsTo("reauthenticate"), checksBefore + 3);
+    EXPECT_EQ(accounts.callsTo("getUser"), checksBefore + 3);
+    EXPECT_EQ(accounts.callsTo("reauthenticate"), 0u);
     EXPECT_EQ(app.shownPanel(), 14);
 
     accounts.verify(email);
@@ -337,9 +372,9 @@ TEST_F(AccountFlows, TheVerificationLoopAsksEveryFourSecondsAndStopsOnceVerified
     auto history = app.historyIds();
     EXPECT_EQ(std::count(history.begin(), history.end(), 14), 0);
 
-    const std::size_t checksAtEnd = accounts.callsTo("reauthenticate");
+    const std::size_t checksAtEnd = accounts.callsTo("getUser");
     stepSeconds(12);
-    EXPECT_EQ(accounts.callsTo("reauthenticate"), checksAtEnd);
+    EXPECT_EQ(accounts.callsTo("getUser"), checksAtEnd);
 
     // A second answer with another date does not replace the first.
     app.backend().on("/updateUserVerified.php").reply("209901010000");
@@ -357,20 +392,19 @@ TEST_F(AccountFlows, JustSignedUpPausesTheLoopUntilTheAppComesBack)
     stepSeconds(20);
     // The first check and the one poll after it; an unverified answer does
     // not start the poll again.
-    const std::size_t paused = accounts.callsTo("reauthenticate");
+    const std::size_t paused = accounts.callsTo("getUser");
     stepSeconds(12);
-    EXPECT_EQ(accounts.callsTo("reauthenticate"), paused);
+    EXPECT_EQ(accounts.callsTo("getUser"), paused);
     EXPECT_EQ(app.shownPanel(), 14);
 
     // Back from the mail app: the flag goes and a check runs at once.
     app.loseFocus();
-    const std::size_t reloads = accounts.callsTo("getUser");
     app.regainFocus();
     app.step(3);
     EXPECT_FALSE(cloud().justsignedup);
-    EXPECT_EQ(accounts.callsTo("getUser"), reloads + 1);
+    EXPECT_EQ(accounts.callsTo("getUser"), paused + 1);
     stepSeconds(9);
-    EXPECT_GT(accounts.callsTo("reauthenticate"), paused);
+    EXPECT_GT(accounts.callsTo("getUser"), paused + 1) << "the poll runs again";
 }
 
 TEST_F(AccountFlows, AVerifiedLocalRowAsksTheServiceNothing)
@@ -402,20 +436,59 @@ TEST_F(AccountFlows, WithNobodySignedInTheVerificationScreenEndsInSessionExpired
     EXPECT_FALSE(screens()._verifyactive);
     stepSeconds(6);
     EXPECT_EQ(countDialogs("Session Expired"), 1u);
-    EXPECT_EQ(accounts.callsTo("reauthenticate"), 0u);
+    EXPECT_EQ(accounts.callsTo("getUser"), 0u);
 }
 
-TEST_F(AccountFlows, AFailedReauthenticationShowsTheExpiryAlertOnce)
+TEST_F(AccountFlows, ASessionThatEndedShowsTheExpiryAlertOnce)
 {
     startApp();
     signUpThroughTheScreen();
     cloud().justsignedup = false;
-    accounts.failNext("reauthenticate", "WrongPassword");
+    // A password reset from another device ends every session.
+    accounts.endSessions(email);
     screens().ShowVerify(email);
     stepSeconds(10);
     EXPECT_EQ(countDialogs("Session Expired"), 1u);
     EXPECT_EQ(app.shownPanel(), 13);
     EXPECT_FALSE(screens()._verifyactive);
+}
+
+TEST_F(AccountFlows, OnlyAVerificationDateInItsFormIsStored)
+{
+    struct Case {
+        const char* what;
+        const char* answer;
+        bool alert;
+    };
+    const Case cases[] = {
+        {"JSON", R"({"verifieddate":"202412231015"})", true},
+        {"eleven digits", "20241223101", true},
+        {"thirteen digits", "2024122310150", true},
+        {"letters", "2024Dec23 10:15", true},
+        {"digits with a sign", "+20241223101", true},
+        {"no such month", "202413231015", true},
+        {"no such day", "202302291015", true},
+        {"no such minute", "202412231060", true},
+        {"empty", "", false},
+        {"blank lines", "\n \n", false},
+    };
+    app.seedUser(bz_user{"uid-9", "Sam", email, "", "", 1, 1, "000000000000"});
+    startApp();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::size_t before = countDialogs("Can't get user data");
+        app.backend().on("/updateUserVerified.php").reply(c.answer);
+        app.store().startSequence(app.client().UpdateUserVerfied("uid-9", "/updateUserVerified.php"));
+        app.step(3);
+        EXPECT_EQ(app.userRows().at(0).verifieddate, "000000000000");
+        EXPECT_EQ(countDialogs("Can't get user data"), before + (c.alert ? 1 : 0));
+    }
+
+    // A date in its form, even one of a leap day and with blanks around it.
+    app.backend().on("/updateUserVerified.php").reply(" 202402291015\n");
+    app.store().startSequence(app.client().UpdateUserVerfied("uid-9", "/updateUserVerified.php"));
+    app.step(3);
+    EXPECT_EQ(app.userRows().at(0).verifieddate, "202402291015");
 }
 
 // --- Deletion ---------------------------------------------------------------------------------
@@ -454,7 +527,10 @@ TEST_F(AccountFlows, DeletionRemovesTheServiceAccountThenTheRowThenTheRecordAndR
         EXPECT_TRUE(app.userRows().empty());
         auto paths = pathsOf(app);
         auto at = [&](const std::string& path) { return std::find(paths.begin(), paths.end(), path) - paths.begin(); };
-        EXPECT_LT(at("/auth/reauthenticate"), at("/auth/deleteAccount"));
+        // The session was checked right before the deletion; no password was.
+        ASSERT_GT(at("/auth/deleteAccount"), 0);
+        EXPECT_EQ(paths.at(at("/auth/deleteAccount") - 1), "/auth/getUser");
+        EXPECT_EQ(std::count(paths.begin(), paths.end(), "/auth/reauthenticate"), 0);
         EXPECT_LT(at("/auth/deleteAccount"), at("/deleteUser.php"));
         EXPECT_EQ(app.backend().requestsTo("/deleteUser.php").at(0).field("userid"), id);
         EXPECT_EQ(app.manager().loadingrecipe, "marker of the first screen");
@@ -470,21 +546,43 @@ TEST_F(AccountFlows, DeletionRemovesTheServiceAccountThenTheRowThenTheRecordAndR
     }
 }
 
-TEST_F(AccountFlows, DeletionWithCredentialsThatNoLongerWorkDeletesNothing)
+TEST_F(AccountFlows, DeletionWithASessionThatEndedOrASignInTooLongAgoDeletesNothing)
 {
-    accounts.addAccount(email, password, true);
-    app.backend().on("/getUser.php").reply(serverRecord(1, "202401021530"));
-    startApp();
+    struct Case {
+        const char* what;
+        bool sessionEnded;
+    };
+    for (const Case c : {Case{"session ended", true}, Case{"signed in too long ago", false}}) {
+        SCOPED_TRACE(c.what);
+        if (app.isRunning()) {
+            app.stop();
+            accounts.reset();
+            app.backend().clearRequests();
+            std::filesystem::remove(app.databasePath());
+        }
+        accounts.addAccount(email, password, true);
+        app.backend().on("/getUser.php").reply(serverRecord(1, "202401021530"));
+        startApp();
+        signInThroughTheScreen();
+        if (c.sessionEnded)
+            accounts.endSessions(email);
+        else
+            accounts.failNext("deleteAccount", "RequiresRecentLogin");
+        screens().DeleteAccounts();
+        app.step(5);
+        EXPECT_EQ(messagesOf("Session Expired"),
+                  std::vector<std::string>{"Please Sign in again using your email\nsam@example.org"});
+        EXPECT_EQ(countDialogs("SIGN IN ERROR"), 0u);
+        EXPECT_EQ(app.shownPanel(), 13);
+        EXPECT_NE(accounts.account(email), nullptr);
+        EXPECT_EQ(app.userRows().size(), 1u);
+        EXPECT_TRUE(app.backend().requestsTo("/deleteUser.php").empty());
+    }
+    // Signed in again, the deletion goes through.
     signInThroughTheScreen();
-    accounts.failNext("reauthenticate", "WrongPassword");
     screens().DeleteAccounts();
-    app.step(5);
-    EXPECT_EQ(messagesOf("Session Expired"),
-              std::vector<std::string>{"Please Sign in again using your email\nsam@example.org"});
-    EXPECT_EQ(app.shownPanel(), 13);
-    EXPECT_NE(accounts.account(email), nullptr);
-    EXPECT_EQ(app.userRows().size(), 1u);
-    EXPECT_TRUE(app.backend().requestsTo("/deleteUser.php").empty());
+    ASSERT_TRUE(app.stepUntil([this] { return !app.backend().requestsTo("/deleteUser.php").empty(); }, 60));
+    EXPECT_EQ(accounts.account(email), nullptr);
 }
 
 // --- Password reset -------------------------------------------------------------------------------
@@ -531,9 +629,13 @@ TEST_F(AccountFlows, PasswordResetWithoutTheServiceSaysSomethingWentWrong)
 
 // --- Secrets ------------------------------------------------------------------------------------------
 
-TEST_F(AccountFlows, ThePasswordLivesOnlyInTheSecureStore)
+TEST_F(AccountFlows, NoPasswordIsKeptAndOneAnEarlierVersionKeptIsRemovedAtStart)
 {
+    platform::SecureCredentialStore earlier(platform::joinPath(app.dataFolder(), "secure"));
+    ASSERT_TRUE(earlier.set("_brazz_secret", "kept-by-an-earlier-version").ok());
     startApp();
+    EXPECT_FALSE(earlier.get("_brazz_secret")->has_value()) << "removed at start";
+
     signUpThroughTheScreen();
     accounts.verify(email);
     app.backend().on("/getUser.php").reply(serverRecord(1, "202401021530"));
@@ -542,16 +644,11 @@ TEST_F(AccountFlows, ThePasswordLivesOnlyInTheSecureStore)
     app.step(10);
 
     namespace fs = std::filesystem;
-    const std::string folder = app.app().secureStore().folder();
-    std::string secretFile;
-    for (const auto& entry : fs::directory_iterator(folder))
-        if (entry.path().filename().string().find("_brazz_secret") != std::string::npos)
-            secretFile = entry.path().string();
-    ASSERT_FALSE(secretFile.empty());
-    struct stat info {};
-    ASSERT_EQ(::stat(secretFile.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0600u);
-    EXPECT_EQ(app.app().secureStore().get("_brazz_secret")->value_or(""), password);
+    // Nothing in the secure store holds it: only the session's token is kept.
+    for (const auto& entry : fs::directory_iterator(app.app().secureStore().folder()))
+        EXPECT_EQ(fileBytes(entry.path().string()).find(password), std::string::npos) << entry.path();
+    EXPECT_FALSE(app.app().secureStore().get("_brazz_secret")->has_value());
+    EXPECT_TRUE(cloud().password.empty()) << "not even in memory once the request is answered";
 
     EXPECT_EQ(fileBytes(app.preferencesPath()).find(password), std::string::npos);
     EXPECT_EQ(fileBytes(app.databasePath()).find(password), std::string::npos);

@@ -132,12 +132,11 @@ TEST_F(AccountScreens, ShowingTheVerificationScreenAgainOnlyRestartsThePoll)
     signUpThroughTheScreen();
     cloud().justsignedup = false;
     // Hold the checks, so only the poll decides when they are asked for.
-    app.backend().on("/auth/reauthenticate").reply("{}").hold();
+    app.backend().on("/auth/getUser").reply("{}").hold();
     screens().ShowVerify(email);
     const auto history = app.historyIds();
-    EXPECT_EQ(accounts.callsTo("reauthenticate"), 0u);
     app.step();
-    EXPECT_EQ(app.backend().heldCount("/auth/reauthenticate"), 1u);
+    EXPECT_EQ(app.backend().heldCount("/auth/getUser"), 1u);
 
     stepSeconds(3);
     screens().ShowVerify("other@example.org");
@@ -145,9 +144,9 @@ TEST_F(AccountScreens, ShowingTheVerificationScreenAgainOnlyRestartsThePoll)
     EXPECT_EQ(app.historyIds(), history);
     // The poll started again: nothing at 4 s from the first call, one at 4 s from the second.
     stepSeconds(2);
-    EXPECT_EQ(app.backend().heldCount("/auth/reauthenticate"), 1u);
+    EXPECT_EQ(app.backend().heldCount("/auth/getUser"), 1u);
     stepSeconds(2.2);
-    EXPECT_EQ(app.backend().heldCount("/auth/reauthenticate"), 2u);
+    EXPECT_EQ(app.backend().heldCount("/auth/getUser"), 2u);
 }
 
 TEST_F(AccountScreens, ComingBackToTheAppChecksOnlyWhileTheVerificationScreenIsUp)
@@ -176,7 +175,7 @@ TEST_F(AccountScreens, BackVerifyTakesOffOnlyTheFirstVerificationEntry)
     startApp();
     signUpThroughTheScreen();
     cloud().justsignedup = false;
-    app.backend().on("/auth/reauthenticate").reply("{}").hold();
+    app.backend().on("/auth/getUser").reply("{}").hold();
     screens().ShowVerify(email);
     ASSERT_EQ(app.shownPanel(), 14);
     app.manager()._activePanelList.push_back(app.manager()._activePanelList.back());
@@ -187,9 +186,9 @@ TEST_F(AccountScreens, BackVerifyTakesOffOnlyTheFirstVerificationEntry)
     EXPECT_FALSE(app.panel(14)._active);
     EXPECT_EQ(app.historyIds().size(), length - 1);
     // The poll went with it.
-    const std::size_t held = app.backend().heldCount("/auth/reauthenticate");
+    const std::size_t held = app.backend().heldCount("/auth/getUser");
     stepSeconds(6);
-    EXPECT_EQ(app.backend().heldCount("/auth/reauthenticate"), held);
+    EXPECT_EQ(app.backend().heldCount("/auth/getUser"), held);
 }
 
 TEST_F(AccountScreens, TheLayoutGivesEachScreenItsFieldsAndButtons)

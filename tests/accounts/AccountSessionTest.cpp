@@ -86,10 +86,10 @@ TEST_F(AccountSession, AnUnverifiedUserWhoRestartsKeepsWaitingForTheLinkAndThenG
         EXPECT_EQ(cloud().displayName, "Sam") << "the state listener saw the restored user";
         EXPECT_EQ(cloud().userid, client().currentUser()->userId);
 
-        // It keeps asking about every 4 seconds.
-        const std::size_t asked = accounts.callsTo("reauthenticate");
+        // It keeps asking about every 4 seconds, with the restored session.
+        const std::size_t asked = accounts.callsTo("getUser");
         stepSeconds(4.5);
-        EXPECT_GT(accounts.callsTo("reauthenticate"), asked);
+        EXPECT_GT(accounts.callsTo("getUser"), asked);
         EXPECT_EQ(countDialogs("Session Expired"), 0u);
 
         // The link in the mail is followed; the next check lets the user in.
@@ -119,7 +119,7 @@ TEST_F(AccountSession, ASessionTheServiceEndedMeansSigningInAgainAfterTheRestart
     EXPECT_FALSE(screens()._verifyactive);
     EXPECT_FALSE(client().currentUser().has_value());
     EXPECT_FALSE(platform::fileExists(sessionFile())) << "a refused token is not tried again";
-    EXPECT_EQ(accounts.callsTo("reauthenticate"), 0u);
+    EXPECT_EQ(accounts.callsTo("getUser"), 0u);
 
     // The session of the new sign-in is kept again.
     fillSignIn(email, password);

@@ -9,8 +9,9 @@ namespace brazzly::test {
 namespace {
 
 const char* const operationNames[] = {"health",         "signUp",          "signIn",     "refresh",
-                                      "getUser",        "updateProfile",   "sendVerification",
-                                      "reauthenticate", "deleteAccount",   "sendPasswordReset"};
+                                      "signOut",        "getUser",         "updateProfile",
+                                      "sendVerification", "reauthenticate", "deleteAccount",
+                                      "sendPasswordReset"};
 
 platform::ScriptedAnswer json(const nlohmann::json& body, int status = 200)
 {
@@ -71,6 +72,7 @@ void ScriptedAccountService::reset()
     m_operations.clear();
     verificationMails.clear();
     resetMails.clear();
+    signedOut.clear();
     m_away = false;
 }
 
@@ -128,6 +130,17 @@ platform::ScriptedAnswer ScriptedAccountService::handle(const std::string& opera
     }
     if (operation == "refresh")
         return refresh(request);
+    if (operation == "signOut") {
+        const std::string idToken = fieldOf(request, "idToken");
+        const std::string refreshToken = fieldOf(request, "refreshToken");
+        m_sessions.erase(idToken);
+        m_refreshTokens.erase(refreshToken);
+        // A refresh token here is "refresh-" and its session's ID token.
+        if (refreshToken.rfind("refresh-", 0) == 0)
+            m_sessions.erase(refreshToken.substr(8));
+        signedOut.push_back(refreshToken);
+        return json(nlohmann::json::object());
+    }
     return withSession(operation, request);
 }
 

@@ -56,8 +56,9 @@ public:
     void answerNext(const std::string& operation, platform::ScriptedAnswer answer);
     // Every further answer of the operation arrives that many frames late.
     void delayAnswers(const std::string& operation, int frames);
-    // Every further health check finds no service.
+    // Every further health check finds no service, until it comes back.
     void goAway() { m_away = true; }
+    void comeBack() { m_away = false; }
 
     // How many requests of the operation arrived.
     std::size_t callsTo(const std::string& operation) const;
@@ -66,6 +67,8 @@ public:
     // Addresses the verification and reset mails went to.
     std::vector<std::string> verificationMails;
     std::vector<std::string> resetMails;
+    // Refresh tokens whose sessions were ended by a sign-out.
+    std::vector<std::string> signedOut;
 
 private:
     using Form = platform::RecordedHttpRequest;

@@ -15,6 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
+
+#include <sys/stat.h>
 
 namespace brazzly {
 namespace {
@@ -227,6 +230,41 @@ TEST(Startup, StartSequenceSetsTheDeviceAndMakesTheCacheFolders)
     EXPECT_EQ(app.manager().thumbpath, app.dataFolder() + "/thumbnails");
     EXPECT_TRUE(platform::folderExists(app.manager().imagepath));
     EXPECT_TRUE(platform::folderExists(app.manager().thumbpath));
+}
+
+TEST(Startup, TheDataFolderTheDatabaseAndThePreferencesAreTheOwnersOnly)
+{
+    // They hold the user's address, name and post code. Files an earlier
+    // version left readable to others are tightened at start.
+    AppHarness app;
+    app.markOnboardingSeen();
+    app.seedUser(storedUser(1));
+    for (const auto& [path, loose] : {std::pair{app.dataFolder(), 0755}, std::pair{app.databasePath(), 0644},
+                                      std::pair{app.preferencesPath(), 0644}})
+        ASSERT_EQ(::chmod(path.c_str(), static_cast<mode_t>(loose)), 0) << path;
+
+    app.start();
+    app.step(3);
+    app.preferences().setInt("marker", 1);
+    ASSERT_TRUE(app.preferences().save().ok());
+
+    auto modeOf = [](const std::string& path) {
+        struct stat info {};
+        return ::stat(path.c_str(), &info) == 0 ? (info.st_mode & 0777) : 0u;
+    };
+    EXPECT_EQ(modeOf(app.dataFolder()), 0700u);
+    EXPECT_EQ(modeOf(app.databasePath()), 0600u);
+    EXPECT_EQ(modeOf(app.preferencesPath()), 0600u) << "also once saved again";
+}
+
+TEST(Startup, AFreshDatabaseIsTheOwnersOnly)
+{
+    AppHarness app;
+    app.start();
+    app.step(3);
+    struct stat info {};
+    ASSERT_EQ(::stat(app.databasePath().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
 TEST(Startup, RateButtonFollowsTheRatedPreference)

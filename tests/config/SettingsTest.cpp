@@ -48,6 +48,8 @@ TEST_F(SettingsFiles, FileGivesEveryKeyAndTheKeyFileIsReadRelativeToIt)
                       "usage_reports_at_once = 2\n"
                       "screen_width = 1536\n"
                       "screen_height = 2048\n"
+                      "service_check_retry_seconds = 3\n"
+                      "service_check_longest_retry_seconds = 90\n"
                       "picture_timeout_seconds = 12.5\n"
                       "text_display_limit = 500\n");
     auto loaded = brazzly::settingsFromCommandLine({"--settings", path});
@@ -64,6 +66,8 @@ TEST_F(SettingsFiles, FileGivesEveryKeyAndTheKeyFileIsReadRelativeToIt)
     EXPECT_EQ(s.usageReportsAtOnce, 2);
     EXPECT_EQ(s.screenWidth, 1536);
     EXPECT_EQ(s.screenHeight, 2048);
+    EXPECT_EQ(s.serviceCheckRetrySeconds, 3);
+    EXPECT_EQ(s.serviceCheckLongestRetrySeconds, 90);
     EXPECT_DOUBLE_EQ(s.pictureTimeoutSeconds, 12.5);
     EXPECT_EQ(s.textDisplayLimit, 500);
     EXPECT_TRUE(s.unknownKeys.empty());

@@ -263,9 +263,44 @@ TEST_F(PushNotifications, AnActivatedInstallationStartsMessagingAtEveryStart)
     app.restart();
     ASSERT_TRUE(app.stepUntil([this] { return !subscribedTopics().empty(); }, 180));
     EXPECT_EQ(subscribedTopics(), std::vector<std::string>{"BZY_ANDROID"});
-    EXPECT_EQ(app.backend().requestsTo("/push/register").size(), 1u);
+    ASSERT_EQ(app.backend().requestsTo("/push/register").size(), 1u);
+    EXPECT_EQ(app.backend().requestsTo("/push/register")[0].field("token"), "device-1")
+        << "the kept device token asks the service to keep the device";
     EXPECT_EQ(countDialogs(question), 0u);
     EXPECT_EQ(counter(), 0);
+}
+
+TEST_F(PushNotifications, ASessionRenewedSlowlyAtStartStillSubscribesItsTopics)
+{
+    startWithPushActive("first@test.example");
+    app.backend().clearRequests();
+    // The kept session's renewal answers long after the device registered.
+    accounts.delayAnswers("refresh", 3 * 60);
+    app.restart();
+    ASSERT_TRUE(app.stepUntil([this] { return !app.backend().requestsTo("/push/register").empty(); }, 120));
+    app.step(60);
+    EXPECT_TRUE(subscribedTopics().empty()) << "nobody is signed in yet";
+
+    ASSERT_TRUE(app.stepUntil([this] { return subscribedTopics().size() == 3; }, 6 * 60));
+    EXPECT_EQ(subscribedTopics(), (std::vector<std::string>{"BZY_ANDROID", "QuinbyOnly_Testing", "Quinby_Testing"}));
+    app.step(120);
+    EXPECT_EQ(subscribedTopics().size(), 3u) << "once";
+}
+
+TEST_F(PushNotifications, PushMessagingStartsOnceTheServiceAnswersItsCheckAfterAFailedOne)
+{
+    app.markOnboardingSeen();
+    app.setPreference("dv_loadedrecipe", 0);
+    accounts.goAway();
+    app.start([&] {
+        app.app().android().setPermissionState(platform::AndroidProfile::postNotifications,
+                                               platform::PermissionState::Granted);
+    });
+    app.step(3 * 60);
+    EXPECT_TRUE(app.backend().requestsTo("/push/register").empty());
+
+    accounts.comeBack();
+    EXPECT_TRUE(app.stepUntil([this] { return !app.backend().requestsTo("/push/register").empty(); }, 20 * 60));
 }
 
 TEST_F(PushNotifications, WithNobodySignedInNoTopicIsSubscribed)
@@ -302,15 +337,32 @@ INSTANTIATE_TEST_SUITE_P(
                     TopicCase{"third@test.example", {"BZY_ANDROID", "Quinby_Testing", "Ardel_Testing"}},
                     TopicCase{"sam@example.org", {"BZY_ANDROID"}}));
 
-TEST_F(PushNotifications, TheFirstNotificationOfARunOpensItsRecipeWithoutAQuestion)
+TEST_F(PushNotifications, TheFirstNotificationOfARunIsShownAndAsksBeforeOpeningItsRecipe)
 {
+    // Messages reach only a running app, so the system never showed this
+    // one: it is shown like any other.
     startWithPushActive();
     const std::size_t shown = app.dialogHistory().size();
     receive({message(1, "Ribs are back", {{"recipe", "  Sticky Pork Ribs "}})});
+    ASSERT_EQ(app.dialogHistory().size(), shown + 1);
+    EXPECT_EQ(app.dialogHistory().back().message, "Ribs are back");
+    EXPECT_EQ(app.dialogHistory().back().buttons, (std::vector<std::string>{"Go to Recipe", "Close"}));
+    app.step(10);
+    EXPECT_TRUE(recipesAskedFor().empty()) << "nothing opens before the answer";
+    EXPECT_EQ(cloud().notificationrecipe, "Sticky Pork Ribs");
+
+    answer("Go to Recipe");
     ASSERT_TRUE(app.stepUntil([this] { return app.shownPanel() == static_cast<int>(bzyPanel::recipeDetails); }, 60));
     EXPECT_EQ(recipesAskedFor(), std::vector<std::string>{"Sticky Pork Ribs"});
-    EXPECT_EQ(cloud().notificationrecipe, "Sticky Pork Ribs");
-    EXPECT_EQ(cloud().fromBackground, 1);
+}
+
+TEST_F(PushNotifications, AMessageWithoutTextOpensItsRecipeAtOnce)
+{
+    startWithPushActive();
+    const std::size_t shown = app.dialogHistory().size();
+    receive({message(1, std::nullopt, {{"recipe", "Sticky Pork Ribs"}})});
+    ASSERT_TRUE(app.stepUntil([this] { return app.shownPanel() == static_cast<int>(bzyPanel::recipeDetails); }, 60));
+    EXPECT_EQ(recipesAskedFor(), std::vector<std::string>{"Sticky Pork Ribs"});
     EXPECT_EQ(app.dialogHistory().size(), shown);
 }
 
@@ -318,6 +370,7 @@ TEST_F(PushNotifications, ALaterNotificationAsksBeforeOpeningItsRecipe)
 {
     startWithPushActive();
     receive({message(1, "first of the run", {})});
+    answer("Ok");
     const std::size_t shown = app.dialogHistory().size();
 
     receive({message(2, "Try the ribs", {{"recipe", "Sticky Pork Ribs"}})});
@@ -339,9 +392,7 @@ TEST_F(PushNotifications, ALaterNotificationAsksBeforeOpeningItsRecipe)
 TEST_F(PushNotifications, WhatAMessageWithoutARecipeShows)
 {
     startWithPushActive();
-    receive({message(1, "swallowed: the system showed it", {})});
     const std::size_t shown = app.dialogHistory().size();
-    EXPECT_EQ(countDialogs(hello), 0u);
 
     receive({message(2, "Winter grilling tips", {}),
              message(3, "Two entries", {{"campaign", "winter"}, {"channel", "news"}}),

@@ -380,6 +380,41 @@ TEST_F(AuthClientTest, DeletingTheUserSignsOut)
     EXPECT_EQ(backend.requestsTo("/auth/deleteAccount").at(0).field("idToken"), "id-1");
 }
 
+TEST_F(AuthClientTest, SigningOutEndsTheSessionAtTheService)
+{
+    signInAs("u1");
+    backend.on("/auth/signOut").reply("{}");
+
+    auth->signOut();
+    frames(2);
+
+    auto sent = backend.requestsTo("/auth/signOut");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].field("refreshToken"), "refresh-1");
+    EXPECT_EQ(sent[0].field("idToken"), "id-1");
+    auth->signOut();
+    frames(2);
+    EXPECT_EQ(backend.requestsTo("/auth/signOut").size(), 1u) << "nothing is left to end";
+}
+
+TEST_F(AuthClientTest, ASignInOverAnotherSessionEndsThatOneButNewTokensForTheSameDoNot)
+{
+    signInAs("u1");
+    backend.on("/auth/signOut").reply("{}");
+    backend.on("/auth/reauthenticate").reply(sessionJson("u1", false, "id-2", "refresh-2"));
+    ASSERT_TRUE(finish(auth->reauthenticate("cook@example.org", "grill-master-42")).isCompleted());
+    frames(2);
+    EXPECT_TRUE(backend.requestsTo("/auth/signOut").empty()) << "re-authentication keeps the session";
+
+    backend.on("/auth/signIn").reply(sessionJson("u2", false, "id-3", "refresh-3"));
+    ASSERT_TRUE(finish(auth->signIn("baker@example.org", "grill-master-42")).isCompleted());
+    frames(2);
+    auto sent = backend.requestsTo("/auth/signOut");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].field("refreshToken"), "refresh-2");
+    EXPECT_EQ(auth->currentUser()->userId, "u2");
+}
+
 TEST_F(AuthClientTest, AListenerRemovedWhileOthersAreToldIsNotCalled)
 {
     std::vector<std::string> heard;
@@ -602,6 +637,34 @@ TEST_F(KeptSessionTest, EveryNewSessionReplacesTheStoredRefreshTokenAndOnlyThat)
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
 
+TEST_F(KeptSessionTest, ANewRefreshTokenIsKeptBeforeAnythingHearsOfIt)
+{
+    // An app killed by whatever the listeners start must find the token
+    // the service has just handed out.
+    std::vector<std::optional<std::string>> storedWhenTold;
+    auth->addIdTokenListener([&](AuthClient&) { storedWhenTold.push_back(stored()); });
+    signInAs("u1");
+    backend.on("/auth/refresh").reply(sessionJson("u1", false, "id-2", "refresh-2"));
+    ASSERT_TRUE(finish(auth->getIdToken(true)).isCompleted());
+
+    EXPECT_EQ(storedWhenTold, (std::vector<std::optional<std::string>>{"refresh-1", "refresh-2"}));
+}
+
+TEST_F(KeptSessionTest, SigningOutBeforeTheKeptSessionIsRenewedEndsItAtTheServiceToo)
+{
+    signInAs("u1");
+    reopen();
+    backend.on("/auth/signOut").reply("{}");
+
+    auth->signOut();
+    frames(2);
+
+    auto sent = backend.requestsTo("/auth/signOut");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].field("refreshToken"), "refresh-1");
+    EXPECT_FALSE(stored().has_value());
+}
+
 TEST_F(KeptSessionTest, ANewClientOnTheSameStoreRenewsTheSessionAndTellsItsListeners)
 {
     signInAs("u1");
@@ -768,7 +831,7 @@ TEST_F(AuthClientTest, WithoutAStoreNothingIsKeptOrRestored)
     ASSERT_TRUE(none.isDone());
     EXPECT_EQ(codesOf(none.result()), std::vector<std::string>{AuthClient::noStoredSession});
     frames(2);
-    EXPECT_TRUE(backend.requests().empty());
+    EXPECT_TRUE(backend.requestsTo("/auth/refresh").empty());
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace platform {
 namespace {
 
@@ -48,6 +50,32 @@ TEST(DataFolder, AGivenFolderIsUsedAsItIsAndCreatedOnRequest)
     EXPECT_FALSE(folderExists(folder.path()));
     ASSERT_TRUE(folder.create().ok());
     EXPECT_TRUE(folderExists(folder.path()));
+}
+
+TEST(DataFolder, ItIsTheOwnersOnlyUnlessItIsASharedFolder)
+{
+    auto modeOf = [](const std::string& path) {
+        struct stat info {};
+        return ::stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0u;
+    };
+    testing::TemporaryFolder temp;
+    struct Case {
+        const char* what;
+        const char* name;
+        mode_t before;
+        unsigned after;
+    };
+    for (const Case& c : {Case{"made now", "new/data", 0, 0700}, Case{"left open", "open", 0755, 0700},
+                          Case{"shared and sticky", "shared", 01777, 01777}}) {
+        SCOPED_TRACE(c.what);
+        const std::string path = temp / c.name;
+        if (c.before) {
+            ASSERT_TRUE(createFolders(path).ok());
+            ASSERT_EQ(::chmod(path.c_str(), c.before), 0);
+        }
+        ASSERT_TRUE(DataFolder::at(path).create().ok());
+        EXPECT_EQ(modeOf(path), c.after);
+    }
 }
 
 } // namespace

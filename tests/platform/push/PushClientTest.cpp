@@ -8,10 +8,14 @@
 #include "platform/net/HttpClient.h"
 #include "platform/net/ScriptedHttpBackend.h"
 #include "platform/runtime/Runtime.h"
+#include "platform/secure/SecureCredentialStore.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -139,6 +143,124 @@ TEST_F(PushClientTest, AFailedPollIsTriedAgainAfterThePause)
     EXPECT_EQ(backend.requestsTo("/push/poll").size(), 1u) << "tried again before the pause was over";
     frames(2 * 60);
     EXPECT_EQ(backend.requestsTo("/push/poll").size(), 2u);
+}
+
+// --- The device token kept between runs ------------------------------------------
+
+class KeptDeviceTokenTest : public ::testing::Test {
+protected:
+    KeptDeviceTokenTest()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "brazzly-push-XXXXXX").string();
+        folder = ::mkdtemp(pattern.data()) ? pattern : std::string();
+        store = std::make_unique<SecureCredentialStore>(folder + "/secure");
+        backend.on("/push/poll").reply(noMessages).hold();
+        backend.on("/push/subscribe").replyWith([](const RecordedHttpRequest& request) {
+            return ScriptedAnswer::text(R"({"topic":")" + request.field("topic").value_or("") + R"("})");
+        });
+    }
+    ~KeptDeviceTokenTest() override
+    {
+        push.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+
+    // A client as the app makes one at each start, on the same store.
+    void start()
+    {
+        push.reset();
+        PushClient::Settings settings{serviceUrl, 25, 5};
+        settings.deviceStore = store.get();
+        push = std::make_unique<PushClient>(http, settings);
+        push->addTokenListener([this](const std::string& token) { tokens.push_back(token); });
+        push->subscribe("BZY_ANDROID", {});
+        for (int i = 0; i < 5; ++i)
+            runtime.frame(1.0 / 60.0);
+    }
+
+    std::optional<std::string> kept() const
+    {
+        auto secret = store->get("push_device");
+        return secret ? *secret : std::nullopt;
+    }
+
+    std::vector<std::optional<std::string>> registeredWith()
+    {
+        std::vector<std::optional<std::string>> sent;
+        for (const auto& request : backend.requestsTo("/push/register"))
+            sent.push_back(request.field("token"));
+        return sent;
+    }
+
+    std::vector<std::string> subscribedWith()
+    {
+        std::vector<std::string> sent;
+        for (const auto& request : backend.requestsTo("/push/subscribe"))
+            sent.push_back(request.field("token").value_or(""));
+        return sent;
+    }
+
+    Runtime runtime;
+    ScriptedHttpBackend backend;
+    HttpClient http{backend};
+    std::string folder;
+    std::unique_ptr<SecureCredentialStore> store;
+    std::unique_ptr<PushClient> push;
+    std::vector<std::string> tokens;
+};
+
+TEST_F(KeptDeviceTokenTest, TheTokenIsKeptAndSentBackAtTheNextStartWhichKeepsTheDevice)
+{
+    backend.on("/push/register").reply(R"({"token":"device-1"})");
+    start();
+    EXPECT_EQ(kept(), "device-1");
+
+    backend.clearRequests();
+    start();
+    EXPECT_EQ(registeredWith(), (std::vector<std::optional<std::string>>{"device-1"}));
+    EXPECT_EQ(tokens, (std::vector<std::string>{"device-1", "device-1"}));
+    EXPECT_EQ(push->token(), "device-1");
+    EXPECT_EQ(kept(), "device-1");
+}
+
+TEST_F(KeptDeviceTokenTest, ANewTokenFromTheServiceIsKeptAndTheTopicsGoWithIt)
+{
+    // The service forgot the kept token (an unknown one gets a new token).
+    ASSERT_TRUE(store->set("push_device", "device-old").ok());
+    backend.on("/push/register").reply(R"({"token":"device-2"})");
+    start();
+
+    EXPECT_EQ(registeredWith(), (std::vector<std::optional<std::string>>{"device-old"}));
+    EXPECT_EQ(kept(), "device-2");
+    EXPECT_EQ(tokens, std::vector<std::string>{"device-2"});
+    EXPECT_EQ(subscribedWith(), std::vector<std::string>{"device-2"});
+    EXPECT_EQ(push->subscribedTopics(), std::vector<std::string>{"BZY_ANDROID"});
+
+    // Forgotten again while running: registered with the kept token, the
+    // new one kept, the topics subscribed again for it.
+    backend.on("/push/register").reply(R"({"token":"device-3"})");
+    backend.on("/push/poll").reply(R"({"error":"UnknownDevice"})", 404).reply(noMessages).hold();
+    backend.release("/push/poll");
+    for (int i = 0; i < 8; ++i)
+        runtime.frame(1.0 / 60.0);
+    EXPECT_EQ(registeredWith().back(), "device-2");
+    EXPECT_EQ(kept(), "device-3");
+    EXPECT_EQ(subscribedWith(), (std::vector<std::string>{"device-2", "device-3"}));
+}
+
+TEST(PushClientToken, WithoutAStoreEachStartRegistersWithoutAToken)
+{
+    Runtime runtime;
+    ScriptedHttpBackend backend;
+    HttpClient http{backend};
+    backend.on("/push/register").reply(R"({"token":"device-1"})");
+    backend.on("/push/poll").reply(noMessages).hold();
+    PushClient push(http, {serviceUrl});
+    push.addTokenListener([](const std::string&) {});
+    runtime.frame(1.0 / 60.0);
+    ASSERT_EQ(backend.requestsTo("/push/register").size(), 1u);
+    EXPECT_FALSE(backend.requestsTo("/push/register")[0].field("token").has_value());
 }
 
 TEST(PushClientPermission, ThePhoneDecides)

@@ -1,5 +1,6 @@
 // The account service's parts on their own: field rules, password hashes,
-// the hashing gate, the sign-in limit, request bodies and the outbox.
+// the fair hashing turns and their gate, the sign-in limits, source
+// addresses, request bodies and the outbox.
 
 #include "server/accounts/AccountFieldRules.h"
 #include "server/accounts/AccountPages.h"
@@ -9,6 +10,7 @@
 #include "server/accounts/RequestFields.h"
 #include "server/accounts/SecretToken.h"
 #include "server/accounts/SignInLimiter.h"
+#include "server/accounts/SourceAddress.h"
 
 #include <gtest/gtest.h>
 #include <sodium.h>
@@ -16,7 +18,10 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <set>
+#include <variant>
 #include <thread>
 
 namespace server::accounts {
@@ -108,53 +113,262 @@ TEST(SecretToken, TokensAreLongRandomAndStoredAsDigests)
         EXPECT_FALSE(SecretToken::hasTokenShape(bad)) << bad;
 }
 
-TEST(SignInLimiter, CountsFailuresPerAccountInASlidingWindow)
+TEST(SignInLimiter, CountsFailuresPerAccountAndAddressInASlidingWindow)
 {
-    SignInLimiter limiter(3, 60);
-    limiter.recordFailure(1, 100);
-    limiter.recordFailure(1, 110);
-    EXPECT_FALSE(limiter.isLimited(1, 110));
-    limiter.recordFailure(1, 120);
-    EXPECT_TRUE(limiter.isLimited(1, 120));
-    EXPECT_FALSE(limiter.isLimited(2, 120)) << "another account";
-    EXPECT_TRUE(limiter.isLimited(1, 159));
-    EXPECT_FALSE(limiter.isLimited(1, 160)) << "the failure at 100 has left the window";
-    limiter.recordFailure(1, 161);
-    EXPECT_TRUE(limiter.isLimited(1, 161));
-    limiter.clear(1);
-    EXPECT_FALSE(limiter.isLimited(1, 161));
+    SignInLimiter::Limits limits;
+    limits.failuresPerSource = 3;
+    limits.sourceWindow = 60;
+    SignInLimiter limiter(limits);
+    using Verdict = SignInLimiter::Verdict;
+    limiter.recordFailure("a", "x", 100);
+    limiter.recordFailure("a", "x", 110);
+    EXPECT_EQ(limiter.check("a", "x", 110), Verdict::allowed);
+    limiter.recordFailure("a", "x", 120);
+    EXPECT_EQ(limiter.check("a", "x", 120), Verdict::limitedHere);
+    EXPECT_EQ(limiter.check("a", "y", 120), Verdict::allowed) << "another address";
+    EXPECT_EQ(limiter.check("b", "x", 120), Verdict::allowed) << "another account";
+    EXPECT_EQ(limiter.check("a", "x", 159), Verdict::limitedHere);
+    EXPECT_EQ(limiter.check("a", "x", 160), Verdict::allowed) << "the failure at 100 has left the window";
+    limiter.recordFailure("a", "x", 161);
+    EXPECT_EQ(limiter.check("a", "x", 161), Verdict::limitedHere);
+    limiter.recordSuccess("a", "x", 161);
+    EXPECT_EQ(limiter.check("a", "x", 161), Verdict::allowed) << "a success clears its own address";
 }
 
-TEST(HashingGate, AFullQueueIsRefusedAtOnceInsteadOfHoldingAThread)
+TEST(SignInLimiter, PastTheFreeFailuresEachTryWaitsADoublingDelayUnlessItsAddressIsTrusted)
 {
-    HashingGate gate({1, 0});
-    auto first = gate.enter();
-    ASSERT_TRUE(first.has_value());
-    EXPECT_FALSE(gate.enter().has_value()) << "no queue: busy at once";
-    first.reset();
-    EXPECT_TRUE(gate.enter().has_value()) << "the turn is free again";
+    SignInLimiter::Limits limits;
+    limits.freeFailures = 3;
+    limits.accountWindow = 1000;
+    limits.firstDelay = 2;
+    limits.longestDelay = 16;
+    limits.trustSeconds = 500;
+    SignInLimiter limiter(limits);
+    using Verdict = SignInLimiter::Verdict;
+    EXPECT_EQ(limiter.delayAfter(2), 0);
+    EXPECT_EQ(limiter.delayAfter(3), 2);
+    EXPECT_EQ(limiter.delayAfter(4), 4);
+    EXPECT_EQ(limiter.delayAfter(9), 16) << "no longer than the longest";
+
+    limiter.recordSuccess("a", "home", 0);
+    for (int n = 0; n < 3; ++n)
+        limiter.recordFailure("a", "guess-" + std::to_string(n), 10);
+    EXPECT_EQ(limiter.check("a", "new", 11), Verdict::slowedDown);
+    EXPECT_EQ(limiter.check("a", "home", 11), Verdict::allowed);
+    EXPECT_EQ(limiter.check("b", "new", 11), Verdict::allowed) << "another account";
+    EXPECT_EQ(limiter.check("a", "new", 12), Verdict::allowed);
+    limiter.recordFailure("a", "guess-3", 500);
+    EXPECT_EQ(limiter.check("a", "new", 501), Verdict::slowedDown) << "the fourth failure: a 4 s wait";
+    EXPECT_EQ(limiter.check("a", "new", 504), Verdict::allowed);
+    EXPECT_EQ(limiter.check("a", "home", 501), Verdict::slowedDown) << "the trust lasted 500 s";
+    EXPECT_EQ(limiter.check("a", "new", 1010), Verdict::allowed) << "three failures have left the window";
+
+    for (int n = 0; n < 3; ++n)
+        limiter.recordFailure("a", "guess", 1020);
+    ASSERT_EQ(limiter.check("a", "guess", 1020), Verdict::slowedDown);
+    limiter.forget("a");
+    EXPECT_EQ(limiter.check("a", "guess", 1020), Verdict::allowed) << "a deleted account's counts go with it";
+
+    // Someone guessing from the owner's own address gets no exemption.
+    limiter.recordSuccess("a", "home", 1100);
+    for (int n = 0; n < 3; ++n)
+        limiter.recordFailure("a", "home", 1110);
+    EXPECT_EQ(limiter.check("a", "home", 1111), Verdict::slowedDown);
 }
 
-TEST(HashingGate, WaitersGetTheirTurnInsteadOfRunningAlongside)
+TEST(SourceAddress, CountsIpv6ByItsSlash64AndMappedIpv4AsIpv4)
 {
-    HashingGate gate({1, 1});
-    auto held = gate.enter();
-    ASSERT_TRUE(held.has_value());
+    struct Case {
+        const char* remote;
+        const char* key;
+    };
+    for (const Case& c : std::vector<Case>{{"203.0.113.9", "203.0.113.9"},
+                                           {"::ffff:203.0.113.9", "203.0.113.9"},
+                                           {"2001:db8:1:2:aaaa:bbbb:cccc:dddd", "2001:db8:1:2::/64"},
+                                           {"[2001:db8:1:2::1]", "2001:db8:1:2::/64"},
+                                           {"2001:DB8:1:2::ffff", "2001:db8:1:2::/64"},
+                                           {"", ""},
+                                           {"not an address", "not an address"}})
+        EXPECT_EQ(SourceAddress::keyOf(c.remote), c.key) << c.remote;
+}
+
+// --- Fair hashing turns -------------------------------------------------------------------
+
+HashingTurns::Claim claimOf(const std::string& source, const std::string& account = "")
+{
+    return {source, account.empty() ? source + "@example.org" : account};
+}
+
+TEST(HashingTurns, AFullQueueRefusesANewcomerWithNoFewerTurns)
+{
+    HashingTurns turns({1, 1, 2, 2, 64});
+    auto first = turns.arrive(claimOf("a"));
+    ASSERT_EQ(first.entry, HashingTurns::Entry::running);
+    EXPECT_EQ(turns.arrive(claimOf("b")).entry, HashingTurns::Entry::waiting);
+    // b has had no turn yet, and neither has c: c does not push b out.
+    EXPECT_EQ(turns.arrive(claimOf("c")).entry, HashingTurns::Entry::busy);
+    EXPECT_EQ(turns.waitingCount(), 1);
+}
+
+TEST(HashingTurns, ABusySourceDoesNotStarveAnother)
+{
+    HashingTurns turns({1, 4, 2, 4, 64});
+    // a has hashed a few times and keeps asking.
+    HashingTurns::Ticket running = turns.arrive(claimOf("a", "a1@example.org")).ticket;
+    for (int n = 2; n <= 4; ++n) {
+        auto next = turns.arrive(claimOf("a", "a" + std::to_string(n) + "@example.org"));
+        ASSERT_EQ(next.entry, HashingTurns::Entry::waiting);
+        running = turns.finish(running).value();
+    }
+    ASSERT_EQ(turns.recentTurnsOfSource("a"), 4);
+    ASSERT_EQ(turns.arrive(claimOf("a", "a5@example.org")).entry, HashingTurns::Entry::waiting);
+    ASSERT_EQ(turns.arrive(claimOf("a", "a6@example.org")).entry, HashingTurns::Entry::waiting);
+    EXPECT_EQ(turns.arrive(claimOf("a", "a7@example.org")).entry, HashingTurns::Entry::overShare)
+        << "two waiting is a's share";
+
+    // b comes after a's waiters and goes before them.
+    auto b = turns.arrive(claimOf("b"));
+    ASSERT_EQ(b.entry, HashingTurns::Entry::waiting);
+    EXPECT_EQ(turns.finish(running), b.ticket);
+}
+
+TEST(HashingTurns, ANewcomerTakesTheBusiestWaitersPlaceInAFullQueue)
+{
+    HashingTurns turns({1, 2, 2, 2, 64});
+    HashingTurns::Ticket running = turns.arrive(claimOf("a")).ticket;
+    auto aWaiting = turns.arrive(claimOf("a"));
+    running = turns.finish(running).value(); // a's second turn
+    auto aAgain = turns.arrive(claimOf("a"));
+    auto b = turns.arrive(claimOf("b"));
+    ASSERT_EQ(aAgain.entry, HashingTurns::Entry::waiting);
+    ASSERT_EQ(b.entry, HashingTurns::Entry::waiting);
+    ASSERT_NE(aWaiting.ticket, 0u);
+
+    auto c = turns.arrive(claimOf("c"));
+    EXPECT_EQ(c.entry, HashingTurns::Entry::waiting);
+    EXPECT_EQ(c.displaced, aAgain.ticket) << "a has had two turns, c none";
+    EXPECT_EQ(turns.waitingCount(), 2);
+}
+
+TEST(HashingTurns, AnAccountHitFromManySourcesFallsBehindToo)
+{
+    HashingTurns turns({1, 4, 2, 2, 64});
+    HashingTurns::Ticket running = turns.arrive(claimOf("s1", "target@example.org")).ticket;
+    for (int n = 2; n <= 3; ++n) {
+        turns.arrive(claimOf("s" + std::to_string(n), "target@example.org"));
+        running = turns.finish(running).value();
+    }
+    turns.arrive(claimOf("s4", "target@example.org"));
+    turns.arrive(claimOf("s5", "target@example.org"));
+    EXPECT_EQ(turns.arrive(claimOf("s6", "target@example.org")).entry, HashingTurns::Entry::overShare);
+    auto owner = turns.arrive(claimOf("home", "cook@example.org"));
+    EXPECT_EQ(turns.finish(running), owner.ticket);
+}
+
+TEST(HashingTurns, TwelveClientsSigningInNonStopLeaveARealUserAPlaceEveryTime)
+{
+    // Two hashes at once, room for eight to wait: twelve clients each keep
+    // one request waiting at all times, asking again the moment one ends or
+    // is refused; a real user signs in now and then.
+    HashingTurns turns({2, 8, 2, 2, 64});
+    std::map<HashingTurns::Ticket, int> owner; // ticket -> client, -1 the real user
+    std::vector<HashingTurns::Ticket> running;
+    auto ask = [&](int client) {
+        const std::string source = client < 0 ? "real" : "busy-" + std::to_string(client);
+        auto arrival = turns.arrive(claimOf(source));
+        if (arrival.displaced)
+            owner.erase(*arrival.displaced);
+        if (arrival.entry == HashingTurns::Entry::running || arrival.entry == HashingTurns::Entry::waiting)
+            owner[arrival.ticket] = client;
+        if (arrival.entry == HashingTurns::Entry::running)
+            running.push_back(arrival.ticket);
+        return arrival;
+    };
+    auto waitingClients = [&] {
+        std::set<int> clients;
+        for (const auto& [ticket, client] : owner)
+            if (std::find(running.begin(), running.end(), ticket) == running.end())
+                clients.insert(client);
+        return clients;
+    };
+    auto topUp = [&] {
+        for (int client = 0; client < 12; ++client)
+            if (!waitingClients().count(client))
+                ask(client);
+    };
+    // The oldest running turn ends and everyone asks again.
+    auto finishOne = [&] {
+        HashingTurns::Ticket done = running.front();
+        running.erase(running.begin());
+        owner.erase(done);
+        if (auto next = turns.finish(done))
+            running.push_back(*next);
+        topUp();
+    };
+    topUp();
+    // The busy clients have had their turns before the real user comes.
+    int realWaits = 0;
+    for (int step = 0; step < 600; ++step) {
+        if (step >= 100 && step % 25 == 0) {
+            auto arrival = ask(-1);
+            ASSERT_NE(arrival.entry, HashingTurns::Entry::busy) << "step " << step;
+            ASSERT_NE(arrival.entry, HashingTurns::Entry::overShare) << "step " << step;
+            int waited = 0;
+            while (!std::count(running.begin(), running.end(), arrival.ticket)) {
+                ASSERT_TRUE(owner.count(arrival.ticket)) << "the real user lost its place at step " << step;
+                finishOne();
+                ++waited;
+            }
+            realWaits = std::max(realWaits, waited);
+        }
+        finishOne();
+    }
+    EXPECT_LE(realWaits, 2) << "the real user goes ahead of the busy clients";
+}
+
+TEST(HashingGate, ARefusedEntryHoldsNoThreadAndAFreedTurnGoesToTheWaiter)
+{
+    HashingGate gate({1, 1, 1, 1, 64});
+    std::optional<std::variant<HashingGate::Pass, HashingGate::Refusal>> held;
+    held.emplace(gate.enter({"a", "a@example.org"}));
+    ASSERT_TRUE(std::holds_alternative<HashingGate::Pass>(*held));
 
     std::atomic<bool> waiterRan{false};
+    std::thread waiter([&] { waiterRan = std::holds_alternative<HashingGate::Pass>(gate.enter({"b", "b@example.org"})); });
+    while (gate.waitingCount() == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(std::get<HashingGate::Refusal>(gate.enter({"b", "b@example.org"})), HashingGate::Refusal::overShare);
+    EXPECT_EQ(std::get<HashingGate::Refusal>(gate.enter({"c", "c@example.org"})), HashingGate::Refusal::busy)
+        << "c has had no more turns than b: b keeps its place";
+    EXPECT_FALSE(waiterRan.load());
+
+    held.reset(); // ends the turn
+    waiter.join();
+    EXPECT_TRUE(waiterRan.load());
+    EXPECT_EQ(gate.runningCount(), 0);
+}
+
+TEST(HashingGate, AWaiterDisplacedByANewcomerIsToldBusy)
+{
+    HashingGate gate({1, 1, 2, 2, 64});
+    std::optional<std::variant<HashingGate::Pass, HashingGate::Refusal>> held;
+    held.emplace(gate.enter({"a", "a@example.org"}));
+    // a waits with one turn behind it; b has had none.
+    std::atomic<bool> toldBusy{false};
     std::thread waiter([&] {
-        auto turn = gate.enter();
-        waiterRan = turn.has_value();
+        auto entered = gate.enter({"a", "a@example.org"});
+        toldBusy = std::holds_alternative<HashingGate::Refusal>(entered);
     });
     while (gate.waitingCount() == 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_FALSE(gate.enter().has_value()) << "one running and one waiting: the third is refused";
-    EXPECT_FALSE(waiterRan.load());
-    EXPECT_EQ(gate.runningCount(), 1);
+    std::thread newcomer([&] { gate.enter({"b", "b@example.org"}); });
 
+    for (int waited = 0; !toldBusy && waited < 5000; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(toldBusy.load());
     held.reset();
     waiter.join();
-    EXPECT_TRUE(waiterRan.load());
+    newcomer.join();
     EXPECT_EQ(gate.runningCount(), 0);
 }
 

@@ -187,7 +187,7 @@ TEST_F(AccountServiceTest, SignInWithAnUnknownAddressIsUserNotFound)
     EXPECT_EQ(answer.errorCode(), "UserNotFound");
 }
 
-TEST_F(AccountServiceTest, TenFailedSignInsAMinuteLockTheAccountForTheRestOfIt)
+TEST_F(AccountServiceTest, TenFailedSignInsAMinuteFromOneAddressLockItOutForTheRestOfIt)
 {
     signedUp("cook@example.org");
     signedUp("baker@example.org");
@@ -331,8 +331,9 @@ TEST_F(AccountServiceTest, IdTokensExpireAfterAnHourAndRefreshTokensRenewThemOnc
     Session next = Session::from(renewed);
     EXPECT_EQ(next.userId, session.userId);
     EXPECT_EQ(getUser(next).status, 200);
+    server.advanceClock(5 * 60);
     EXPECT_EQ(server.call("refresh", {{"refreshToken", session.refreshToken}}).errorCode(), "InvalidToken")
-        << "a refresh token is replaced when used";
+        << "a refresh token is replaced when used; the old one is refused after its grace time";
 
     server.advanceClock(30 * 24 * 3600 + 1);
     EXPECT_EQ(server.call("refresh", {{"refreshToken", next.refreshToken}}).errorCode(), "InvalidToken");

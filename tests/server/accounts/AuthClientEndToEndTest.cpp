@@ -319,6 +319,23 @@ TEST_F(KeptSessionEndToEnd, SessionsTheServiceEndedAreForgottenAtTheNextStart)
     }
 }
 
+TEST_F(KeptSessionEndToEnd, ARenewalWhoseAnswerTheAppNeverKeptDoesNotSignItOut)
+{
+    const std::string userId = signUpAndQuit();
+    ASSERT_FALSE(userId.empty());
+    const std::string kept = stored();
+    // The service renews the session, and the app is killed before the
+    // answer reaches its store.
+    ASSERT_EQ(server.call("refresh", {{"refreshToken", kept}}).status, 200);
+    server.advanceClock(60);
+
+    auto next = newRun();
+    ASSERT_TRUE(finish(next->restoreSession()).isCompleted());
+    EXPECT_EQ(next->currentUser()->userId, userId);
+    EXPECT_NE(stored(), kept);
+    EXPECT_TRUE(finish(next->reloadUser()).isCompleted());
+}
+
 TEST_F(KeptSessionEndToEnd, WithTheServiceDownTheTokenIsKeptForTheRunAfter)
 {
     ASSERT_FALSE(signUpAndQuit().empty());

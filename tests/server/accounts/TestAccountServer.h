@@ -40,7 +40,8 @@ class TestAccountServer {
 public:
     struct Options {
         bool developmentMode = true;
-        HashingGate::Limits hashing{4, 16};
+        // Every test request comes from 127.0.0.1: room for all of them.
+        HashingGate::Limits hashing{4, 16, 16, 16};
     };
 
     TestAccountServer();

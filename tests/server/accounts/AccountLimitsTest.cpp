@@ -1,0 +1,169 @@
+// The account service's limits, request by request: failed sign-ins per
+// account and address and per account overall, what a password check costs
+// for an address without an account, and how many mails go out.
+
+#include "tests/server/accounts/DirectAccountService.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace server::accounts {
+namespace {
+
+using test::DirectAccountService;
+using test::DirectAnswer;
+
+constexpr const char* owner = "cook@example.org";
+constexpr const char* password = "grill-master-42";
+constexpr const char* home = "198.51.100.7";
+constexpr const char* stranger = "203.0.113.66";
+
+DirectAnswer signIn(DirectAccountService& service, const std::string& email, const std::string& secret,
+                    const std::string& source)
+{
+    return service.call("signIn", {{"email", email}, {"password", secret}}, source);
+}
+
+std::string addressNumber(int n)
+{
+    return "203.0.113." + std::to_string(n);
+}
+
+TEST(SignInLimits, AStrangersFailuresDoNotBlockTheOwnerFromAnotherAddress)
+{
+    DirectAccountService service;
+    service.signUp(owner, password, home);
+
+    for (int attempt = 1; attempt <= 10; ++attempt)
+        EXPECT_EQ(signIn(service, owner, "guess-" + std::to_string(attempt), stranger).errorCode(), "WrongPassword");
+
+    DirectAnswer blocked = signIn(service, owner, password, stranger);
+    EXPECT_EQ(blocked.status, 429);
+    EXPECT_EQ(blocked.errorCode(), "TooManyRequests") << "the stranger's address is refused, right password or not";
+    EXPECT_EQ(signIn(service, owner, password, home).status, 200) << "the owner's own address is not";
+    EXPECT_EQ(signIn(service, owner, password, "2001:db8:1::5").status, 200) << "nor is a new one";
+
+    // The stranger's count is per address: the /64 of an IPv6 address is one
+    // address, so moving within it does not start a fresh count.
+    for (int attempt = 1; attempt <= 10; ++attempt)
+        signIn(service, owner, "guess", "2001:db8:9::" + std::to_string(attempt));
+    EXPECT_EQ(signIn(service, owner, password, "2001:db8:9::ff").errorCode(), "TooManyRequests");
+}
+
+TEST(SignInLimits, AnAddressWithoutAnAccountIsLimitedLikeOneWith)
+{
+    DirectAccountService service;
+    service.signUp(owner, password, home);
+
+    for (const char* email : {owner, "nobody@example.org"}) {
+        SCOPED_TRACE(email);
+        for (int attempt = 1; attempt <= 10; ++attempt)
+            signIn(service, email, "guess", stranger);
+        EXPECT_EQ(signIn(service, email, "guess", stranger).errorCode(), "TooManyRequests");
+    }
+    EXPECT_EQ(signIn(service, "nobody@example.org", "guess", home).errorCode(), "UserNotFound");
+}
+
+TEST(SignInLimits, GuessesSpreadOverManyAddressesAreSlowedDownForTheAccount)
+{
+    DirectAccountService service;
+    service.signUp(owner, password, home);
+    // A sign-in from home makes it an address the owner is known to use.
+    ASSERT_EQ(signIn(service, owner, password, home).status, 200);
+
+    // Twenty failures an hour go through, one from each address.
+    for (int n = 1; n <= 20; ++n) {
+        service.advanceClock(60);
+        EXPECT_EQ(signIn(service, owner, "guess", addressNumber(n)).errorCode(), "WrongPassword") << n;
+    }
+    // Past them, every try waits a delay after the last failure, from any
+    // new address, whatever the password.
+    DirectAnswer slowed = signIn(service, owner, password, addressNumber(21));
+    EXPECT_EQ(slowed.status, 429);
+    EXPECT_EQ(slowed.errorCode(), "TooManyRequests");
+    EXPECT_EQ(signIn(service, owner, password, home).status, 200) << "the owner's known address does not wait";
+
+    // The delays double: 2 s after the twentieth failure, 4 s after the
+    // twenty-first.
+    service.advanceClock(2);
+    EXPECT_EQ(signIn(service, owner, "guess", addressNumber(22)).errorCode(), "WrongPassword");
+    service.advanceClock(3);
+    EXPECT_EQ(signIn(service, owner, "guess", addressNumber(23)).errorCode(), "TooManyRequests");
+    service.advanceClock(1);
+    EXPECT_EQ(signIn(service, owner, password, addressNumber(23)).status, 200) << "after the wait, a try again";
+}
+
+TEST(SignInLimits, AnUnknownAddressTakesAPasswordCheckLikeAWrongPassword)
+{
+    // With the one hashing turn taken, whatever needs a hash is busy, and
+    // both kinds of failed sign-in do; a session check does not.
+    DirectAccountService service([](AccountService::Settings& settings) { settings.hashing = {1, 0}; });
+    auto tokens = service.signUp(owner, password, home);
+    auto held = service.service().hashingGate().enter({"elsewhere", "someone"});
+    ASSERT_TRUE(std::holds_alternative<HashingGate::Pass>(held));
+
+    EXPECT_EQ(signIn(service, owner, "wrong", home).errorCode(), "ServiceBusy");
+    EXPECT_EQ(signIn(service, "nobody@example.org", password, home).errorCode(), "ServiceBusy");
+    EXPECT_EQ(service.call("getUser", {{"idToken", tokens.idToken}}, home).status, 200);
+}
+
+// --- Mails ---------------------------------------------------------------------------
+
+class MailLimits : public ::testing::Test {
+protected:
+    DirectAnswer askForReset(const std::string& email, const std::string& source = home)
+    {
+        return service.call("sendPasswordReset", {{"email", email}}, source);
+    }
+
+    DirectAccountService service;
+};
+
+TEST_F(MailLimits, TheSixthResetMailInAnHourWritesNothingAndAnswersAsSuccess)
+{
+    service.signUp(owner, password, home);
+    for (int n = 1; n <= 5; ++n)
+        ASSERT_EQ(askForReset(owner).status, 200) << n;
+    ASSERT_EQ(service.outboxFiles().size(), 5u);
+
+    DirectAnswer sixth = askForReset(owner, stranger);
+    EXPECT_EQ(sixth.status, 200);
+    EXPECT_EQ(sixth.json, askForReset(owner).json) << "the same answer as a mail that went";
+    EXPECT_EQ(service.outboxFiles().size(), 5u);
+
+    // Over the limit an address without an account answers the same.
+    for (int n = 1; n <= 5; ++n)
+        EXPECT_EQ(askForReset("nobody@example.org").errorCode(), "UserNotFound");
+    EXPECT_EQ(askForReset("nobody@example.org").json, sixth.json);
+
+    service.advanceClock(3600);
+    EXPECT_EQ(askForReset(owner).status, 200);
+    EXPECT_EQ(service.outboxFiles().size(), 6u) << "an hour later mails go again";
+}
+
+TEST_F(MailLimits, VerificationMailsHaveTheirOwnLimit)
+{
+    auto tokens = service.signUp(owner, password, home);
+    for (int n = 1; n <= 7; ++n)
+        EXPECT_EQ(service.call("sendVerification", {{"idToken", tokens.idToken}}, home).status, 200) << n;
+    auto files = service.outboxFiles();
+    EXPECT_EQ(files.size(), 5u);
+    EXPECT_EQ(askForReset(owner).status, 200);
+    EXPECT_EQ(service.outboxFiles().size(), 6u) << "reset mails are counted apart";
+}
+
+TEST_F(MailLimits, OneSourceAddressCanAskForOnlySoManyMailsToAnyAddresses)
+{
+    for (int n = 1; n <= 21; ++n)
+        service.signUp("cook" + std::to_string(n) + "@example.org", password, home);
+    for (int n = 1; n <= 21; ++n)
+        EXPECT_EQ(askForReset("cook" + std::to_string(n) + "@example.org", stranger).status, 200) << n;
+    EXPECT_EQ(service.outboxFiles().size(), 20u);
+    EXPECT_EQ(askForReset("cook21@example.org", home).status, 200);
+    EXPECT_EQ(service.outboxFiles().size(), 21u) << "another source address still may";
+}
+
+} // namespace
+} // namespace server::accounts
