@@ -63,8 +63,8 @@ void Component::hostDeactivated()
 
 void Component::hostActivated()
 {
-    if (m_runtime && !m_started)
-        m_runtime->m_mayStartMore = true;
+    if (m_runtime && !m_started && !m_destroyed)
+        m_runtime->addStartCandidate(*this);
 }
 
 void Component::destroy()

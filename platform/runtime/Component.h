@@ -23,6 +23,7 @@
 #include "platform/runtime/WeakRef.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -114,7 +115,8 @@ private:
     Runtime* m_runtime = nullptr;
     ComponentHost* m_host = nullptr;
     std::size_t m_slot = noSlot;      // index in the runtime's component list
-    std::size_t m_startSlot = noSlot; // index in its list of components waiting to start
+    std::size_t m_startSlot = noSlot; // index in the runtime's list of components that may start
+    std::uint64_t m_serial = 0;       // creation order
     bool m_started = false;
     // Set by the default update(): a class without a per-frame step is not
     // called every frame.

@@ -211,17 +211,25 @@ void Runtime::deliverFocus(bool hasFocus)
 
 void Runtime::runStartSteps()
 {
-    if (!m_mayStartMore)
+    if (m_waitingToStart.empty())
         return;
-    m_mayStartMore = false;
-    // Components made by a start step are past `count` and start next frame.
+    // In creation order. Components made (or shown) by a start step are past
+    // `count` and start next frame.
+    compactWaitingToStart();
+    std::sort(m_waitingToStart.begin(), m_waitingToStart.end(),
+              [](const Component* a, const Component* b) { return a->m_serial < b->m_serial; });
+    for (std::size_t i = 0; i < m_waitingToStart.size(); ++i)
+        m_waitingToStart[i]->m_startSlot = i;
     std::size_t count = m_waitingToStart.size();
     for (std::size_t i = 0; i < count; ++i) {
         Component* component = m_waitingToStart[i];
-        if (!component || !component->isActive())
+        if (!component)
             continue;
         m_waitingToStart[i] = nullptr;
         component->m_startSlot = Component::noSlot;
+        // One still hidden comes back when its host is shown.
+        if (!component->isActive())
+            continue;
         component->m_started = true;
         runGuarded("a start step", [&] { component->start(); });
     }
@@ -324,9 +332,8 @@ void Runtime::registerComponent(Component& component)
     component.m_runtime = this;
     component.m_slot = m_components.size();
     m_components.push_back(&component);
-    component.m_startSlot = m_waitingToStart.size();
-    m_waitingToStart.push_back(&component);
-    m_mayStartMore = true;
+    component.m_serial = m_nextSerial++;
+    addStartCandidate(component);
 }
 
 void Runtime::forgetComponent(Component& component)
@@ -340,6 +347,14 @@ void Runtime::forgetComponent(Component& component)
     if (component.m_startSlot < m_waitingToStart.size() && m_waitingToStart[component.m_startSlot] == &component)
         m_waitingToStart[component.m_startSlot] = nullptr;
     component.m_startSlot = Component::noSlot;
+}
+
+void Runtime::addStartCandidate(Component& component)
+{
+    if (component.m_startSlot != Component::noSlot)
+        return;
+    component.m_startSlot = m_waitingToStart.size();
+    m_waitingToStart.push_back(&component);
 }
 
 void Runtime::compactWaitingToStart()

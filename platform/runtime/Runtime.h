@@ -157,6 +157,7 @@ private:
     void registerComponent(Component& component);
     void forgetComponent(Component& component);
     void compactComponents();
+    void addStartCandidate(Component& component);
     void compactWaitingToStart();
 
     void deliverQueued();
@@ -179,13 +180,12 @@ private:
     // freed during a walk, until compactComponents() runs between frames.
     std::vector<Component*> m_components;
     bool m_componentsHaveGaps = false;
-    // The components whose start step has not run, in creation order (null
-    // where one started or went): a frame looks only at these, not at the
-    // thousands that started long ago.
+    // The components that may be ready for their start step: those made, and
+    // those whose host became active, since step 2 last looked (null where
+    // one went). A frame looks only at these, not at the thousands that
+    // started long ago or wait in hidden panels.
     std::vector<Component*> m_waitingToStart;
-    // Some component was made, or a host became active, since step 2 last
-    // looked: only then can one of those waiting be ready to start.
-    bool m_mayStartMore = false;
+    std::uint64_t m_nextSerial = 0;
     bool m_inFrame = false;
 
     mutable std::mutex m_queueMutex;
