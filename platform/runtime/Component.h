@@ -116,7 +116,8 @@ private:
     ComponentHost* m_host = nullptr;
     std::size_t m_slot = noSlot;      // index in the runtime's component list
     std::size_t m_startSlot = noSlot; // index in the runtime's list of components that may start
-    std::uint64_t m_serial = 0;       // creation order
+    std::size_t m_updateSlot = noSlot; // index in the runtime's list of per-frame steps
+    std::uint64_t m_serial = 0;        // creation order
     bool m_started = false;
     // Set by the default update(): a class without a per-frame step is not
     // called every frame.

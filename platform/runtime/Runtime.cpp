@@ -61,10 +61,12 @@ Runtime::~Runtime()
             component->m_runtime = nullptr;
             component->m_slot = Component::noSlot;
             component->m_startSlot = Component::noSlot;
+            component->m_updateSlot = Component::noSlot;
         }
     }
     m_components.clear();
     m_waitingToStart.clear();
+    m_updating.clear();
     s_current = nullptr;
 }
 
@@ -231,6 +233,10 @@ void Runtime::runStartSteps()
         if (!component->isActive())
             continue;
         component->m_started = true;
+        if (!m_updating.empty() && m_updating.back() && m_updating.back()->m_serial > component->m_serial)
+            m_updatingNeedsTidying = true;
+        component->m_updateSlot = m_updating.size();
+        m_updating.push_back(component);
         runGuarded("a start step", [&] { component->start(); });
     }
     compactWaitingToStart();
@@ -238,13 +244,33 @@ void Runtime::runStartSteps()
 
 void Runtime::runUpdateSteps(double deltaTime)
 {
-    std::size_t count = m_components.size();
+    tidyUpdating();
+    std::size_t count = m_updating.size();
     for (std::size_t i = 0; i < count; ++i) {
-        Component* component = m_components[i];
-        if (!component || component->m_updateIsEmpty || !component->m_started || !component->isActive())
+        Component* component = m_updating[i];
+        if (!component || !component->isActive())
             continue;
         runGuarded("a per-frame step", [&] { component->update(deltaTime); });
+        // The default step: never called again. (A freed component's slot
+        // is null by now.)
+        if (m_updating[i] == component && component->m_updateIsEmpty) {
+            m_updating[i] = nullptr;
+            component->m_updateSlot = Component::noSlot;
+            m_updatingNeedsTidying = true;
+        }
     }
+}
+
+void Runtime::tidyUpdating()
+{
+    if (!m_updatingNeedsTidying)
+        return;
+    m_updatingNeedsTidying = false;
+    m_updating.erase(std::remove(m_updating.begin(), m_updating.end(), nullptr), m_updating.end());
+    std::sort(m_updating.begin(), m_updating.end(),
+              [](const Component* a, const Component* b) { return a->m_serial < b->m_serial; });
+    for (std::size_t i = 0; i < m_updating.size(); ++i)
+        m_updating[i]->m_updateSlot = i;
 }
 
 // --- Hooks ---------------------------------------------------------------------
@@ -347,6 +373,11 @@ void Runtime::forgetComponent(Component& component)
     if (component.m_startSlot < m_waitingToStart.size() && m_waitingToStart[component.m_startSlot] == &component)
         m_waitingToStart[component.m_startSlot] = nullptr;
     component.m_startSlot = Component::noSlot;
+    if (component.m_updateSlot < m_updating.size() && m_updating[component.m_updateSlot] == &component) {
+        m_updating[component.m_updateSlot] = nullptr;
+        m_updatingNeedsTidying = true;
+    }
+    component.m_updateSlot = Component::noSlot;
 }
 
 void Runtime::addStartCandidate(Component& component)

@@ -158,6 +158,7 @@ private:
     void forgetComponent(Component& component);
     void compactComponents();
     void addStartCandidate(Component& component);
+    void tidyUpdating();
     void compactWaitingToStart();
 
     void deliverQueued();
@@ -186,6 +187,11 @@ private:
     // started long ago or wait in hidden panels.
     std::vector<Component*> m_waitingToStart;
     std::uint64_t m_nextSerial = 0;
+    // The started components whose class may have a per-frame step (all
+    // until their first update() shows it is the empty default), in
+    // creation order once tidied; null where one went.
+    std::vector<Component*> m_updating;
+    bool m_updatingNeedsTidying = false;
     bool m_inFrame = false;
 
     mutable std::mutex m_queueMutex;

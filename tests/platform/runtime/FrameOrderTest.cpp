@@ -226,6 +226,27 @@ TEST_F(FrameOrderTest, InactiveHostHoldsBackStartAndUpdateUntilActive)
     EXPECT_EQ(events.rows(), expected);
 }
 
+TEST_F(FrameOrderTest, PerFrameStepsKeepCreationOrderWhateverOrderTheyStarted)
+{
+    TestHost host;
+    host.active = false;
+    Probe first;
+    first.setHost(&host);
+    Probe second;
+    for (auto [probe, name] : {std::pair{&first, "first"}, std::pair{&second, "second"}}) {
+        probe->onStart = [&events = events, name = std::string(name)] { events.add(name + " start"); };
+        probe->onUpdate = [&events = events, name = std::string(name)](double) { events.add(name + " update"); };
+    }
+    frame();
+    host.active = true;
+    first.hostActivated();
+    frame();
+
+    Rows expected = {{}, {"second start", "second update", "layout", "render"},
+                     {"first start", "first update", "second update", "layout", "render"}};
+    EXPECT_EQ(events.rows(), expected);
+}
+
 TEST_F(FrameOrderTest, DestroyingComponentsDuringTheWalkSkipsThemSafely)
 {
     // The first component frees the one after it and destroys the third in
