@@ -95,6 +95,7 @@ platform::Result<std::unique_ptr<BrazzlyApp>> BrazzlyApp::create(BrazzlyAppOptio
     app->m_http = options.transport ? std::make_unique<platform::HttpClient>(*options.transport)
                                     : std::make_unique<platform::HttpClient>();
     app->m_http->setDefaultDownloadTimeout(options.settings.pictureTimeoutSeconds);
+    app->m_http->setDefaultTimeout(options.settings.requestTimeoutSeconds);
     app->m_preferences = std::make_unique<platform::PreferencesStore>(platform::PreferencesStore::open(
         platform::joinPath(*folder, "preferences.json"), [](const std::string& line) { logPrefix.write(line); }));
     app->m_secureStore = std::make_unique<platform::SecureCredentialStore>(platform::joinPath(*folder, "secure"));

@@ -75,3 +75,27 @@ function(brazzly_bench)
     BRAZZLY_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     BRAZZLY_BINARY_DIR="${PROJECT_BINARY_DIR}")
 endfunction()
+
+# brazzly_fuzz_target(NAME name SOURCES ... [DEPS ...])
+# One program per outside input, around LLVMFuzzerTestOneInput. With
+# BRAZZLY_FUZZ (scripts/fuzz, clang) it is a libFuzzer target fuzz_<name>;
+# in the normal and sanitizer builds it replays its corpus,
+# tests/fuzz/corpus/<name>, as the test fuzz_replay_<name>, so every case
+# kept there is checked by every build.
+function(brazzly_fuzz_target)
+  cmake_parse_arguments(ARG "" "NAME" "SOURCES;DEPS" ${ARGN})
+  set(target fuzz_${ARG_NAME})
+  if(BRAZZLY_FUZZ)
+    add_executable(${target} ${ARG_SOURCES})
+    target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+    add_dependencies(brazzly_fuzz_targets ${target})
+  else()
+    add_executable(${target} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/fuzz/FuzzReplay.cpp)
+    target_compile_options(${target} PRIVATE -idirafter ${BRAZZLY_FUZZER_INCLUDE_DIR})
+    add_test(NAME fuzz_replay_${ARG_NAME}
+             COMMAND ${target} ${PROJECT_SOURCE_DIR}/tests/fuzz/corpus/${ARG_NAME})
+    set_tests_properties(fuzz_replay_${ARG_NAME} PROPERTIES TIMEOUT 120 LABELS fuzz)
+  endif()
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS})
+endfunction()

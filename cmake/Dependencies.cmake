@@ -21,3 +21,11 @@ set(BRAZZLY_FONT_DIR "/usr/share/fonts/truetype/dejavu" CACHE PATH "Folder of th
 # The navigation bar's icons (fonts-material-design-icons-iconfont).
 set(BRAZZLY_ICON_FONT "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf"
     CACHE FILEPATH "The icon font")
+
+
+# The fuzz targets split their input with clang's FuzzedDataProvider
+# (libclang-rt-14-dev). The gcc builds replay the corpora and read that one
+# header from clang's folder, searched after every other (-idirafter), so
+# none of clang's own standard headers can stand in for gcc's.
+file(GLOB BRAZZLY_CLANG_INCLUDE_DIRS /usr/lib/llvm-*/lib/clang/*/include)
+find_path(BRAZZLY_FUZZER_INCLUDE_DIR fuzzer/FuzzedDataProvider.h PATHS ${BRAZZLY_CLANG_INCLUDE_DIRS} NO_DEFAULT_PATH REQUIRED)

@@ -70,6 +70,10 @@ platform::Status readBool(const std::string& key, const std::string& value, bool
 
 platform::Status readBaseUrl(const std::string& value, std::string& out, const std::string& key = "base_url")
 {
+    // Every request address starts with this text, so a blank or control
+    // character in it can only be a slip.
+    if (std::any_of(value.begin(), value.end(), [](unsigned char c) { return c <= 0x20 || c == 0x7f; }))
+        return platform::makeError("setting " + key + " holds a blank or control character");
     std::string url = value;
     while (!url.empty() && url.back() == '/')
         url.pop_back();
@@ -169,6 +173,8 @@ platform::Status Settings::set(const std::string& key, const std::string& value,
         return readInt(key, value, serviceCheckLongestRetrySeconds);
     if (key == "usage_reports_at_once")
         return readInt(key, value, usageReportsAtOnce);
+    if (key == "request_timeout_seconds")
+        return readInt(key, value, requestTimeoutSeconds);
     if (key == "screen_width")
         return readInt(key, value, screenWidth);
     if (key == "screen_height")

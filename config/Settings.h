@@ -34,6 +34,10 @@ struct Settings {
     // The push service: scheme, host and its path prefix, no trailing "/"
     // (e.g. http://127.0.0.1:8080/push). Empty: no push messages.
     std::string pushServiceUrl;
+    // The longest any request may take, in seconds, where it names no
+    // time-out of its own: a server that stops answering ends as a failed
+    // request instead of leaving the app waiting.
+    int requestTimeoutSeconds = 30;
     // The API key, read from apiKeyFile. Never logged, shown or written out.
     std::string apiKey;
     std::string apiKeyFile;

@@ -8,9 +8,11 @@ namespace brazzly {
 
 namespace {
 
+// A "%" counts too: the mail app decodes "%0A" or "%3F" in the address
+// into the very characters refused here.
 bool endsTheAddress(unsigned char c)
 {
-    return c == '?' || c == '#' || c <= 0x20 || c == 0x7f;
+    return c == '?' || c == '#' || c == '%' || c <= 0x20 || c == 0x7f;
 }
 
 } // namespace

@@ -15,8 +15,9 @@ class MailLink {
 public:
     // Fails for an empty address, and for one holding a character that
     // would end the address part of the link ("?", "#") or split it
-    // (spaces, control characters): such text would change what the mail
-    // app is handed, not just where it goes.
+    // (spaces, control characters), or a "%" that the mail app would decode
+    // into one of them: such text would change what the mail app is
+    // handed, not just where it goes.
     static platform::Result<std::string> make(const std::string& address, std::string_view subject,
                                               std::string_view body);
 

@@ -53,12 +53,13 @@ std::string MailedLinks::outboxAddress(const std::string& accountServiceUrl)
 
 std::string MailedLinks::lastPathPart(const std::string& link)
 {
-    std::size_t scheme = link.find("://");
-    std::size_t pathStart = link.find('/', scheme == std::string::npos ? 0 : scheme + 3);
+    // The query and fragment go first: a "/" or "://" in them is no path.
+    std::string path = link.substr(0, link.find_first_of("?#"));
+    std::size_t scheme = path.find("://");
+    std::size_t pathStart = path.find('/', scheme == std::string::npos ? 0 : scheme + 3);
     if (pathStart == std::string::npos)
         return "";
-    std::size_t pathEnd = link.find_first_of("?#", pathStart);
-    std::string path = link.substr(pathStart, pathEnd == std::string::npos ? std::string::npos : pathEnd - pathStart);
+    path.erase(0, pathStart);
     while (!path.empty() && path.back() == '/')
         path.pop_back();
     return path.substr(path.rfind('/') + 1);

@@ -75,9 +75,14 @@ std::optional<double> number(const Token& token)
     const char* begin = token.text.data();
     const char* end = begin + token.text.size();
     auto [ptr, ec] = std::from_chars(begin, end, value);
-    if (ec != std::errc() || ptr != end || !std::isfinite(value) || value < 0)
+    if (ec != std::errc() || ptr != end || !std::isfinite(value) || value < 0 || value > TourParser::largestAmount)
         return std::nullopt;
     return value;
+}
+
+std::string largest()
+{
+    return std::to_string(static_cast<long>(TourParser::largestAmount));
 }
 
 bool isWord(const Token& token, const char* word) { return !token.quoted && token.text == word; }
@@ -244,7 +249,7 @@ private:
             return Error{std::string(form) + ", not \"" + way + "\""};
         auto distance = number(m_tokens[2]);
         if (!distance || *distance <= 0)
-            return Error{std::string(form) + "; the distance is a number above 0"};
+            return Error{std::string(form) + "; the distance is a number above 0, at most " + largest()};
         m_step.amount = *distance;
         if (count() == 3)
             return done(TourAction::Scroll);
@@ -278,7 +283,7 @@ private:
             return Error{form};
         auto amount = number(m_tokens[1]);
         if (!amount)
-            return Error{std::string(form) + "; \"" + m_tokens[1].text + "\" is not a number of 0 or more"};
+            return Error{std::string(form) + "; \"" + m_tokens[1].text + "\" is not a number from 0 to " + largest()};
         m_step.amount = *amount;
         const Token& unit = m_tokens[2];
         if (isWord(unit, "frames") || isWord(unit, "frame")) {

@@ -21,6 +21,9 @@ public:
 
     // Longest wait until a text shows, in seconds, when a step names none.
     static constexpr double defaultTimeoutSeconds = 15;
+    // The largest number a step takes (frames, seconds, pixels): the runner
+    // turns them into whole frames and pixels, which must fit an int.
+    static constexpr double largestAmount = 1e6;
 };
 
 } // namespace brazzly::shell

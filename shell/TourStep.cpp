@@ -1,6 +1,6 @@
 #include "shell/TourStep.h"
 
-#include <sstream>
+#include <charconv>
 
 namespace brazzly::shell {
 
@@ -15,6 +15,13 @@ std::string quoted(const std::string& text)
         out += c;
     }
     return out + "\"";
+}
+
+// A path is written as a bare word unless it holds what ends one; the
+// parser takes it quoted as well.
+std::string pathText(const std::string& path)
+{
+    return path.find_first_of(" \t\r\"#") == std::string::npos ? path : quoted(path);
 }
 
 const char* directionWord(ScrollDirection direction)
@@ -32,11 +39,13 @@ const char* directionWord(ScrollDirection direction)
     return "down";
 }
 
+// The shortest text that reads back as the same number, so a step written
+// out reads back as itself.
 std::string numberText(double value)
 {
-    std::ostringstream out;
-    out << value;
-    return out.str();
+    char text[32];
+    auto written = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, written.ptr);
 }
 
 } // namespace
@@ -47,7 +56,7 @@ std::string describe(const TourStep& step)
     case TourAction::TapText:
         return "tap " + quoted(step.text);
     case TourAction::TapPath:
-        return "tap path " + step.text;
+        return "tap path " + pathText(step.text);
     case TourAction::Type:
         return "type " + quoted(step.text);
     case TourAction::PressKey:
@@ -55,7 +64,7 @@ std::string describe(const TourStep& step)
     case TourAction::Scroll: {
         std::string out = std::string("scroll ") + directionWord(step.direction) + " " + numberText(step.amount);
         if (!step.text.empty())
-            out += step.startsOnPath ? " at path " + step.text : " at " + quoted(step.text);
+            out += step.startsOnPath ? " at path " + pathText(step.text) : " at " + quoted(step.text);
         return out;
     }
     case TourAction::Back:

@@ -38,6 +38,9 @@ platform::Result<platform::RecordStore> LocalDatabaseFile::open(const std::strin
 {
     if (!platform::fileExists(path)) {
         log("no database at " + path + ", copying the prepared empty one");
+        // A log left beside a database that is gone would be replayed into
+        // the fresh copy.
+        removeSideFiles(path);
         auto copied = copyPrepared(preparedPath, path);
         if (!copied)
             return copied.error();
@@ -48,16 +51,14 @@ platform::Result<platform::RecordStore> LocalDatabaseFile::open(const std::strin
         if (auto tightened = platform::restrictFileToOwner(path + suffix); !tightened)
             log(tightened.errorText());
 
-    auto store = platform::RecordStore::open(path);
+    auto store = openFile(path);
     std::string problem;
     if (!store)
         problem = store.errorText();
     else if (!hasTables(*store))
         problem = "it lacks the app's tables";
-    if (problem.empty()) {
-        addIndexes(*store, log);
-        return store;
-    }
+    if (problem.empty())
+        return ready(std::move(store).value(), log);
 
     log("the database " + path + " cannot be used (" + problem + "); keeping it as " + damagedPathFor(path) +
         " and starting from the prepared empty one");
@@ -69,12 +70,45 @@ platform::Result<platform::RecordStore> LocalDatabaseFile::open(const std::strin
     auto copied = copyPrepared(preparedPath, path);
     if (!copied)
         return copied.error();
-    auto reopened = platform::RecordStore::open(path);
-    if (reopened && !hasTables(*reopened))
+    auto reopened = openFile(path);
+    if (!reopened)
+        return reopened.error();
+    if (!hasTables(*reopened))
         return platform::makeError("the prepared database " + preparedPath + " lacks the app's tables");
-    if (reopened)
-        addIndexes(*reopened, log);
-    return reopened;
+    return ready(std::move(reopened).value(), log);
+}
+
+platform::Result<platform::RecordStore> LocalDatabaseFile::ready(platform::RecordStore store, const LogFunction& log)
+{
+    auto made = durable(std::move(store));
+    if (made)
+        addIndexes(*made, log);
+    return made;
+}
+
+platform::Result<platform::RecordStore> LocalDatabaseFile::openFile(const std::string& path)
+{
+    platform::SqliteDatabase::Options options;
+    options.mode = platform::SqliteOpenMode::readWrite;
+    options.busyTimeout = busyTimeout;
+    return platform::RecordStore::open(path, options);
+}
+
+platform::Result<platform::RecordStore> LocalDatabaseFile::durable(platform::RecordStore store)
+{
+    // A write-ahead log with a full sync at every commit: a write that has
+    // returned is on the disk, whatever happens to the app or the machine
+    // next, and a half-done write is rolled back at the next opening.
+    auto statement = store.database().prepare("PRAGMA journal_mode = WAL");
+    auto step = statement ? statement->step() : platform::Result<platform::SqliteStep>(statement.error());
+    if (!step)
+        return platform::makeError("cannot switch to the write-ahead log: " + step.errorText());
+    if (*step != platform::SqliteStep::row || statement->columnText(0) != "wal")
+        return platform::makeError("the database would not use a write-ahead log");
+    statement = platform::makeError("done");
+    if (auto synced = store.database().exec("PRAGMA synchronous = FULL"); !synced)
+        return synced.error();
+    return store;
 }
 
 void LocalDatabaseFile::addIndexes(platform::RecordStore& store, const LogFunction& log)
@@ -104,11 +138,16 @@ platform::Status LocalDatabaseFile::setAside(const std::string& path)
     std::filesystem::rename(path, damagedPathFor(path), error);
     if (error)
         return platform::makeError("cannot rename " + path + ": " + error.message());
-    // SQLite's side files belong to the old file; a journal left behind
-    // would be replayed into the fresh copy.
-    for (const char* suffix : {"-journal", "-wal", "-shm"})
-        std::filesystem::remove(path + suffix, error);
+    // SQLite's side files belong to the old file.
+    removeSideFiles(path);
     return {};
+}
+
+void LocalDatabaseFile::removeSideFiles(const std::string& path)
+{
+    std::error_code ignored;
+    for (const char* suffix : {"-journal", "-wal", "-shm"})
+        std::filesystem::remove(path + suffix, ignored);
 }
 
 bool LocalDatabaseFile::hasTables(platform::RecordStore& store)

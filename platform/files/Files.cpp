@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
+#include <cstdlib>
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
@@ -221,6 +223,22 @@ Status restrictFileToOwner(const std::string& path)
     if (::chmod(path.c_str(), 0600) != 0 && errno != ENOENT)
         return failure("cannot set the mode of", path, errno);
     return Status::success();
+}
+
+void removeStrayTemporaries(const std::string& path)
+{
+    auto names = listFolder(parentFolder(path));
+    if (!names)
+        return;
+    const std::string prefix = "." + fileNameOf(path) + ".tmp-";
+    for (const std::string& name : *names) {
+        if (name.rfind(prefix, 0) != 0)
+            continue;
+        // ".name.tmp-PID-N": the writer is gone when no process has its id.
+        const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+        if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+            ::unlink(joinPath(parentFolder(path), name).c_str());
+    }
 }
 
 Status deleteFile(const std::string& path)

@@ -55,6 +55,10 @@ Status createOwnerOnlyFile(const std::string& path);
 // Sets an existing file to 0600; a path with nothing there is fine.
 Status restrictFileToOwner(const std::string& path);
 
+// Deletes the stray temporary files that writeFileAtomically(path) left
+// behind when its process died mid-write; those of a live process stay.
+void removeStrayTemporaries(const std::string& path);
+
 // Removes a file. A file that is not there counts as removed.
 Status deleteFile(const std::string& path);
 

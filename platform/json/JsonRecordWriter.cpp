@@ -13,7 +13,10 @@ double JsonRecordWriter::shortestDouble(float value)
     auto written = std::to_chars(text, text + sizeof text, value);
     double nearest = value;
     std::from_chars(text, written.ptr, nearest);
-    return nearest;
+    // Read as a double and then made a float, the shortest text of a very
+    // few floats (7.03853069e-26 is one) lands on their neighbour; those are
+    // written exactly instead.
+    return static_cast<float>(nearest) == value ? nearest : static_cast<double>(value);
 }
 
 } // namespace platform

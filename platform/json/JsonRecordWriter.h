@@ -57,7 +57,8 @@ public:
     }
 
     // The double nearest to the float's shortest decimal form, so 0.1f is
-    // written as 0.1 rather than 0.10000000149011612.
+    // written as 0.1 rather than 0.10000000149011612; the float's exact
+    // value where that double would not read back as the same float.
     static double shortestDouble(float value);
 
 private:

@@ -48,6 +48,8 @@ HttpTransfer HttpClient::send(HttpRequest request)
         request.timeoutSeconds = m_defaultDownloadTimeout;
     auto state = std::make_shared<HttpTransferState>();
     state->request = std::move(request);
+    if (!state->request.timeoutSeconds)
+        state->request.timeoutSeconds = m_defaultTimeout;
     state->sentAt = clockNow();
     keepPolled();
     if (isWebAddress(state->request.url))

@@ -50,6 +50,12 @@ public:
     void setDefaultDownloadTimeout(std::optional<double> seconds) { m_defaultDownloadTimeout = seconds; }
     std::optional<double> defaultDownloadTimeout() const { return m_defaultDownloadTimeout; }
 
+    // The longest any other request that names no time-out of its own may
+    // take before it ends with a connection error, so that no answer is
+    // waited for without end; none (the start) waits as long as it takes.
+    void setDefaultTimeout(std::optional<double> seconds) { m_defaultTimeout = seconds; }
+    std::optional<double> defaultTimeout() const { return m_defaultTimeout; }
+
     // Swaps the transport. Transfers still in flight on the old one end
     // with a connection error.
     void useTransport(HttpTransport& transport);
@@ -74,6 +80,7 @@ private:
     // Not http or https: never handed to the transport.
     std::vector<std::shared_ptr<HttpTransferState>> m_refused;
     std::optional<double> m_defaultDownloadTimeout;
+    std::optional<double> m_defaultTimeout;
     PollerHandle m_poller;
 };
 

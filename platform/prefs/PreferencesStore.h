@@ -2,13 +2,7 @@
 // The key-value preferences store: int, float and text values by key, kept
 // in memory and written to one JSON file by save().
 //
-// File format (one object; a key holds exactly one typed value):
-//   {"brazzly-preferences": 1,
-//    "values": {"brazzly_ratedapp": {"int": 1},
-//               "_brazz_email": {"text": "cook@example.org"},
-//               "volume": {"float": 0.5}}}
-// Floats that are not finite are written as the texts "nan", "inf", "-inf",
-// since JSON has no numbers for them.
+// The file's format is PreferencesFile's.
 //
 // A file that cannot be read as this format (cut short, garbage, wrong
 // types) is renamed to "<file>.damaged", replacing an older one, the store
@@ -17,11 +11,10 @@
 // Used from the main thread only; it takes no locks.
 
 #include "platform/base/Result.h"
+#include "platform/prefs/PreferencesFile.h"
 
 #include <functional>
-#include <map>
 #include <string>
-#include <variant>
 
 namespace platform {
 
@@ -58,7 +51,7 @@ public:
     std::string damagedFilePath() const { return m_filePath + ".damaged"; }
 
 private:
-    using Value = std::variant<int, float, std::string>;
+    using Value = PreferencesFile::Value;
 
     PreferencesStore(std::string filePath, LogFunction log);
     void load();
@@ -67,7 +60,7 @@ private:
 
     std::string m_filePath;
     LogFunction m_log;
-    std::map<std::string, Value> m_values;
+    PreferencesFile::Values m_values;
 };
 
 } // namespace platform

@@ -2,11 +2,10 @@
 
 #include "platform/android/AndroidProfile.h"
 #include "platform/net/HttpClient.h"
+#include "platform/push/PushAnswer.h"
 #include "platform/runtime/DebugLog.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/secure/SecureCredentialStore.h"
-
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <utility>
@@ -15,8 +14,6 @@ namespace platform {
 
 namespace {
 
-using nlohmann::json;
-
 std::string withoutTrailingSlash(std::string url)
 {
     while (!url.empty() && url.back() == '/')
@@ -24,48 +21,9 @@ std::string withoutTrailingSlash(std::string url)
     return url;
 }
 
-// The answer's JSON object, or null when the request failed or the body is
-// not one.
-json objectOf(const HttpResult& result)
-{
-    if (!result.ok())
-        return nullptr;
-    json answer = json::parse(result.text, nullptr, false);
-    return answer.is_object() ? answer : json(nullptr);
-}
-
-std::string textOf(const json& object, const char* key)
-{
-    auto found = object.find(key);
-    return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
-}
-
-// One message of a poll's answer; entries of the wrong shape are skipped,
-// so a message with a broken data entry still arrives with the rest.
-std::optional<PushMessage> messageOf(const json& entry)
-{
-    if (!entry.is_object() || !entry.contains("id") || !entry["id"].is_number_integer())
-        return std::nullopt;
-    PushMessage message;
-    message.id = entry["id"].get<std::int64_t>();
-    message.topic = textOf(entry, "topic");
-    if (auto part = entry.find("notification"); part != entry.end() && part->is_object())
-        message.notification = PushNotificationPart{textOf(*part, "title"), textOf(*part, "body")};
-    if (auto data = entry.find("data"); data != entry.end() && data->is_array()) {
-        for (const json& item : *data) {
-            if (item.is_object() && item.contains("key") && item["key"].is_string())
-                message.data.emplace_back(item["key"].get<std::string>(), textOf(item, "value"));
-        }
-    }
-    return message;
-}
-
 bool isUnknownDevice(const HttpResult& result)
 {
-    if (result.status != 404)
-        return false;
-    json answer = json::parse(result.text, nullptr, false);
-    return answer.is_object() && textOf(answer, "error") == "UnknownDevice";
+    return result.status == 404 && PushAnswer::saysUnknownDevice(result.text);
 }
 
 std::string failureText(const HttpResult& result)
@@ -249,8 +207,7 @@ Sequence PushClient::registerDevice(Status& outcome, std::string kept)
         request.withField("token", kept);
     HttpTransfer transfer = m_http.send(std::move(request));
     HttpResult result = co_await std::move(transfer);
-    const json answer = objectOf(result);
-    const std::string token = answer.is_object() ? textOf(answer, "token") : std::string();
+    const std::string token = result.ok() ? PushAnswer::registeredToken(result.text) : std::string();
     if (token.empty()) {
         outcome = makeError(failureText(result));
         co_return;
@@ -275,19 +232,16 @@ Sequence PushClient::pollOnce(bool& deviceUnknown)
         deviceUnknown = true;
         co_return;
     }
-    const json answer = objectOf(result);
-    if (!answer.is_object() || !answer.contains("messages") || !answer["messages"].is_array()) {
+    std::optional<std::vector<PushMessage>> messages;
+    if (result.ok())
+        messages = PushAnswer::pollMessages(result.text);
+    if (!messages) {
         log("polling failed: " + failureText(result));
         co_await seconds(m_settings.retrySeconds);
         co_return;
     }
-    for (const json& entry : answer["messages"]) {
-        std::optional<PushMessage> message = messageOf(entry);
-        if (!message || message->id <= m_lastMessageId)
-            continue;
-        m_lastMessageId = message->id;
-        deliver(*message);
-    }
+    for (const PushMessage& message : PushAnswer::newMessages(std::move(*messages), m_lastMessageId))
+        deliver(message);
 }
 
 // --- Topics --------------------------------------------------------------------
@@ -312,9 +266,8 @@ Sequence PushClient::subscribeNow(std::string topic, std::function<void(Status)>
     request.withField("token", m_token).withField("topic", topic);
     HttpTransfer transfer = m_http.send(std::move(request));
     HttpResult result = co_await std::move(transfer);
-    const json answer = objectOf(result);
     Status outcome;
-    if (answer.is_object() && textOf(answer, "topic") == topic) {
+    if (result.ok() && PushAnswer::confirmedTopic(result.text) == topic) {
         if (std::find(m_subscribed.begin(), m_subscribed.end(), topic) == m_subscribed.end())
             m_subscribed.push_back(topic);
     } else {

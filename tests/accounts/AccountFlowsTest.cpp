@@ -651,8 +651,10 @@ TEST_F(AccountFlows, NoPasswordIsKeptAndOneAnEarlierVersionKeptIsRemovedAtStart)
     EXPECT_TRUE(cloud().password.empty()) << "not even in memory once the request is answered";
 
     EXPECT_EQ(fileBytes(app.preferencesPath()).find(password), std::string::npos);
-    EXPECT_EQ(fileBytes(app.databasePath()).find(password), std::string::npos);
-    EXPECT_NE(fileBytes(app.databasePath()).find(email), std::string::npos);
+    // The database is its file and the write-ahead log beside it.
+    const std::string database = fileBytes(app.databasePath()) + fileBytes(app.databasePath() + "-wal");
+    EXPECT_EQ(database.find(password), std::string::npos);
+    EXPECT_NE(database.find(email), std::string::npos);
     for (const std::string& line : app.log().lines()) {
         EXPECT_EQ(line.find(password), std::string::npos) << line;
         // Neither the tokens of the session.

@@ -51,7 +51,8 @@ TEST_F(SettingsFiles, FileGivesEveryKeyAndTheKeyFileIsReadRelativeToIt)
                       "service_check_retry_seconds = 3\n"
                       "service_check_longest_retry_seconds = 90\n"
                       "picture_timeout_seconds = 12.5\n"
-                      "text_display_limit = 500\n");
+                      "text_display_limit = 500\n"
+                      "request_timeout_seconds = 12\n");
     auto loaded = brazzly::settingsFromCommandLine({"--settings", path});
     ASSERT_TRUE(loaded.ok()) << loaded.errorText();
     const Settings& s = loaded->settings;
@@ -70,6 +71,7 @@ TEST_F(SettingsFiles, FileGivesEveryKeyAndTheKeyFileIsReadRelativeToIt)
     EXPECT_EQ(s.serviceCheckLongestRetrySeconds, 90);
     EXPECT_DOUBLE_EQ(s.pictureTimeoutSeconds, 12.5);
     EXPECT_EQ(s.textDisplayLimit, 500);
+    EXPECT_EQ(s.requestTimeoutSeconds, 12);
     EXPECT_TRUE(s.unknownKeys.empty());
 }
 
@@ -107,6 +109,9 @@ TEST_F(SettingsFiles, BadInputIsRefusedWithAReason)
         {"base_url http://127.0.0.1\n", "no \"=\""},
         {" = value\n", "no key"},
         {"base_url = ftp://127.0.0.1/api\n", "http://"},
+        {"push_service_url = http://127.0.0.1/push /\n", "blank or control"},
+        {"account_service_url = http://127.0.0.1/a\x01b\n", "blank or control"},
+        {"request_timeout_seconds = 0\n", "whole number"},
         {"database_file = ../elsewhere.db\n", "plain file name"},
         {"database_file = sub/user.db\n", "plain file name"},
         {"screen_width = wide\n", "whole number"},

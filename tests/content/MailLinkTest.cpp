@@ -36,7 +36,9 @@ TEST(MailLink, TheLinkIsTheAddressThenSubjectThenBody)
 TEST(MailLink, AddressesThatWouldChangeTheLinkAreRefused)
 {
     for (const char* address : {"", "a@b.example?cc=c@d.example", "a@b.example#top", "a b@c.example",
-                                "a@b.example\n", "a@b.example\t"}) {
+                                "a@b.example\n", "a@b.example\t",
+                                // The mail app would decode these into a line break and a "?".
+                                "a%0Ab@c.example", "a%3Fcc=c@d.example"}) {
         EXPECT_FALSE(MailLink::make(address, "s", "b").ok()) << address;
     }
     EXPECT_TRUE(MailLink::make("first.last+tag@b.example", "s", "b").ok());

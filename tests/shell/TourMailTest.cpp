@@ -194,6 +194,8 @@ TEST(MailedLinks, OutboxAddressAndLastPathPart)
         {"https://h/verify", "verify"},
         {"http://h:1", ""},
         {"http://h:1/?verify", ""},
+        // A full address in the query is not the link's path.
+        {"/auth/confirm?next=http://h/verify", "confirm"},
     };
     for (const auto& [link, part] : cases)
         EXPECT_EQ(MailedLinks::lastPathPart(link), part) << link;

@@ -138,6 +138,11 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{"wait 5", "expected wait"},
                       BadLine{"wait -1 frames", "not a number"},
                       BadLine{"wait 1.5 frames", "whole number"},
+                      // The runner makes whole frames and pixels of these.
+                      BadLine{"wait 1e34 seconds", "from 0 to 1000000"},
+                      BadLine{"wait 1000001 frames", "from 0 to 1000000"},
+                      BadLine{"scroll down 1e300", "at most 1000000"},
+                      BadLine{"wait until \"x\" timeout 1e30", "expected wait"},
                       BadLine{"wait 3 minutes", "not \"minutes\""},
                       BadLine{"wait until \"x\" timeout", "expected wait"},
                       BadLine{"wait until \"x\" timeout 0", "expected wait"},
@@ -194,7 +199,7 @@ TEST(TourParser, MissingFileIsAnError)
 TEST(TourParser, DescribeReadsBackAsTheSameStep)
 {
     const char* script = "tap \"Say \\\"cheese\\\"\"\ntap path A/B\ntype \"x\"\nkey tab\nscroll right 5 at \"Row\"\n"
-                         "scroll up 7 at path P/Q\nback\nwait 3 frames\nwait 0.5 seconds\n"
+                         "scroll up 7 at path P/Q\nscroll down 8 at path \"Sign In/Big Button\"\ntap path \"A #1\"\nback\nwait 3 frames\nwait 0.5 seconds\nwait 1.4444444444444444 seconds\n"
                          "wait until \"Done\" timeout 4\nanswer \"OK\"\nlink \"u://x\"\noffline\nonline\n"
                          "focus lost\nfocus regained\nexpect \"A\"\nexpect no \"B\"\nshot s1\nfollow mail \"verify\"\n";
     auto first = TourParser::parse(script);
@@ -208,7 +213,7 @@ TEST(TourParser, DescribeReadsBackAsTheSameStep)
     for (std::size_t i = 0; i < first->size(); ++i) {
         EXPECT_EQ((*second)[i].action, (*first)[i].action) << i;
         EXPECT_EQ((*second)[i].text, (*first)[i].text) << i;
-        EXPECT_DOUBLE_EQ((*second)[i].amount, (*first)[i].amount) << i;
+        EXPECT_EQ((*second)[i].amount, (*first)[i].amount) << i;
         EXPECT_EQ((*second)[i].direction, (*first)[i].direction) << i;
         EXPECT_EQ((*second)[i].startsOnPath, (*first)[i].startsOnPath) << i;
     }

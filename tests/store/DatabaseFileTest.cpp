@@ -79,8 +79,43 @@ TEST_F(DatabaseFile, FilesThatAreNotOurDatabaseAreKeptAsideAndReplaced)
         ASSERT_TRUE(app.store().dynamicDB.has_value()) << c.what;
         app.store().AddUser("u1", "Sam", "sam@example.org", "", "", 1, 0, "000000000000");
         EXPECT_EQ(app.store().GetNumberUsers(), 1) << c.what;
-        std::remove(app.databasePath().c_str());
+        // The database is its file and the write-ahead log beside it.
+        for (const char* suffix : {"", "-wal", "-shm"})
+            std::remove((app.databasePath() + suffix).c_str());
     }
+}
+
+// The store writes ahead into a log beside the file and syncs every commit.
+TEST_F(DatabaseFile, TheStoreKeepsAWriteAheadLogSyncedAtEveryCommit)
+{
+    app.markOnboardingSeen();
+    app.start();
+    platform::SqliteDatabase& database = app.store().dynamicDB->database();
+    for (auto [pragma, expected] : {std::pair{"PRAGMA journal_mode", "wal"}, std::pair{"PRAGMA synchronous", "2"}}) {
+        auto statement = database.prepare(pragma);
+        ASSERT_TRUE(statement.ok());
+        ASSERT_TRUE(statement->step().ok());
+        EXPECT_EQ(statement->columnText(0), expected) << pragma;
+    }
+}
+
+// A log left behind by a database that is gone (deleted while the app ran,
+// or by hand after a crash) is not replayed into the fresh copy.
+TEST_F(DatabaseFile, ALogLeftBesideAMissingDatabaseIsNotReplayed)
+{
+    app.markOnboardingSeen();
+    app.start();
+    app.store().AddUser("u1", "Sam", "sam@example.org", "", "", 1, 1, "000000000000");
+    auto log = platform::readFileBytes(app.databasePath() + "-wal");
+    ASSERT_TRUE(log.ok()) << "the row is in the log until a checkpoint";
+    app.stop();
+    for (const char* suffix : {"", "-wal", "-shm"})
+        std::remove((app.databasePath() + suffix).c_str());
+    ASSERT_TRUE(platform::writeFileAtomically(app.databasePath() + "-wal", *log).ok());
+
+    app.start();
+    EXPECT_EQ(app.store().GetNumberUsers(), 0);
+    EXPECT_TRUE(app.store().dynamicDB.has_value());
 }
 
 TEST_F(DatabaseFile, NoPreparedDatabaseLeavesTheStoreClosedWithALogLine)

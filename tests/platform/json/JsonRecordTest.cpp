@@ -248,6 +248,10 @@ TEST(JsonRecord, WrittenRecordsReadBackTheSame)
         {2, "Brisket", 45, "", std::string(""),
             std::vector<Ingredient>{{"Rub", 3, 0.1f, "salt"}, {"", -1, 1.0f / 3.0f, "pepper"}},
             std::vector<LinkedRecipe>{{"Burnt Ends"}, {""}}},
+        // Of every float, only these two have a shortest text that, read as
+        // a double and then made a float, comes back as their neighbour.
+        {3, "", 0, "", std::nullopt, std::vector<Ingredient>{{"", 1, 7.03853069e-26f, ""}, {"", 2, -7.03853069e-26f, ""}},
+            std::nullopt},
     };
     for (const auto& record : records) {
         std::string text = writeRecord(record);

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
+#include <csignal>
+#include <unistd.h>
 #include <limits>
 
 namespace platform {
@@ -234,6 +237,26 @@ TEST_F(PreferencesStoreTest, TheValidFileFormatLoads)
     EXPECT_EQ(store.getInt("brazzly_ratedapp"), 1);
     EXPECT_EQ(store.getString("_brazz_email"), "cook@example.org");
     EXPECT_TRUE(logLines.empty());
+}
+
+// A save killed mid-write leaves its temporary file behind; the next
+// opening clears those of writers that are gone and keeps a live one's.
+TEST_F(PreferencesStoreTest, OpeningClearsTheTemporaryFilesOfSavesThatDied)
+{
+    pid_t gone = 4194300;
+    while (::kill(gone, 0) == 0 || errno != ESRCH)
+        --gone;
+    const std::string folder = parentFolder(m_path);
+    const std::string stray = joinPath(folder, ".preferences.json.tmp-" + std::to_string(gone) + "-3");
+    const std::string live = joinPath(folder, ".preferences.json.tmp-" + std::to_string(::getpid()) + "-9");
+    const std::string other = joinPath(folder, ".other.json.tmp-" + std::to_string(gone) + "-1");
+    for (const std::string& path : {stray, live, other})
+        ASSERT_TRUE(writeFileAtomically(path, "{").ok());
+
+    open();
+    EXPECT_FALSE(fileExists(stray));
+    EXPECT_TRUE(fileExists(live)) << "a save still running";
+    EXPECT_TRUE(fileExists(other)) << "another file's";
 }
 
 } // namespace

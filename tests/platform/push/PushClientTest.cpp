@@ -145,6 +145,51 @@ TEST_F(PushClientTest, AFailedPollIsTriedAgainAfterThePause)
     EXPECT_EQ(backend.requestsTo("/push/poll").size(), 2u);
 }
 
+// Whatever goes wrong with a poll's answer, nothing is delivered, nothing
+// throws, and the next poll goes out after the pause. A poll held past its
+// own time-out (the service's wait plus 15 s) ends the same way.
+TEST(PushClientFaults, EveryBadPollAnswerIsTriedAgainAfterThePause)
+{
+    struct Case {
+        const char* name;
+        ScriptedAnswer answer;
+        double failsAfter; // seconds until the poll has failed
+    };
+    ScriptedAnswer held = ScriptedAnswer::text(noMessages);
+    held.held = true;
+    const Case cases[] = {
+        {"no connection", ScriptedAnswer::connectionError(), 0},
+        {"server error", ScriptedAnswer::text("<html>Internal Server Error</html>", 500), 0},
+        {"empty body", ScriptedAnswer::text(""), 0},
+        {"not JSON", ScriptedAnswer::text("<html>Bad Gateway</html>"), 0},
+        {"wrong types", ScriptedAnswer::text(R"({"messages":{"id":"one","data":7}})"), 0},
+        {"cut off", ScriptedAnswer::text(R"({"messages":[{"id":3,"topic":"BZY_AN)"), 0},
+        {"held past the time-out", held, 25 + 15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Runtime runtime;
+        ScriptedHttpBackend backend;
+        HttpClient http{backend};
+        backend.on("/push/register").reply(R"({"token":"device-1"})");
+        backend.on("/push/poll").answer(c.answer).reply(noMessages).hold();
+        PushClient push{http, {serviceUrl, 25, 5}};
+        std::size_t delivered = 0;
+        push.addMessageListener([&](const PushMessage&) { ++delivered; });
+        push.addTokenListener([](const std::string&) {});
+        auto run = [&](double seconds) {
+            for (int i = 0; i < static_cast<int>(seconds * 60); ++i)
+                runtime.frame(1.0 / 60.0);
+        };
+        run(c.failsAfter + 4);
+        EXPECT_EQ(backend.requestsTo("/push/poll").size(), 1u) << "tried again before the pause was over";
+        run(2);
+        EXPECT_EQ(backend.requestsTo("/push/poll").size(), 2u) << "not tried again after the pause";
+        EXPECT_EQ(delivered, 0u);
+        EXPECT_TRUE(push.isRegistered());
+    }
+}
+
 // --- The device token kept between runs ------------------------------------------
 
 class KeptDeviceTokenTest : public ::testing::Test {
