@@ -1,6 +1,7 @@
 #include "api/dvDatabseManager.h"
 
 #include "accounts/cloudManager.h"
+#include "api/AnswerReading.h"
 #include "api/VerificationDate.h"
 #include "api/appUser.h"
 #include "api/cookingTimeRows.h"
@@ -358,8 +359,10 @@ platform::Sequence dvDatabseManager::getRecipes(int id, std::string php)
     } else if (result.text.empty()) {
         DatabaseError("Recipes");
     } else {
+        auto reading = readAnswer<recipeRows>(std::move(result.text));
+        platform::Result<recipeRows> rows = co_await reading;
+        manager = dinevoManager::instance;
         rowsRecipes = recipeRows{};
-        auto rows = platform::readRecord<recipeRows>(result.text);
         if (!rows) {
             log("getRecipes answer unreadable: " + rows.errorText());
             co_return;
@@ -427,7 +430,8 @@ platform::Sequence dvDatabseManager::getRecipeDetails(std::string n, bool loadPa
     } else if (result.text.empty()) {
         DatabaseError("Recipe Details");
     } else {
-        auto rows = platform::readRecord<recipeDetailsRows>(result.text);
+        auto reading = readAnswer<recipeDetailsRows>(std::move(result.text));
+        platform::Result<recipeDetailsRows> rows = co_await reading;
         if (!rows) {
             log("getRecipeDetails answer unreadable: " + rows.errorText());
             co_return;
@@ -606,7 +610,8 @@ platform::Sequence dvDatabseManager::searchNameIngredient(std::string itemlist, 
     if (!result.ok()) {
         log("searchNameIngredient failed: " + result.errorText);
     } else if (!result.text.empty()) {
-        auto rows = platform::readRecord<recipeRows>(result.text);
+        auto reading = readAnswer<recipeRows>(std::move(result.text));
+        platform::Result<recipeRows> rows = co_await reading;
         if (rows) {
             rowsRecipes = std::move(rows).value();
             read = true;

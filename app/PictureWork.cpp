@@ -92,10 +92,17 @@ platform::Status PictureWork::store(const std::string& folder, const std::string
 {
     if (auto made = platform::createFolders(folder); !made)
         return made;
-    std::string path = platform::joinPath(folder, name);
-    if (auto deleted = platform::deleteFile(path); !deleted)
-        return deleted;
-    return platform::writeFileAtomically(path, bytes);
+    return platform::writeFileAtomically(platform::joinPath(folder, name), bytes);
+}
+
+platform::WorkDone<platform::Status> PictureWork::storeOnWorker(std::string folder, std::string name,
+                                                                std::vector<std::uint8_t> bytes)
+{
+    return platform::runOnWorker(
+        [folder = std::move(folder), name = std::move(name), bytes = std::move(bytes)] {
+            return store(folder, name, bytes);
+        },
+        platform::IfAbandoned::runAnyway);
 }
 
 } // namespace brazzly

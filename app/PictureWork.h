@@ -3,8 +3,9 @@
 // so that no frame waits for it: reading a cached file, checking the size
 // the picture declares against the pixel limit before anything is decoded,
 // decoding, reducing to the cache's size and encoding the copy to store.
-// Nothing here touches the scene: the loaders make the picture's texture
-// and write the cache files on the frame thread once the work is done.
+// Nothing here touches the scene: the loaders make the picture's texture on
+// the frame thread once the work is done, and hand the cache files back to
+// the workers to write.
 //
 //     auto work = PictureWork::decode(std::move(result.bytes), PictureWork::request(512, 75));
 //     PictureWork::Done done = co_await work;
@@ -75,9 +76,15 @@ public:
     static std::pair<int, int> reducedSize(int width, int height, int maxdim);
 
     // Writes a picture into the cache: the folder is made when missing and a
-    // file of that name replaced.
+    // file of that name replaced (atomically: a reader meets the old file or
+    // the new one, whole).
     static platform::Status store(const std::string& folder, const std::string& name,
                                   std::span<const std::uint8_t> bytes);
+    // The same on the worker pool: making a folder and syncing a file can
+    // take longer than a frame. The write happens even when the waiting
+    // sequence ends first, so a picture shown is kept.
+    static platform::WorkDone<platform::Status> storeOnWorker(std::string folder, std::string name,
+                                                              std::vector<std::uint8_t> bytes);
 };
 
 } // namespace brazzly

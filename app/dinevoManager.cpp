@@ -577,10 +577,15 @@ platform::Sequence dinevoManager::GetImageFromServer(int, int, std::string image
     connectionerror = false;
     if (imagename.empty())
         co_return;
-    if (done.jpeg.empty())
+    if (done.jpeg.empty()) {
         log("picture not stored: " + (done.complete ? done.problem : std::string("its download was cut short")));
-    else
-        storeInCache(done.jpeg, fileFolder, imagename);
+        co_return;
+    }
+    if (!mayCache(fileFolder, imagename))
+        co_return;
+    auto storing = PictureWork::storeOnWorker(std::move(fileFolder), std::move(imagename), std::move(done.jpeg));
+    if (platform::Status stored = co_await storing; !stored)
+        log("cannot store the picture: " + stored.errorText());
 }
 
 platform::Sequence dinevoManager::GetImageFromLocal(int, int, std::string path, platform::ui::PictureView* ri,
@@ -626,18 +631,18 @@ void dinevoManager::SaveServerToLocal(const platform::ui::Picture& texture, std:
         log("cannot encode the picture: " + jpeg.errorText());
         return;
     }
-    storeInCache(*jpeg, fileFolder, imagename);
+    if (!mayCache(fileFolder, imagename))
+        return;
+    if (auto stored = PictureWork::store(fileFolder, imagename, *jpeg); !stored)
+        log("cannot store the picture: " + stored.errorText());
 }
 
-void dinevoManager::storeInCache(std::span<const std::uint8_t> jpeg, const std::string& fileFolder,
-                                 const std::string& imagename)
+bool dinevoManager::mayCache(const std::string& fileFolder, const std::string& imagename) const
 {
-    if (!CacheFileName::fileIn(fileFolder, imagename, imagepath, thumbpath)) {
-        log("picture not stored, its name would leave the cache: " + imagename);
-        return;
-    }
-    if (auto stored = PictureWork::store(fileFolder, imagename, jpeg); !stored)
-        log("cannot store the picture: " + stored.errorText());
+    if (CacheFileName::fileIn(fileFolder, imagename, imagepath, thumbpath))
+        return true;
+    log("picture not stored, its name would leave the cache: " + imagename);
+    return false;
 }
 
 // --- Picture cache clean-up -------------------------------------------------------------------

@@ -154,7 +154,7 @@ public:
                                          platform::ui::ProportionFitter* arf, platform::ui::LayoutElement* lo,
                                          int maxdim);
     // Stores `texture` as JPEG in fileFolder/imagename, replacing any file.
-    // (The loader stores the copy its worker encoded, through storeInCache.)
+    // (The loader has the copy its worker encoded stored by the workers.)
     void SaveServerToLocal(const platform::ui::Picture& texture, std::string fileFolder, std::string imagename,
                            int _cellpos, int _whichcell);
 
@@ -196,8 +196,8 @@ private:
     void openWebPage(const std::string& url);
     // Hands the system a "mailto:" link to `address` with the contact subject.
     void openMailLink(const std::string& address, const std::string& body);
-    // Writes a JPEG copy as fileFolder/imagename when both stay in the cache.
-    void storeInCache(std::span<const std::uint8_t> jpeg, const std::string& fileFolder, const std::string& imagename);
+    // Whether fileFolder/imagename stays in the cache; a debug line when not.
+    bool mayCache(const std::string& fileFolder, const std::string& imagename) const;
     void log(const std::string& message) const;
 };
 

@@ -1,21 +1,28 @@
 #!/usr/bin/env bash
 # Builds and runs every benchmark that measures a figure against its goal
 # (most against a baseline measured in the same run), and prints them in
-# one table with the machine's core count:
+# one table with the machine's core count and load:
 #
 #   - frame pacing along a 500-recipe list tour against brazzly-server
-#     (app-work p99, frames over 16.7 ms) and memory over 200 recipes,
-#     start-up against curl, answers read into records against nlohmann
-#     and simdjson (bench/e2e);
+#     (app-work p99, frames over 16.7 ms), memory over 200 recipes, start-up
+#     against curl, answers read into records against nlohmann and simdjson
+#     (bench/e2e);
 #   - the shopping list at 1,000 rows (bench/lists/ShoppingBench.cpp);
-#   - any other benchmark under bench/ that reports a ratio counter of its
-#     own (the picture pipeline's, goal 0.5x), skipped with a note when none.
+#   - the picture pipeline against libjpeg-turbo + stb on the same bytes
+#     (bench/image, goal 0.5x);
+#   - a 5,000-ingredient recipe stored in one batch, against the same
+#     statements through SQLite's C API (bench/store);
+#   - one search of 150,000 words, against reading its text once
+#     (bench/server/SearchBench.cpp);
+#   - text layout of a 1 MB word and of 1 MB of words, against the same at
+#     10 KB (bench/ui/TextLayoutBench.cpp: linear layout makes it 100x).
 #
 #   bench/ratios.sh            build in build/ (BRAZZLY_BUILD_DIR names another)
 #   JOBS=3 bench/ratios.sh     build with 3 jobs (all cores by default)
 #
 # Figures are what this machine gave in this run; nothing here fails on a
-# missed goal. The raw outputs stay in $build/bench/ratios/.
+# missed goal. A goal "-" is only reported. The raw outputs stay in
+# $build/bench/ratios/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,46 +31,44 @@ jobs=${JOBS:-$(nproc)}
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
-
-# Benchmark programs of others that report a ratio: their folder's
-# brazzly_bench NAME, found by their sources.
-others=()
-for source in bench/*/*.cpp; do
-  case "$source" in
-    bench/e2e/*|bench/support/*|bench/tools/*|bench/lists/ShoppingBench.cpp) continue ;;
-  esac
-  if grep -qiE 'counters\[[^]]*ratio' "$source"; then
-    name=$(sed -n 's/.*brazzly_bench(NAME \([A-Za-z0-9_]*\).*/\1/p' "$(dirname "$source")/CMakeLists.txt" | head -n 1)
-    [ -n "$name" ] && others+=("bench_$name")
-  fi
-done
-mapfile -t others < <(printf '%s\n' ${others[@]+"${others[@]}"} | sort -u | sed '/^$/d')
-
-cmake --build "$build" -j "$jobs" --target bench_e2e bench_lists brazzly-ratio-table ${others[@]+"${others[@]}"}
+cmake --build "$build" -j "$jobs" --target bench_e2e bench_lists bench_image bench_store bench_server_search \
+  bench_text_layout brazzly-ratio-table
 
 out="$build/bench/ratios"
 mkdir -p "$out"
-run() { # program name [filter]
-  local program=$1 name=$2 filter=${3:-}
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+run() { # program name filter [flags...]
+  local program=$1 name=$2 filter=$3
+  shift 3
   echo "== $name ==" >&2
-  "$program" ${filter:+--benchmark_filter="$filter"} --benchmark_out="$out/$name.json" \
-    --benchmark_out_format=json >&2 || echo "ratios: $name ended with an error" >&2
+  "$build/bench/$program" --benchmark_filter="$filter" --benchmark_out="$out/$name.json" \
+    --benchmark_out_format=json "$@" >&2 || echo "ratios: $name ended with an error" >&2
 }
 
-run "$build/bench/e2e/bench_e2e" e2e
-run "$build/bench/lists/bench_lists" shopping 'AddRecipe|Shopping'
-table_args=("$out/e2e.json" "$out/shopping.json")
-for program in ${others[@]+"${others[@]}"}; do
-  path=$(find "$build/bench" -type f -name "$program" -perm -u+x | head -n 1)
-  [ -n "$path" ] || continue
-  run "$path" "$program"
-  table_args+=(--goal 0.5 "$out/$program.json")
-done
+run e2e/bench_e2e e2e '.'
+run lists/bench_lists shopping 'AddRecipe|Shopping'
+run image/bench_image picture 'TurboStbBaseline|PicturePipeline' --benchmark_repetitions=5
+run store/bench_store store 'OneBatch|ThroughTheCApi'
+run server/bench_server_search search '.'
+run ui/bench_text_layout text 'BM_WrapText/./(10000|1000000)$'
 
 echo
-echo "Machine: $(nproc) cores ($(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //'))," \
-     "load average $(cut -d' ' -f1-3 /proc/loadavg)"
-"$build/bench/tools/brazzly-ratio-table" "${table_args[@]}"
-if [ ${#others[@]} -eq 0 ]; then
-  echo "(no picture pipeline benchmark yet: no other benchmark under bench/ reports a ratio)"
-fi
+echo "Machine: $(nproc) cores ($(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //')), load average" \
+     "$load_before before the run, $(cut -d' ' -f1-3 /proc/loadavg) after"
+"$build/bench/tools/brazzly-ratio-table" \
+  --figures "$out/e2e.json" \
+  --figures "$out/shopping.json" \
+  --ratio "$out/picture.json" PicturePipeline TurboStbBaseline 0.5 \
+    "picture 1024x768 -> 682x512 vs turbo+stb" \
+  --time "$out/store.json" BM_StoreRecipeInOneBatch/5000 1000 "5,000 shopping rows in one batch" \
+  --ratio "$out/store.json" BM_StoreRecipeInOneBatch/5000 BM_SameStatementsThroughTheCApi/5000 - \
+    "5,000 shopping rows vs SQLite C API" \
+  --time "$out/search.json" BM_SearchOf150000Words 1000 "search of 150,000 words" \
+  --ratio "$out/search.json" BM_SearchOf150000Words BM_ReadTheTextOnce - \
+    "search of 150,000 words vs reading it once" \
+  --time "$out/text.json" BM_WrapText/0/1000000 1000 "text layout: a 1 MB word" \
+  --ratio "$out/text.json" BM_WrapText/0/1000000 BM_WrapText/0/10000 - \
+    "text layout: a 1 MB word vs 10 KB (100x)" \
+  --time "$out/text.json" BM_WrapText/1/1000000 1000 "text layout: 1 MB of words" \
+  --ratio "$out/text.json" BM_WrapText/1/1000000 BM_WrapText/1/10000 - \
+    "text layout: 1 MB of words vs 10 KB (100x)"

@@ -486,8 +486,11 @@ platform::Sequence dvPanelRecipeDetails::LoadImageFromURL(std::string url, std::
     }
     bool shown = showMainPicture(done, url);
     if (shown && !folderPath.empty()) {
-        platform::Status stored = done.complete ? PictureWork::store(folderPath, imageName, done.source)
-                                                : platform::Status(platform::makeError("its download was cut short"));
+        platform::Status stored = platform::makeError("its download was cut short");
+        if (done.complete) {
+            auto storing = PictureWork::storeOnWorker(std::move(folderPath), std::move(imageName), std::move(done.source));
+            stored = co_await storing;
+        }
         if (!stored)
             logPrefix.write("picture not cached: " + stored.errorText());
     }

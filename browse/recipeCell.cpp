@@ -188,10 +188,7 @@ void recipeCell::LoadCellImage(int, int, bool)
         startSequence(LoadImageFromURL(imagepath, std::string(), imagename));
         return;
     }
-    if (platform::fileExists(*file))
-        startSequence(LoadImageFromCache(*file));
-    else
-        startSequence(LoadImageFromURL(imagepath, *folder, imagename));
+    startSequence(LoadImageFromCacheOrURL(*file, imagepath, *folder, imagename));
 }
 
 bool recipeCell::isNearScreen() const
@@ -222,6 +219,29 @@ platform::Sequence recipeCell::waitUntilNearScreen()
 platform::Sequence recipeCell::LoadImageFromURL(std::string url, std::string folderPath, std::string imageName)
 {
     co_await waitUntilNearScreen();
+    co_await downloadPicture(std::move(url), std::move(folderPath), std::move(imageName));
+}
+
+platform::Sequence recipeCell::LoadImageFromCache(std::string path)
+{
+    co_await waitUntilNearScreen();
+    co_await showCachedPicture(std::move(path));
+}
+
+platform::Sequence recipeCell::LoadImageFromCacheOrURL(std::string path, std::string url, std::string folderPath,
+                                                       std::string imageName)
+{
+    co_await waitUntilNearScreen();
+    // Looked up only now: a list of hundreds asks the file system once per
+    // cell that comes into view, not once per cell placed in one frame.
+    if (platform::fileExists(path))
+        co_await showCachedPicture(std::move(path));
+    else
+        co_await downloadPicture(std::move(url), std::move(folderPath), std::move(imageName));
+}
+
+platform::Sequence recipeCell::downloadPicture(std::string url, std::string folderPath, std::string imageName)
+{
     if (!_rawImage)
         co_return;
 
@@ -251,13 +271,13 @@ platform::Sequence recipeCell::LoadImageFromURL(std::string url, std::string fol
         log("picture not stored, its download was cut short: " + url);
         co_return;
     }
-    if (auto stored = PictureWork::store(folderPath, imageName, done.source); !stored)
+    auto storing = PictureWork::storeOnWorker(std::move(folderPath), std::move(imageName), std::move(done.source));
+    if (platform::Status stored = co_await storing; !stored)
         log("cannot store the picture: " + stored.errorText());
 }
 
-platform::Sequence recipeCell::LoadImageFromCache(std::string path)
+platform::Sequence recipeCell::showCachedPicture(std::string path)
 {
-    co_await waitUntilNearScreen();
     if (!_rawImage)
         co_return;
     auto work = PictureWork::readCacheFile(path, PictureWork::request());

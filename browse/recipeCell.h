@@ -73,8 +73,17 @@ public:
     platform::Sequence LoadImageFromURL(std::string url, std::string folderPath, std::string imageName);
     // Shows the picture cache's file at `path`.
     platform::Sequence LoadImageFromCache(std::string path);
+    // Once the cell is near the screen: the cache's file at `path` when
+    // there is one, else the download (stored as folderPath/imageName).
+    platform::Sequence LoadImageFromCacheOrURL(std::string path, std::string url, std::string folderPath,
+                                               std::string imageName);
 
     void PressedCell();
+private:
+    platform::Sequence downloadPicture(std::string url, std::string folderPath, std::string imageName);
+    platform::Sequence showCachedPicture(std::string path);
+
+public:
     void selectRecipe();
     void gerRecipeDetails();
     void selectRecipeByTime();

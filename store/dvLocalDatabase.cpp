@@ -15,6 +15,7 @@
 #include "store/LocalDatabaseFile.h"
 
 #include <algorithm>
+#include <map>
 #include <string_view>
 
 namespace brazzly {
@@ -347,10 +348,20 @@ void dvLocalDatabase::getShoppingRecord(std::string _category)
         return;
     }
     panel->setupCategory(_category);
-    // A copy: the plural selects below must not pull the rows away.
+    // The plurals of the whole category in one select: one per row would
+    // cost a thousand selects on a long list.
+    std::map<int, std::vector<bz_shopping_plural>> plurals;
+    std::vector<bz_shopping_plural> found;
+    (void)readKept(dynamicDB, found,
+                   "Select * from bz_shopping_plural WHERE id IN (Select id from bz_shopping WHERE category = ?)",
+                   _category);
+    for (bz_shopping_plural& plural : found)
+        plurals[plural.id].push_back(std::move(plural));
+    // A copy: the panel's calls below must not pull the rows away.
     const std::vector<bz_shopping> rows = shoppinglist;
     for (const bz_shopping& row : rows) {
-        (void)readKept(dynamicDB, shoppinglistplural, "Select * from bz_shopping_plural WHERE id = ?", row.id);
+        auto own = plurals.find(row.id);
+        shoppinglistplural = own == plurals.end() ? std::vector<bz_shopping_plural>() : own->second;
         std::string plural = shoppinglistplural.size() == 1 ? shoppinglistplural.front().plural : std::string();
         panel->setupIngredient(row.item, row.type, row.optional, row.name, row.recipeid, row.state, row.id,
                                row.value, plural);

@@ -108,11 +108,12 @@ void removeAddedRows(sqlite3* database)
     execute(database, "DELETE FROM bz_shopping_plural WHERE id > " + std::to_string(listRows));
 }
 
-// Stores a recipe's twenty ingredients as "Add to Shopping List" does,
-// each through the store with the next free row number.
+// Stores a recipe's twenty ingredients as "Add to Shopping List" does:
+// each through the store with the next free row number, all in one batch.
 void addRecipe(const std::vector<recipeingredient>& ingredients, int recipeId)
 {
     constexpr int nextFreeRow = -99999999;
+    dvLocalDatabase::WriteBatch batch(dvLocalDatabase::instance);
     for (const recipeingredient& ingredient : ingredients)
         dvLocalDatabase::instance->InsertShoppingRecord(ingredient.item, recipeId, ingredient.value, ingredient.type,
                                                         ingredient.optional, ingredient.ingname, ingredient.plural,

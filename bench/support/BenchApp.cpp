@@ -73,8 +73,12 @@ TourRun BenchApp::runTour(const std::string& tour, const std::string& dataFolder
                                        m_server.apiKeyFile(),
                                        "--data-dir",
                                        dataFolder,
+                                       "--push-sender-key-file",
+                                       m_server.pushSenderKeyFile(),
                                        "--set",
-                                       "account_service_url=" + m_server.accountServiceUrl()};
+                                       "account_service_url=" + m_server.accountServiceUrl(),
+                                       "--set",
+                                       "push_service_url=" + m_server.pushServiceUrl()};
     if (frameStats) {
         arguments.push_back("--frame-stats");
         arguments.push_back(name + ".frames");

@@ -9,10 +9,12 @@ platform::Result<std::unique_ptr<BenchServer>> BenchServer::start(const std::str
                                                                   const std::string& logFile)
 {
     const std::string program = std::string(BRAZZLY_BINARY_DIR) + "/server/brazzly-server";
+    // As scripts/run starts it: --development serves the mail outbox the
+    // sign-up tour verifies its address through (loopback only).
     auto process = std::make_unique<e2e::ChildProcess>(
         program,
         std::vector<std::string>{"--host", "127.0.0.1", "--port", "0", "--data", dataFolder, "--catalogue",
-                                 catalogueFolder},
+                                 catalogueFolder, "--development"},
         logFile);
     if (!process->started())
         return platform::Error{"cannot start " + program};

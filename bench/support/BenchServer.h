@@ -24,7 +24,10 @@ public:
     const std::string& baseUrl() const { return m_baseUrl; } // http://127.0.0.1:PORT/api
     std::string origin() const { return m_baseUrl.substr(0, m_baseUrl.size() - 4); }
     std::string accountServiceUrl() const { return origin() + "/auth"; }
+    std::string pushServiceUrl() const { return origin() + "/push"; }
     std::string apiKeyFile() const { return m_dataFolder + "/api.key"; }
+    // Only the tour's machine holds it, never the app.
+    std::string pushSenderKeyFile() const { return m_dataFolder + "/push-sender.key"; }
     const std::string& logFile() const { return m_logFile; }
 
 private:

@@ -1,18 +1,27 @@
-// Prints the figures of Google Benchmark JSON outputs as one table:
+// Prints figures of Google Benchmark JSON outputs as one table, each against
+// its own goal:
 //
-//   brazzly-ratio-table [--goal G] FILE.json [[--goal G] FILE.json ...]
+//   brazzly-ratio-table ROWS...
 //
-// A figure is a benchmark entry with a "measured" counter (see
-// bench/support/FigureCounters.h), or any counter whose name holds "ratio"
-// (benchmarks that print a ratio their own way). --goal gives the goal of
-// the next file's ratios that carry none. Goals are upper bounds.
+//   --figures FILE                      every entry of FILE that carries a
+//                                       "measured" counter (see
+//                                       bench/support/FigureCounters.h), with
+//                                       its baseline, ratio and goal counters
+//   --ratio FILE CASE BASELINE GOAL LABEL
+//                                       the time of entry CASE over the time
+//                                       of entry BASELINE, both in FILE
+//   --time FILE CASE GOAL LABEL         the time of entry CASE, in ms
+//
+// GOAL is an upper bound (a ratio for --ratio, milliseconds for --time), or
+// "-" for a figure that is only reported. An entry's time is its real time
+// per iteration: the median of its repetitions when there are some. A row
+// whose file or entry is missing says so instead of a figure.
 
 #include <nlohmann/json.hpp>
 
-#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
-#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,13 +49,6 @@ std::string number(double value)
     return text;
 }
 
-std::string lower(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 std::optional<double> counter(const json& entry, const std::string& name)
 {
     auto found = entry.find(name);
@@ -62,54 +64,141 @@ std::string verdict(double figure, std::optional<double> goal)
     return figure <= *goal ? "met" : "MISSED";
 }
 
-std::vector<Row> rowsOf(const json& output, std::optional<double> defaultGoal)
+std::optional<json> readOutput(const std::string& path)
 {
-    std::vector<Row> rows;
-    for (const json& entry : output.value("benchmarks", json::array())) {
+    std::ifstream in(path);
+    json output = json::parse(in, nullptr, false);
+    if (output.is_discarded() || !output.contains("benchmarks"))
+        return std::nullopt;
+    return output;
+}
+
+// "BM_Name/iterations:1" reads as "BM_Name".
+std::string shortName(const json& entry)
+{
+    std::string name = entry.value("run_name", entry.value("name", std::string("?")));
+    std::size_t cut = name.find("/iterations:");
+    return cut == std::string::npos ? name : name.substr(0, cut);
+}
+
+// The entry for `name`: its median over repetitions, else its one run.
+const json* entryNamed(const json& output, const std::string& name)
+{
+    const json* single = nullptr;
+    for (const json& entry : output["benchmarks"]) {
+        if (shortName(entry) != name)
+            continue;
+        if (entry.value("run_type", "iteration") == "aggregate") {
+            if (entry.value("aggregate_name", "") == "median")
+                return &entry;
+        } else if (!single) {
+            single = &entry;
+        }
+    }
+    return single;
+}
+
+double toMilliseconds(double time, const std::string& unit)
+{
+    if (unit == "ns")
+        return time / 1e6;
+    if (unit == "us")
+        return time / 1e3;
+    if (unit == "s")
+        return time * 1e3;
+    return time;
+}
+
+// The entry's real time in ms, or why there is none.
+std::optional<double> timeOf(const json& output, const std::string& name, std::string& problem)
+{
+    const json* entry = entryNamed(output, name);
+    if (!entry) {
+        problem = "skipped: no entry " + name;
+        return std::nullopt;
+    }
+    if (entry->value("error_occurred", false)) {
+        problem = "skipped: " + entry->value("error_message", std::string());
+        return std::nullopt;
+    }
+    return toMilliseconds(entry->value("real_time", 0.0), entry->value("time_unit", std::string("ns")));
+}
+
+std::optional<double> goalOf(const std::string& text)
+{
+    if (text == "-")
+        return std::nullopt;
+    return std::strtod(text.c_str(), nullptr);
+}
+
+void addFigures(const json& output, std::vector<Row>& rows)
+{
+    for (const json& entry : output["benchmarks"]) {
         if (entry.value("run_type", "iteration") != "iteration")
             continue;
         Row row;
-        // "BM_Name/iterations:1" reads as "BM_Name".
-        row.figure = entry.value("name", "?");
-        row.figure = row.figure.substr(0, row.figure.find('/'));
+        row.figure = shortName(entry);
         if (entry.value("error_occurred", false)) {
             row.result = "skipped: " + entry.value("error_message", std::string());
             rows.push_back(row);
             continue;
         }
-        std::string unit = entry.value("label", std::string());
         auto measured = counter(entry, "measured");
-        auto goal = counter(entry, "goal");
-        if (measured) {
-            auto baseline = counter(entry, "baseline");
-            row.measured = number(*measured) + " " + unit;
-            if (baseline) {
-                double ratio = counter(entry, "ratio").value_or(*baseline > 0 ? *measured / *baseline : 0);
-                row.baseline = number(*baseline) + " " + unit;
-                row.ratio = number(ratio) + "x";
-                row.goal = goal ? "<= " + number(*goal) + "x" : "-";
-                row.result = verdict(ratio, goal);
-            } else {
-                row.goal = goal ? "<= " + number(*goal) + " " + unit : "-";
-                row.result = verdict(*measured, goal);
-            }
-            rows.push_back(row);
+        if (!measured)
             continue;
+        std::string unit = entry.value("label", std::string());
+        auto goal = counter(entry, "goal");
+        auto baseline = counter(entry, "baseline");
+        row.measured = number(*measured) + " " + unit;
+        if (baseline) {
+            double ratio = counter(entry, "ratio").value_or(*baseline > 0 ? *measured / *baseline : 0);
+            row.baseline = number(*baseline) + " " + unit;
+            row.ratio = number(ratio) + "x";
+            row.goal = goal ? "<= " + number(*goal) + "x" : "-";
+            row.result = verdict(ratio, goal);
+        } else {
+            row.goal = goal ? "<= " + number(*goal) + " " + unit : "-";
+            row.result = verdict(*measured, goal);
         }
-        for (const auto& [name, value] : entry.items()) {
-            if (!value.is_number() || lower(name).find("ratio") == std::string::npos)
-                continue;
-            Row ratioRow = row;
-            ratioRow.figure += " " + name;
-            double ratio = value.get<double>();
-            std::optional<double> ratioGoal = goal ? goal : defaultGoal;
-            ratioRow.ratio = number(ratio) + "x";
-            ratioRow.goal = ratioGoal ? "<= " + number(*ratioGoal) + "x" : "-";
-            ratioRow.result = verdict(ratio, ratioGoal);
-            rows.push_back(ratioRow);
-        }
+        rows.push_back(row);
     }
-    return rows;
+}
+
+Row ratioRow(const json& output, const std::string& name, const std::string& baselineName,
+             std::optional<double> goal, const std::string& label)
+{
+    Row row;
+    row.figure = label;
+    std::string problem;
+    auto measured = timeOf(output, name, problem);
+    auto baseline = measured ? timeOf(output, baselineName, problem) : std::nullopt;
+    if (!measured || !baseline || *baseline <= 0) {
+        row.result = problem.empty() ? "skipped: no baseline time" : problem;
+        return row;
+    }
+    double ratio = *measured / *baseline;
+    row.measured = number(*measured) + " ms";
+    row.baseline = number(*baseline) + " ms";
+    row.ratio = number(ratio) + "x";
+    row.goal = goal ? "<= " + number(*goal) + "x" : "-";
+    row.result = verdict(ratio, goal);
+    return row;
+}
+
+Row timeRow(const json& output, const std::string& name, std::optional<double> goal, const std::string& label)
+{
+    Row row;
+    row.figure = label;
+    std::string problem;
+    auto measured = timeOf(output, name, problem);
+    if (!measured) {
+        row.result = problem;
+        return row;
+    }
+    row.measured = number(*measured) + " ms";
+    row.goal = goal ? "< " + number(*goal) + " ms" : "-";
+    row.result = goal ? (*measured < *goal ? "met" : "MISSED") : "reported";
+    return row;
 }
 
 void print(const std::vector<Row>& rows)
@@ -127,27 +216,39 @@ void print(const std::vector<Row>& rows)
         line(row.figure, row.measured, row.baseline, row.ratio, row.goal, row.result);
 }
 
+int usage()
+{
+    std::fprintf(stderr, "usage: brazzly-ratio-table [--figures FILE] [--ratio FILE CASE BASELINE GOAL LABEL] "
+                         "[--time FILE CASE GOAL LABEL] ...\n");
+    return 2;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    std::vector<std::string> args(argv + 1, argv + argc);
     std::vector<Row> rows;
-    std::optional<double> goal;
-    for (int i = 1; i < argc; ++i) {
-        std::string argument = argv[i];
-        if (argument == "--goal" && i + 1 < argc) {
-            goal = std::stod(argv[++i]);
-            continue;
-        }
-        std::ifstream in(argument);
-        json output = json::parse(in, nullptr, false);
-        if (output.is_discarded()) {
-            rows.push_back(Row{argument, "-", "-", "-", "-", "skipped: no benchmark output"});
+    for (std::size_t i = 0; i < args.size();) {
+        const std::string& kind = args[i];
+        std::size_t count = kind == "--figures" ? 1 : kind == "--ratio" ? 5 : kind == "--time" ? 4 : 0;
+        if (count == 0 || i + count >= args.size())
+            return usage();
+        const std::string& file = args[i + 1];
+        auto output = readOutput(file);
+        if (!output) {
+            Row missing;
+            missing.figure = count == 1 ? file : args[i + count];
+            missing.result = "skipped: no benchmark output in " + file;
+            rows.push_back(missing);
+        } else if (kind == "--figures") {
+            addFigures(*output, rows);
+        } else if (kind == "--ratio") {
+            rows.push_back(ratioRow(*output, args[i + 2], args[i + 3], goalOf(args[i + 4]), args[i + 5]));
         } else {
-            auto found = rowsOf(output, goal);
-            rows.insert(rows.end(), found.begin(), found.end());
+            rows.push_back(timeRow(*output, args[i + 2], goalOf(args[i + 3]), args[i + 4]));
         }
-        goal.reset();
+        i += count + 1;
     }
     print(rows);
     return 0;

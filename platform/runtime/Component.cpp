@@ -61,6 +61,12 @@ void Component::hostDeactivated()
     stopAllSequences();
 }
 
+void Component::hostActivated()
+{
+    if (m_runtime && !m_started && !m_destroyed)
+        m_runtime->addStartCandidate(*this);
+}
+
 void Component::destroy()
 {
     if (m_destroyed)

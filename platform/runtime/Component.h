@@ -23,6 +23,7 @@
 #include "platform/runtime/WeakRef.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -49,7 +50,7 @@ public:
     // Steps. Override what the component needs; all default to nothing.
     virtual void awake() {}
     virtual void start() {}
-    virtual void update(double /*deltaTime*/) {}
+    virtual void update(double /*deltaTime*/) { m_updateIsEmpty = true; }
     // The app lost or regained the input focus; reaches active components.
     virtual void onFocusChanged(bool /*hasFocus*/) {}
     virtual void onDestroy() {}
@@ -77,6 +78,9 @@ public:
     // sequences end. The start and per-frame steps simply pause until the
     // host is active again; nothing needs to be said then.
     void hostDeactivated();
+    // The host tells its components when it becomes active again, so that
+    // one still waiting for its start step gets it in the next step 2.
+    void hostActivated();
 
     // See the life of a component above. Safe to call more than once, and
     // from inside the component's own steps or sequences.
@@ -110,8 +114,14 @@ private:
 
     Runtime* m_runtime = nullptr;
     ComponentHost* m_host = nullptr;
-    std::size_t m_slot = noSlot; // index in the runtime's component list
+    std::size_t m_slot = noSlot;      // index in the runtime's component list
+    std::size_t m_startSlot = noSlot; // index in the runtime's list of components that may start
+    std::size_t m_updateSlot = noSlot; // index in the runtime's list of per-frame steps
+    std::uint64_t m_serial = 0;        // creation order
     bool m_started = false;
+    // Set by the default update(): a class without a per-frame step is not
+    // called every frame.
+    bool m_updateIsEmpty = false;
     bool m_destroyed = false;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     std::vector<detail::SequenceTask*> m_sequences;

@@ -3,8 +3,10 @@
 // objects implement it; the runtime never sees the scene itself.
 //
 // A host must outlive its components, and must tell them when it stops
-// being active (Component::hostDeactivated) and before it goes away
-// (Component::destroy), so their step sequences end at the right moment.
+// being active (Component::hostDeactivated), when it becomes active again
+// (Component::hostActivated: a component still waiting for its start step
+// is looked at again only then) and before it goes away (Component::destroy),
+// so their step sequences end at the right moment.
 
 namespace platform {
 

@@ -60,9 +60,13 @@ Runtime::~Runtime()
         if (component) {
             component->m_runtime = nullptr;
             component->m_slot = Component::noSlot;
+            component->m_startSlot = Component::noSlot;
+            component->m_updateSlot = Component::noSlot;
         }
     }
     m_components.clear();
+    m_waitingToStart.clear();
+    m_updating.clear();
     s_current = nullptr;
 }
 
@@ -209,26 +213,64 @@ void Runtime::deliverFocus(bool hasFocus)
 
 void Runtime::runStartSteps()
 {
-    // Components made by a start step are past `count` and start next frame.
-    std::size_t count = m_components.size();
+    if (m_waitingToStart.empty())
+        return;
+    // In creation order. Components made (or shown) by a start step are past
+    // `count` and start next frame.
+    compactWaitingToStart();
+    std::sort(m_waitingToStart.begin(), m_waitingToStart.end(),
+              [](const Component* a, const Component* b) { return a->m_serial < b->m_serial; });
+    for (std::size_t i = 0; i < m_waitingToStart.size(); ++i)
+        m_waitingToStart[i]->m_startSlot = i;
+    std::size_t count = m_waitingToStart.size();
     for (std::size_t i = 0; i < count; ++i) {
-        Component* component = m_components[i];
-        if (!component || component->m_started || !component->isActive())
+        Component* component = m_waitingToStart[i];
+        if (!component)
+            continue;
+        m_waitingToStart[i] = nullptr;
+        component->m_startSlot = Component::noSlot;
+        // One still hidden comes back when its host is shown.
+        if (!component->isActive())
             continue;
         component->m_started = true;
+        if (!m_updating.empty() && m_updating.back() && m_updating.back()->m_serial > component->m_serial)
+            m_updatingNeedsTidying = true;
+        component->m_updateSlot = m_updating.size();
+        m_updating.push_back(component);
         runGuarded("a start step", [&] { component->start(); });
     }
+    compactWaitingToStart();
 }
 
 void Runtime::runUpdateSteps(double deltaTime)
 {
-    std::size_t count = m_components.size();
+    tidyUpdating();
+    std::size_t count = m_updating.size();
     for (std::size_t i = 0; i < count; ++i) {
-        Component* component = m_components[i];
-        if (!component || !component->m_started || !component->isActive())
+        Component* component = m_updating[i];
+        if (!component || !component->isActive())
             continue;
         runGuarded("a per-frame step", [&] { component->update(deltaTime); });
+        // The default step: never called again. (A freed component's slot
+        // is null by now.)
+        if (m_updating[i] == component && component->m_updateIsEmpty) {
+            m_updating[i] = nullptr;
+            component->m_updateSlot = Component::noSlot;
+            m_updatingNeedsTidying = true;
+        }
     }
+}
+
+void Runtime::tidyUpdating()
+{
+    if (!m_updatingNeedsTidying)
+        return;
+    m_updatingNeedsTidying = false;
+    m_updating.erase(std::remove(m_updating.begin(), m_updating.end(), nullptr), m_updating.end());
+    std::sort(m_updating.begin(), m_updating.end(),
+              [](const Component* a, const Component* b) { return a->m_serial < b->m_serial; });
+    for (std::size_t i = 0; i < m_updating.size(); ++i)
+        m_updating[i]->m_updateSlot = i;
 }
 
 // --- Hooks ---------------------------------------------------------------------
@@ -316,18 +358,53 @@ void Runtime::registerComponent(Component& component)
     component.m_runtime = this;
     component.m_slot = m_components.size();
     m_components.push_back(&component);
+    component.m_serial = m_nextSerial++;
+    addStartCandidate(component);
 }
 
 void Runtime::forgetComponent(Component& component)
 {
-    // Only blank the slot: a step may be walking the list right now.
-    if (component.m_slot < m_components.size() && m_components[component.m_slot] == &component)
+    // Only blank the slots: a step may be walking the lists right now.
+    if (component.m_slot < m_components.size() && m_components[component.m_slot] == &component) {
         m_components[component.m_slot] = nullptr;
+        m_componentsHaveGaps = true;
+    }
     component.m_slot = Component::noSlot;
+    if (component.m_startSlot < m_waitingToStart.size() && m_waitingToStart[component.m_startSlot] == &component)
+        m_waitingToStart[component.m_startSlot] = nullptr;
+    component.m_startSlot = Component::noSlot;
+    if (component.m_updateSlot < m_updating.size() && m_updating[component.m_updateSlot] == &component) {
+        m_updating[component.m_updateSlot] = nullptr;
+        m_updatingNeedsTidying = true;
+    }
+    component.m_updateSlot = Component::noSlot;
+}
+
+void Runtime::addStartCandidate(Component& component)
+{
+    if (component.m_startSlot != Component::noSlot)
+        return;
+    component.m_startSlot = m_waitingToStart.size();
+    m_waitingToStart.push_back(&component);
+}
+
+void Runtime::compactWaitingToStart()
+{
+    std::size_t kept = 0;
+    for (Component* component : m_waitingToStart) {
+        if (!component)
+            continue;
+        component->m_startSlot = kept;
+        m_waitingToStart[kept++] = component;
+    }
+    m_waitingToStart.resize(kept);
 }
 
 void Runtime::compactComponents()
 {
+    if (!m_componentsHaveGaps)
+        return;
+    m_componentsHaveGaps = false;
     std::size_t kept = 0;
     for (Component* component : m_components) {
         // Destroyed components stay listed (the walks skip them) until

@@ -157,6 +157,9 @@ private:
     void registerComponent(Component& component);
     void forgetComponent(Component& component);
     void compactComponents();
+    void addStartCandidate(Component& component);
+    void tidyUpdating();
+    void compactWaitingToStart();
 
     void deliverQueued();
     void deliver(InputEvent& event);
@@ -177,6 +180,18 @@ private:
     // Every registered component in creation order; null where one was
     // freed during a walk, until compactComponents() runs between frames.
     std::vector<Component*> m_components;
+    bool m_componentsHaveGaps = false;
+    // The components that may be ready for their start step: those made, and
+    // those whose host became active, since step 2 last looked (null where
+    // one went). A frame looks only at these, not at the thousands that
+    // started long ago or wait in hidden panels.
+    std::vector<Component*> m_waitingToStart;
+    std::uint64_t m_nextSerial = 0;
+    // The started components whose class may have a per-frame step (all
+    // until their first update() shows it is the empty default), in
+    // creation order once tidied; null where one went.
+    std::vector<Component*> m_updating;
+    bool m_updatingNeedsTidying = false;
     bool m_inFrame = false;
 
     mutable std::mutex m_queueMutex;

@@ -17,7 +17,8 @@
 //   or writes nothing of components, widgets or the scene.
 // * A sequence that ends while its job runs (its owner destroyed or
 //   deactivated, stopAllSequences) never resumes; the job's result is
-//   dropped when the job finishes, and a job not begun yet is not run.
+//   dropped when the job finishes, and a job not begun yet is not run
+//   (unless queued with IfAbandoned::runAnyway).
 // * An exception thrown by the job comes out of the co_await on the main
 //   thread, so it ends only the sequence that waited (or the outer one may
 //   catch it).
@@ -93,14 +94,20 @@ private:
     std::shared_ptr<detail::WorkOutcome<T>> m_state;
 };
 
+// What becomes of a job not begun yet when its sequence ends first.
+enum class IfAbandoned {
+    skip,     // dropped: its result would go nowhere
+    runAnyway // run all the same: a write whose effect outlives the sequence
+};
+
 // Queues `work` on `pool`; co_await the result in a sequence.
 template <class F>
-WorkDone<std::invoke_result_t<F&>> runOnWorker(WorkerPool& pool, F work)
+WorkDone<std::invoke_result_t<F&>> runOnWorker(WorkerPool& pool, F work, IfAbandoned ifAbandoned = IfAbandoned::skip)
 {
     using T = std::invoke_result_t<F&>;
     auto state = std::make_shared<detail::WorkOutcome<T>>();
-    detail::submitWork(pool, [state, work = std::move(work)]() mutable {
-        if (state->abandoned.load(std::memory_order_acquire))
+    detail::submitWork(pool, [state, ifAbandoned, work = std::move(work)]() mutable {
+        if (ifAbandoned == IfAbandoned::skip && state->abandoned.load(std::memory_order_acquire))
             return;
         try {
             if constexpr (std::is_void_v<T>)
@@ -117,9 +124,9 @@ WorkDone<std::invoke_result_t<F&>> runOnWorker(WorkerPool& pool, F work)
 
 // The same, on the live runtime's pool.
 template <class F>
-WorkDone<std::invoke_result_t<F&>> runOnWorker(F work)
+WorkDone<std::invoke_result_t<F&>> runOnWorker(F work, IfAbandoned ifAbandoned = IfAbandoned::skip)
 {
-    return runOnWorker(detail::currentWorkers(), std::move(work));
+    return runOnWorker(detail::currentWorkers(), std::move(work), ifAbandoned);
 }
 
 } // namespace platform

@@ -40,28 +40,30 @@ std::string RecordStore::quotedName(std::string_view name)
     return quoted;
 }
 
-Result<SqliteStatement> RecordStore::prepareBound(std::string_view sql, const std::vector<SqliteValue>& values)
+Result<SqliteStatementCache::Lease> RecordStore::prepareBound(std::string_view sql,
+                                                              const std::vector<SqliteValue>& values)
 {
-    auto statement = m_database.prepare(sql);
-    if (!statement)
-        return statement.error();
-    if (statement->parameterCount() != static_cast<int>(values.size())) {
-        return makeError("\"" + std::string(sql) + "\" takes " + std::to_string(statement->parameterCount())
+    auto lease = m_statements.prepare(m_database, sql);
+    if (!lease)
+        return lease.error();
+    SqliteStatement& statement = **lease;
+    if (statement.parameterCount() != static_cast<int>(values.size())) {
+        return makeError("\"" + std::string(sql) + "\" takes " + std::to_string(statement.parameterCount())
             + " values but was given " + std::to_string(values.size()));
     }
     for (std::size_t i = 0; i < values.size(); ++i) {
-        if (auto status = statement->bind(static_cast<int>(i) + 1, values[i]); !status)
+        if (auto status = statement.bind(static_cast<int>(i) + 1, values[i]); !status)
             return status.error();
     }
-    return statement;
+    return lease;
 }
 
 Status RecordStore::execute(std::string_view sql, const std::vector<SqliteValue>& values)
 {
-    auto statement = prepareBound(sql, values);
-    if (!statement)
-        return statement.error();
-    return statement->run();
+    auto lease = prepareBound(sql, values);
+    if (!lease)
+        return lease.error();
+    return (*lease)->run();
 }
 
 Status RecordStore::insertRow(std::string_view table, const std::vector<SqliteRecordColumn>& columns)

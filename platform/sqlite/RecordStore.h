@@ -14,12 +14,16 @@
 // types as int and std::int64_t to INTEGER, float and double to REAL, text
 // to TEXT.
 //
+// Each SQL text is prepared once and kept (SqliteStatementCache), so the
+// same select or insert run for every row costs no parsing after the first.
+//
 // Like its connection, a store belongs to one thread at a time.
 
 #include "platform/base/Result.h"
 #include "platform/sqlite/SqliteDatabase.h"
 #include "platform/sqlite/SqliteRecordColumns.h"
 #include "platform/sqlite/SqliteRowReader.h"
+#include "platform/sqlite/SqliteStatementCache.h"
 
 #include <string>
 #include <string_view>
@@ -38,18 +42,19 @@ public:
     template <class Record, class... Values>
     Result<std::vector<Record>> select(std::string_view sql, const Values&... values)
     {
-        auto statement = prepareBound(sql, {SqliteValue(values)...});
-        if (!statement)
-            return statement.error();
+        auto lease = prepareBound(sql, {SqliteValue(values)...});
+        if (!lease)
+            return lease.error();
+        SqliteStatement& statement = **lease;
         std::vector<Record> rows;
         while (true) {
-            auto step = statement->step();
+            auto step = statement.step();
             if (!step)
                 return step.error();
             if (*step == SqliteStep::done)
                 return rows;
             Record record;
-            SqliteRowReader reader(*statement);
+            SqliteRowReader reader(statement);
             visitFields(record, reader);
             rows.push_back(std::move(record));
         }
@@ -108,13 +113,14 @@ public:
     static std::string quotedName(std::string_view name);
 
 private:
-    Result<SqliteStatement> prepareBound(std::string_view sql, const std::vector<SqliteValue>& values);
+    Result<SqliteStatementCache::Lease> prepareBound(std::string_view sql, const std::vector<SqliteValue>& values);
     Status insertRow(std::string_view table, const std::vector<SqliteRecordColumn>& columns);
     Status updateRow(std::string_view table, const std::vector<SqliteRecordColumn>& columns);
     Status removeRow(std::string_view table, const std::vector<SqliteRecordColumn>& columns);
     Status createTableFor(std::string_view table, const std::vector<SqliteRecordColumn>& columns);
 
     SqliteDatabase m_database;
+    SqliteStatementCache m_statements;
 };
 
 } // namespace platform

@@ -6,6 +6,7 @@
 
 #include "platform/base/Result.h"
 #include "platform/ui/FontStyle.h"
+#include "platform/ui/LineBreakCache.h"
 
 #include <map>
 #include <memory>
@@ -43,6 +44,9 @@ public:
 
     static std::string defaultFontFolder();
 
+    // Lines of short texts already broken with these fonts.
+    LineBreakCache& lineBreaks() { return m_lineBreaks; }
+
 private:
     const std::string& fileOf(FontStyle style) const;
 
@@ -57,6 +61,7 @@ private:
     bool m_libraryOpen = false;
     std::string m_libraryError;
     std::map<std::pair<int, FontStyle>, FontHandle> m_fonts;
+    LineBreakCache m_lineBreaks;
 };
 
 } // namespace platform::ui

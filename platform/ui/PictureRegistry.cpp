@@ -33,10 +33,26 @@ int PictureRegistry::releaseUnused()
     auto firstUnused = std::stable_partition(m_pictures.begin(), m_pictures.end(),
                                              [](const auto& data) { return !onlyHeldHere(data); });
     int dropped = static_cast<int>(std::distance(firstUnused, m_pictures.end()));
+    std::vector<std::vector<std::uint8_t>> pixels;
     for (auto it = firstUnused; it != m_pictures.end(); ++it)
-        m_bytes -= (*it)->image.rgba.size();
+        letGo(*it, pixels);
     m_pictures.erase(firstUnused, m_pictures.end());
+    dispose(std::move(pixels));
     return dropped;
+}
+
+void PictureRegistry::letGo(std::shared_ptr<Picture::Data>& data, std::vector<std::vector<std::uint8_t>>& pixels)
+{
+    m_bytes -= data->image.rgba.size();
+    data->texture.reset();
+    pixels.push_back(std::move(data->image.rgba));
+    data.reset();
+}
+
+void PictureRegistry::dispose(std::vector<std::vector<std::uint8_t>> pixels)
+{
+    if (m_disposer && !pixels.empty())
+        m_disposer(std::move(pixels));
 }
 
 void PictureRegistry::setMemoryLimit(std::size_t bytes)
@@ -49,11 +65,11 @@ void PictureRegistry::keepWithinLimit()
 {
     if (m_bytes <= m_memoryLimit)
         return;
+    std::vector<std::vector<std::uint8_t>> pixels;
     auto keep = m_pictures.begin();
     for (auto it = m_pictures.begin(); it != m_pictures.end(); ++it) {
         if (m_bytes > m_memoryLimit && onlyHeldHere(*it)) {
-            m_bytes -= (*it)->image.rgba.size();
-            it->reset();
+            letGo(*it, pixels);
             continue;
         }
         if (keep != it)
@@ -61,6 +77,7 @@ void PictureRegistry::keepWithinLimit()
         ++keep;
     }
     m_pictures.erase(keep, m_pictures.end());
+    dispose(std::move(pixels));
 }
 
 std::size_t PictureRegistry::textureCount() const

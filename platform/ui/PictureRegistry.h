@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -26,6 +27,13 @@ public:
 
     // Frees every picture only the registry still holds; returns how many.
     int releaseUnused();
+
+    // Where the pixels of released pictures go to be freed. Handing back a
+    // few hundred pictures' memory to the system takes tens of
+    // milliseconds, so the scene has its workers do it; textures are always
+    // released here, on the frame thread. Without one, pixels are freed here.
+    using PixelDisposer = std::function<void(std::vector<std::vector<std::uint8_t>> pixels)>;
+    void setPixelDisposer(PixelDisposer disposer) { m_disposer = std::move(disposer); }
 
     // Bytes of pixels the registry may keep before it releases unheld
     // pictures; no limit unless set.
@@ -44,12 +52,16 @@ public:
 
 private:
     void keepWithinLimit();
+    // Takes an unheld picture's texture and pixels away; its pixels join `pixels`.
+    void letGo(std::shared_ptr<Picture::Data>& data, std::vector<std::vector<std::uint8_t>>& pixels);
+    void dispose(std::vector<std::vector<std::uint8_t>> pixels);
 
     // Oldest first.
     std::vector<std::shared_ptr<Picture::Data>> m_pictures;
     std::uint64_t m_nextId = 1;
     std::size_t m_bytes = 0;
     std::size_t m_memoryLimit = std::numeric_limits<std::size_t>::max();
+    PixelDisposer m_disposer;
 };
 
 } // namespace platform::ui

@@ -2,6 +2,7 @@
 
 #include "platform/runtime/DebugLog.h"
 #include "platform/runtime/Runtime.h"
+#include "platform/runtime/WorkerPool.h"
 #include "platform/ui/CanvasScaler.h"
 #include "platform/ui/SceneObject.h"
 #include "platform/ui/Text.h"
@@ -18,6 +19,9 @@ Scene::Scene(Runtime& runtime)
     m_runtime.setLayoutPass([this] { onLayoutStep(); });
     m_runtime.setInputHandler([this](const InputEvent& event) { m_input.handle(event); });
     m_runtime.setScreenLoader([this](int buildIndex) { loadScreen(buildIndex); });
+    m_pictures.setPixelDisposer([&workers = m_runtime.workers()](std::vector<std::vector<std::uint8_t>> pixels) {
+        workers.submit([pixels = std::move(pixels)]() mutable { pixels.clear(); });
+    });
 }
 
 Scene::~Scene()

@@ -95,6 +95,7 @@ void SceneObject::refreshActiveInHierarchy(bool parentActive)
     for (const auto& component : m_components) {
         auto* sceneComponent = dynamic_cast<SceneComponent*>(component.get());
         if (now) {
+            component->hostActivated();
             if (sceneComponent)
                 sceneComponent->onBecameActive();
         } else {
@@ -290,20 +291,23 @@ void SceneObject::cloneInto(SceneObject& copy, CloneMap& map, std::vector<SceneC
     copy.m_rotation = m_rotation;
     copy.m_activeSelf = m_activeSelf;
     copy.m_computed = m_computed;
+    copy.m_components.reserve(m_components.size());
+    bool everyOneCopied = true;
     for (const auto& component : m_components) {
         auto* original = dynamic_cast<const SceneComponent*>(component.get());
         std::unique_ptr<SceneComponent> duplicate = original ? original->clone() : nullptr;
         if (!duplicate) {
             debugLog("ui: " + component->debugName() + " on \"" + path() + "\" was not copied: it has no clone()");
+            everyOneCopied = false;
             continue;
         }
         map.add(*component, *duplicate);
         duplicate->setHost(&copy);
         duplicate->m_object = &copy;
         made.push_back(duplicate.get());
-        copy.noteWidget(*duplicate);
         copy.m_components.push_back(std::move(duplicate));
     }
+    copyWidgetsInto(copy, everyOneCopied);
     for (const auto& child : m_children) {
         std::unique_ptr<SceneObject> childCopy(new SceneObject(*m_scene, child->m_name));
         SceneObject& madeChild = *childCopy;
@@ -354,6 +358,42 @@ void SceneObject::attach(std::unique_ptr<Component> component)
     m_components.push_back(std::move(component));
     Scene::WalkGuard walk(*m_scene);
     attached.awake();
+}
+
+void SceneObject::copyWidgetsInto(SceneObject& copy, bool everyOneCopied) const
+{
+    if (!everyOneCopied) {
+        for (const auto& component : copy.m_components)
+            copy.noteWidget(*component);
+        return;
+    }
+    // Each widget of the copy is the copy of the original's: the components
+    // sit at the same places, so no type has to be asked for again (ten
+    // casts a component add up over a list's hundreds of rows).
+    auto same = [&](auto* original, auto*& slot) {
+        using Slot = std::remove_reference_t<decltype(*slot)>;
+        slot = nullptr;
+        if (!original)
+            return;
+        for (std::size_t i = 0; i < m_components.size(); ++i) {
+            if (m_components[i].get() == static_cast<const Component*>(original)) {
+                slot = static_cast<Slot*>(copy.m_components[i].get());
+                return;
+            }
+        }
+    };
+    const Widgets& from = m_widgets;
+    Widgets& to = copy.m_widgets;
+    same(from.text, to.text);
+    same(from.picture, to.picture);
+    same(from.layoutElement, to.layoutElement);
+    same(from.stack, to.stack);
+    same(from.sizeFitter, to.sizeFitter);
+    same(from.aspectFitter, to.aspectFitter);
+    same(from.scrollView, to.scrollView);
+    same(from.clipMask, to.clipMask);
+    same(from.fadingGroup, to.fadingGroup);
+    same(from.canvasScaler, to.canvasScaler);
 }
 
 void SceneObject::noteWidget(Component& component)

@@ -238,6 +238,8 @@ private:
     void markDestroyed();
     void runDestroySteps();
     void noteWidget(Component& component);
+    // The copy's widgets, after cloneInto has copied the components.
+    void copyWidgetsInto(SceneObject& copy, bool everyOneCopied) const;
     float worldRotation() const;
 
     Scene* m_scene;

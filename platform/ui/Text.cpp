@@ -61,7 +61,14 @@ bool Text::lineBreaks(FontCache& fonts, float width, std::vector<TextLine>& line
     std::string cut;
     if (shownEnd < m_text.size())
         cut = m_text.substr(0, shownEnd) + "\u2026";
-    auto broken = TextWrapper::wrap(fonts, *font, shownEnd < m_text.size() ? cut : m_text, width);
+    const std::string& shown = shownEnd < m_text.size() ? cut : m_text;
+    LineBreakCache& known = fonts.lineBreaks();
+    if (const std::vector<TextLine>* kept = known.find(*font, width, shown)) {
+        m_measureError.clear();
+        lines = *kept;
+        return true;
+    }
+    auto broken = TextWrapper::wrap(fonts, *font, shown, width);
     if (!broken.ok()) {
         m_measureError = broken.errorText();
         lines.clear();
@@ -69,6 +76,7 @@ bool Text::lineBreaks(FontCache& fonts, float width, std::vector<TextLine>& line
     }
     m_measureError.clear();
     lines = std::move(broken).value();
+    known.keep(*font, width, shown, lines);
     return true;
 }
 

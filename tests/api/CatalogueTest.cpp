@@ -1,5 +1,6 @@
 #include "tests/support/app/AppHarness.h"
 
+#include "api/AnswerReading.h"
 #include "api/dvDatabseManager.h"
 #include "app/dinevoManager.h"
 #include "app/dinevoPanel.h"
@@ -379,6 +380,42 @@ TEST_F(Catalogue, RecipeListFailuresAndUnreadableAnswers)
         }
     }
     app.setOnline(true);
+}
+
+TEST_F(Catalogue, ALongListAnswerIsReadOffTheFrameAndPlacedWhole)
+{
+    std::vector<std::array<int, 3>> many;
+    for (int id = 1; id <= 600; ++id)
+        many.push_back({id, 0, 0});
+    const std::string longList = recipeAnswer(many);
+    ASSERT_GE(longList.size(), answerReadOnWorkersFrom);
+    std::string longJunk(answerReadOnWorkersFrom + 10, 'x');
+
+    // Frames from the start of the request to its end.
+    auto framesFor = [&](const std::string& answer) {
+        app.manager().home();
+        app.log().clear();
+        app.backend().on("/getRecipesCatListOrder.php").reply(answer);
+        app.client().startSequence(app.client().getRecipes(9, "/getRecipesCatListOrder.php"));
+        int frames = 0;
+        while (app.client().runningSequenceCount() > 0 && frames < 30) {
+            app.step();
+            ++frames;
+        }
+        return frames;
+    };
+    int shortFrames = framesFor(recipeAnswer({{1, 0, 0}, {2, 0, 0}}));
+    EXPECT_EQ(ids(CellLayoutPool::placedCellsOf(dvPanelRecipes::instance)), (std::vector<int>{1, 2}));
+
+    EXPECT_EQ(framesFor(longList), shortFrames + 1) << "read by a worker, placed in the next frame";
+    auto cells = CellLayoutPool::placedCellsOf(dvPanelRecipes::instance);
+    ASSERT_EQ(cells.size(), 600u);
+    EXPECT_EQ(cells.front().id, 1);
+    EXPECT_EQ(cells.back().name, "Recipe 600");
+
+    framesFor(longJunk);
+    EXPECT_TRUE(app.log().contains("getRecipes answer unreadable")) << "read off the frame, refused the same way";
+    EXPECT_TRUE(CellLayoutPool::placedCellsOf(dvPanelRecipes::instance).empty());
 }
 
 TEST_F(Catalogue, RecipeListReportsAnEarlierImageFailure)

@@ -223,7 +223,7 @@ TEST_F(Cells, ADownloadIsShownAndStoredThenLaterReadFromTheCacheWithoutADownload
 {
     app.backend().on(server + "ribs.png").replyBytes(png(300, 200));
     place(8, server + "ribs.png");
-    app.step(4);
+    app.step(5); // shown in the fourth frame, stored by a worker during the fifth
     recipeCell& cell = cellShowing(8);
     EXPECT_EQ(requestsTo(server + "ribs.png"), 1u);
     EXPECT_EQ(cell._rawImage->picture().width(), 300);

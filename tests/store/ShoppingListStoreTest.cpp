@@ -293,6 +293,9 @@ TEST_F(ShoppingListStore, ACategoryIsReadByItsTextAlone)
     insertRow(1, 12, 5, 0, "Nan's Larder");
     insertRow(2, 13, 5, 0, "Other");
     insertRow(3, 14, 5, 0, "Nan's Larder");
+    // Each row meets its own plural; row 1 has none.
+    ASSERT_TRUE(store().dynamicDB->insert(bz_shopping_plural{2, 13, "foils"}));
+    ASSERT_TRUE(store().dynamicDB->insert(bz_shopping_plural{3, 14, "limes"}));
 
     store().getShoppingRecord("x' OR '1'='1");
     EXPECT_TRUE(panel._slcategoryies.empty()) << "a text that reads like SQL finds nothing";
@@ -304,6 +307,8 @@ TEST_F(ShoppingListStore, ACategoryIsReadByItsTextAlone)
     ASSERT_EQ(panel._ingredients.size(), 2u);
     EXPECT_EQ(panel._ingredients[0]->item, 12);
     EXPECT_EQ(panel._ingredients[1]->item, 14);
+    EXPECT_EQ(panel._ingredients[0]->plurals, (std::vector<std::string>{""}));
+    EXPECT_EQ(panel._ingredients[1]->plurals, (std::vector<std::string>{"limes"}));
     EXPECT_EQ(rows().size(), 3u) << "reading changes nothing";
 }
 

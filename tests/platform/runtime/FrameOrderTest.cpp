@@ -212,14 +212,38 @@ TEST_F(FrameOrderTest, InactiveHostHoldsBackStartAndUpdateUntilActive)
     EXPECT_FALSE(probe.hasStarted());
 
     host.active = true;
+    probe.hostActivated();
     frame();
     host.active = false;
+    probe.hostDeactivated();
     frame();
     host.active = true;
+    probe.hostActivated();
     frame();
 
     Rows expected = {{}, {"layout", "render"}, {"layout", "render"}, {"start", "update", "layout", "render"},
                      {"layout", "render"}, {"update", "layout", "render"}};
+    EXPECT_EQ(events.rows(), expected);
+}
+
+TEST_F(FrameOrderTest, PerFrameStepsKeepCreationOrderWhateverOrderTheyStarted)
+{
+    TestHost host;
+    host.active = false;
+    Probe first;
+    first.setHost(&host);
+    Probe second;
+    for (auto [probe, name] : {std::pair{&first, "first"}, std::pair{&second, "second"}}) {
+        probe->onStart = [&events = events, name = std::string(name)] { events.add(name + " start"); };
+        probe->onUpdate = [&events = events, name = std::string(name)](double) { events.add(name + " update"); };
+    }
+    frame();
+    host.active = true;
+    first.hostActivated();
+    frame();
+
+    Rows expected = {{}, {"second start", "second update", "layout", "render"},
+                     {"first start", "first update", "second update", "layout", "render"}};
     EXPECT_EQ(events.rows(), expected);
 }
 

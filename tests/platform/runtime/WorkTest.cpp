@@ -79,7 +79,8 @@ TEST(WorkDone, TheResultComesBackOnTheMainThreadInStepFour)
 }
 
 // The owner goes while its job runs: the sequence never resumes, its
-// locals go, the result is dropped, and a job still queued never runs.
+// locals go, the result is dropped, and a job still queued never runs
+// unless it was queued to run anyway.
 TEST(WorkDone, AnEndedSequenceNeverResumesAndItsWorkIsDropped)
 {
     enum class Ending { Destroy, FreeOwner, StopAll, HostDeactivated };
@@ -93,6 +94,7 @@ TEST(WorkDone, AnEndedSequenceNeverResumesAndItsWorkIsDropped)
         Gate gate;
         std::atomic<bool> running = false;
         std::atomic<bool> queuedJobRan = false;
+        std::atomic<bool> writeRan = false;
         int resumed = 0;
         int liveLocals = 0;
         auto result = std::make_shared<int>(7);
@@ -106,8 +108,10 @@ TEST(WorkDone, AnEndedSequenceNeverResumesAndItsWorkIsDropped)
                 return value;
             });
             auto queued = runOnWorker([&queuedJobRan] { queuedJobRan = true; });
+            auto write = runOnWorker([&writeRan] { writeRan = true; }, IfAbandoned::runAnyway);
             std::shared_ptr<int> got = co_await held;
             co_await queued;
+            co_await write;
             ++resumed;
         };
         owner->startSequence(waitForHeldWork(std::move(result)));
@@ -137,6 +141,7 @@ TEST(WorkDone, AnEndedSequenceNeverResumesAndItsWorkIsDropped)
 
         EXPECT_EQ(resumed, 0);
         EXPECT_FALSE(queuedJobRan) << "a job whose waiter is gone is not begun";
+        EXPECT_TRUE(writeRan) << "unless it was queued to run anyway";
         EXPECT_TRUE(resultAlive.expired()) << "the finished job's result is let go";
         EXPECT_EQ(runtime.runningSequenceCount(), 0u);
     }

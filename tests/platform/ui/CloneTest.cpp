@@ -103,6 +103,11 @@ TEST_F(CloneTest, ReferencesInsideTheCopyPointAtTheCopy)
 
     ScrollView* area = copy.find("Area")->getComponent<ScrollView>();
     EXPECT_EQ(area->content(), copy.find("Area/Content"));
+    // What layout and drawing look at is the copy's own too.
+    EXPECT_EQ(copy.find("Area")->widgets().scrollView, area);
+    EXPECT_EQ(copy.find("Cell/Label")->widgets().text, cell->label);
+    EXPECT_EQ(copy.widgets().layoutElement, copy.getComponent<LayoutElement>());
+    EXPECT_EQ(copy.widgets().text, nullptr);
     EXPECT_EQ(row.find("Area")->getComponent<ScrollView>()->content(), row.find("Area/Content"));
 
     // Changing the copy leaves the template alone.
@@ -122,14 +127,16 @@ TEST_F(CloneTest, ReferencesOutsideTheCopyStay)
 
 TEST_F(CloneTest, AComponentWithoutCloneIsLeftOutWithADebugLine)
 {
-    row.find("Cell")->addComponent<Plain>();
+    row.find("Cell/Label")->addComponent<Plain>();
     DebugLogCapture log;
 
     SceneObject& copy = row.clone(nullptr);
 
     EXPECT_EQ(copy.parent(), nullptr);
-    EXPECT_EQ(copy.find("Cell")->getComponent<Plain>(), nullptr);
+    EXPECT_EQ(copy.find("Cell/Label")->getComponent<Plain>(), nullptr);
     EXPECT_NE(copy.find("Cell")->getComponent<Cell>(), nullptr);
+    EXPECT_EQ(copy.find("Cell/Label")->widgets().text, copy.find("Cell/Label")->getComponent<Text>())
+        << "the widgets of what was copied are found all the same";
     EXPECT_TRUE(log.contains("was not copied"));
 }
 

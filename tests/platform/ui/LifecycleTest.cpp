@@ -64,6 +64,20 @@ TEST_F(LifecycleTest, CreationRunsAtOnceAndStartInTheNextFrame)
     EXPECT_EQ(recorder.updates, 2);
 }
 
+TEST_F(LifecycleTest, AComponentMadeUnderAHiddenObjectStartsOnceItIsShown)
+{
+    SceneObject& panel = canvas.createChild("Panel");
+    panel.setActive(false);
+    panel.createChild("Cell").addComponent<Recorder>(events, "cell");
+    frame();
+    frame();
+    EXPECT_EQ(events, std::vector<std::string>{"cell awake"});
+
+    panel.setActive(true);
+    frame();
+    EXPECT_EQ(events, (std::vector<std::string>{"cell awake", "cell start"}));
+}
+
 TEST_F(LifecycleTest, DeactivatingAParentEndsSequencesAndPausesSteps)
 {
     SceneObject& panel = canvas.createChild("Panel");

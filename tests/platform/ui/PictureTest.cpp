@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 namespace platform::ui::testing {
 namespace {
 
@@ -98,6 +100,43 @@ TEST(PictureRegistryTest, OverTheMemoryLimitUnheldPicturesGoOldestFirst)
     seventh = Picture();
     pictures.setMemoryLimit(2 * picture);
     EXPECT_EQ(pictures.count(), 3u);
+}
+
+TEST(PictureRegistryTest, ReleasedPixelsGoToTheDisposerWhileTexturesGoAtOnce)
+{
+    PictureRegistry pictures;
+    std::vector<std::size_t> handedOver;
+    pictures.setPixelDisposer([&](std::vector<std::vector<std::uint8_t>> pixels) {
+        for (const auto& each : pixels)
+            handedOver.push_back(each.size());
+    });
+    int texturesFreed = 0;
+    Picture held = pictures.add(solid(2, 2));
+    pictures.attachTexture(pictures.add(solid(3, 3)), std::make_unique<CountedTexture>(texturesFreed));
+    pictures.add(solid(4, 4));
+
+    EXPECT_EQ(pictures.releaseUnused(), 2);
+    EXPECT_EQ(texturesFreed, 1);
+    EXPECT_EQ(handedOver, (std::vector<std::size_t>{3 * 3 * 4, 4 * 4 * 4}));
+
+    handedOver.clear();
+    pictures.add(solid(5, 5));
+    pictures.setMemoryLimit(2 * 2 * 4);
+    EXPECT_EQ(handedOver, (std::vector<std::size_t>{5 * 5 * 4})) << "so do those over the memory limit";
+    EXPECT_EQ(held.image().rgba.size(), 2 * 2 * 4u);
+}
+
+TEST_F(SceneTest, TheScenesWorkersFreeReleasedPixels)
+{
+    runtime.workers().setThreadCount(1);
+    std::promise<void> open;
+    std::shared_future<void> gate = open.get_future().share();
+    runtime.workers().submit([gate] { gate.wait(); });
+    scene.pictures().add(solid(10, 10));
+    scene.pictures().releaseUnused();
+    EXPECT_EQ(runtime.workers().pendingCount(), 2u) << "the pixels wait for a worker";
+    open.set_value();
+    runtime.workers().waitUntilIdle();
 }
 
 TEST_F(SceneTest, PicturesHeldByWidgetsSurviveARelease)

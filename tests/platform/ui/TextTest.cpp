@@ -361,6 +361,36 @@ TEST_F(TextTest, MeasuresAgainOnlyWhenSomethingThatMattersChanged)
     }
 }
 
+TEST_F(TextTest, AShortTextComesBackBrokenWithoutMeasuringItAgain)
+{
+    const std::string title = "Smoked beef short ribs with a sticky glaze";
+    LineBreakCache& kept = scene.fonts().lineBreaks();
+    Text& first = label(title, 300);
+    const std::vector<std::size_t> lines = starts(first.lines());
+    ASSERT_GT(lines.size(), 1u);
+    const std::size_t hits = kept.hits();
+
+    // Emptied and filled again, as a pooled cell is, and the same title elsewhere.
+    first.setText("");
+    scene.layout();
+    first.setText(title);
+    scene.layout();
+    EXPECT_EQ(starts(first.lines()), lines);
+    Text& second = label(title, 300);
+    EXPECT_EQ(starts(second.lines()), lines);
+    EXPECT_EQ(kept.hits(), hits + 2);
+
+    // Another width or font size is broken anew.
+    EXPECT_NE(starts(label(title, 150).lines()), lines);
+    label(title, 300, 30);
+    EXPECT_EQ(kept.hits(), hits + 2);
+
+    // A long text is not kept.
+    const std::size_t size = kept.size();
+    label(std::string(LineBreakCache::longestText + 1, 'x'), 300);
+    EXPECT_EQ(kept.size(), size);
+}
+
 TEST_F(TextTest, AStepCanForceALayoutAndBreakAtTheSecondLine)
 {
     // What an ingredient list does: set a long line, lay out at once, then
