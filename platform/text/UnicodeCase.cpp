@@ -42,18 +42,22 @@ std::string composed(std::string_view text)
 
 } // namespace
 
+// Composed before mapping: with combining marks out of their canonical
+// order (U+0345 before another mark) a mapping of the raw text would not
+// fold like the text itself. Composed after: a capital may come out in
+// pieces ("ΐ" is "Ϊ́" typed as three), and mapping again must not change it.
 std::string UnicodeCase::upper(std::string_view text)
 {
-    return mapped(text, [](icu::StringPiece piece, icu::ByteSink& sink, UErrorCode& status) {
+    return composed(mapped(composed(text), [](icu::StringPiece piece, icu::ByteSink& sink, UErrorCode& status) {
         icu::CaseMap::utf8ToUpper("", 0, piece, sink, nullptr, status);
-    });
+    }));
 }
 
 std::string UnicodeCase::lower(std::string_view text)
 {
-    return mapped(text, [](icu::StringPiece piece, icu::ByteSink& sink, UErrorCode& status) {
+    return composed(mapped(composed(text), [](icu::StringPiece piece, icu::ByteSink& sink, UErrorCode& status) {
         icu::CaseMap::utf8ToLower("", 0, piece, sink, nullptr, status);
-    });
+    }));
 }
 
 std::string UnicodeCase::folded(std::string_view text)

@@ -57,5 +57,25 @@ TEST(UnicodeCase, ComparesIgnoringCaseAndHowAccentsAreComposed)
         EXPECT_EQ(UnicodeCase::equalIgnoringCase(c.a, c.b), c.equal) << c.a << " / " << c.b;
 }
 
+// What search relies on, for texts whose mapping is not one letter to one.
+TEST(UnicodeCase, CapitalsAndSmallLettersOfATextCompareAsTheText)
+{
+    const std::string texts[] = {
+        "\u03b1\u0345\u035f", // a mark whose capital is a letter, before a mark of lower class
+        "\u0390",               // a capital that comes out in three pieces
+        "pa\u0302te\u0301",     // accents typed as combining marks
+        "\xf2\x85\x85\u0345\u035f\x9f", // the same behind and before ill-formed bytes
+    };
+    for (const std::string& text : texts) {
+        const std::string upper = UnicodeCase::upper(text);
+        const std::string lower = UnicodeCase::lower(text);
+        EXPECT_TRUE(UnicodeCase::equalIgnoringCase(text, upper)) << text;
+        EXPECT_TRUE(UnicodeCase::equalIgnoringCase(text, lower)) << text;
+        EXPECT_EQ(UnicodeCase::upper(upper), upper) << text;
+        EXPECT_EQ(UnicodeCase::lower(lower), lower) << text;
+    }
+    EXPECT_EQ(UnicodeCase::upper("pa\u0302te\u0301"), "PÂTÉ");
+}
+
 } // namespace
 } // namespace platform
