@@ -31,17 +31,24 @@ AuthAnswer AuthAnswer::failure(std::string code, std::string message)
 
 void AuthAnswer::flatten(const nlohmann::json& error, std::vector<AuthError>& into)
 {
-    if (!error.is_object()) {
-        into.push_back({"", unreadable});
-        return;
+    // Walked with a stack of our own, in order: an answer nested a hundred
+    // thousand deep must not overflow the thread's stack.
+    std::vector<const nlohmann::json*> waiting{&error};
+    while (!waiting.empty()) {
+        const nlohmann::json& each = *waiting.back();
+        waiting.pop_back();
+        if (!each.is_object()) {
+            into.push_back({"", unreadable});
+            continue;
+        }
+        auto inner = each.find("errors");
+        if (inner != each.end() && inner->is_array() && !inner->empty()) {
+            for (auto child = inner->rbegin(); child != inner->rend(); ++child)
+                waiting.push_back(&*child);
+            continue;
+        }
+        into.push_back({textAt(each, "code"), textAt(each, "message")});
     }
-    auto inner = error.find("errors");
-    if (inner != error.end() && inner->is_array() && !inner->empty()) {
-        for (const nlohmann::json& each : *inner)
-            flatten(each, into);
-        return;
-    }
-    into.push_back({textAt(error, "code"), textAt(error, "message")});
 }
 
 AuthAnswer AuthAnswer::read(const HttpResult& result)
