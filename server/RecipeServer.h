@@ -50,7 +50,8 @@ class RecipeServer {
 public:
     struct Settings {
         ServerOptions options;
-        RequestLog::Sink log = RequestLog::toStandardError();
+        // No request log when empty; the program gives RequestLog::toStandardError.
+        RequestLog::Sink log;
         RecipeApi::Clock clock = RecipeApi::utcMinute;
     };
 

@@ -1,8 +1,10 @@
 #include "server/RequestLog.h"
 
+#include "server/BatchedLineWriter.h"
 #include "server/FormFields.h"
 
 #include <cstdio>
+#include <memory>
 
 namespace server {
 
@@ -29,13 +31,12 @@ bool isFormBody(std::string_view contentType)
 
 } // namespace
 
-RequestLog::Sink RequestLog::toStandardError()
+RequestLog::Sink RequestLog::toStandardError(std::chrono::milliseconds interval)
 {
-    return [](const std::string& line) {
-        std::fputs(line.c_str(), stderr);
-        std::fputc('\n', stderr);
-        std::fflush(stderr);
-    };
+    // A write to stderr per request, under one lock, halved what the
+    // server could answer; batches keep it off the I/O threads' path.
+    auto writer = std::make_shared<BatchedLineWriter>(stderr, interval, 64 * 1024);
+    return [writer](const std::string& line) { writer->write(line); };
 }
 
 std::vector<std::string> RequestLog::fieldNamesOf(const Entry& entry, bool& unreadable)

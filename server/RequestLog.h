@@ -8,6 +8,7 @@
 // typed reaches the log. Control characters in the path or the names are
 // shown as "?" so a request cannot forge extra log lines.
 
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -30,8 +31,9 @@ public:
 
     explicit RequestLog(Sink sink) : m_sink(std::move(sink)) {}
 
-    // Lines to stderr, each flushed at once.
-    static Sink toStandardError();
+    // Lines to stderr, written in batches at most `interval` apart (and
+    // all of them when the last copy of the sink goes).
+    static Sink toStandardError(std::chrono::milliseconds interval);
 
     // Writes the line for a finished request that took `milliseconds`
     // from its head to its answer. Safe from any thread.

@@ -82,6 +82,7 @@ const std::vector<NumberFlag>& numberFlags()
          [](O& o, double, std::uint64_t n) { o.limits.backlog = static_cast<int>(std::min<std::uint64_t>(n, 1 << 20)); }},
         {"--catalogue-check", K::seconds,
          [](O& o, double s, std::uint64_t) { o.catalogueCheck = millisecondsOf(s); }},
+        {"--log-interval", K::seconds, [](O& o, double s, std::uint64_t) { o.logInterval = millisecondsOf(s); }},
         {"--picture-max-age", K::seconds,
          [](O& o, double s, std::uint64_t) { o.pictureMaxAgeSeconds = static_cast<int>(s); }},
         {"--picture-cache", K::count, [](O& o, double, std::uint64_t n) { o.pictureCacheBytes = n; }},
@@ -213,6 +214,7 @@ std::string ServerOptions::usage()
            "  --largest-head BYTES (32768)  --largest-body BYTES (1048576)\n"
            "  --most-connections N (16384)  --backlog N (system's)\n"
            "  --catalogue-check S (5)  --picture-max-age S (86400)  --picture-cache BYTES (67108864)\n"
+           "  --log-interval S (0.05)  the longest a request's log line waits for its batch\n"
            "push devices:\n"
            "  --device-idle-days N (30)  --registrations-per-hour N (60)  --most-devices N (1000000)\n"
            "search:\n"

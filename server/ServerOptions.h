@@ -56,6 +56,8 @@ struct ServerOptions {
     // How often the catalogue's version is read to see whether its kept
     // answers must be made again.
     std::chrono::milliseconds catalogueCheck{5000};
+    // The request log reaches stderr in batches at most this far apart.
+    std::chrono::milliseconds logInterval{50};
     int pictureMaxAgeSeconds = 86400;
     std::size_t pictureCacheBytes = 64 * 1024 * 1024;
     // Push devices: dropped after this many days unheard of; new ones per

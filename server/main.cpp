@@ -55,6 +55,7 @@ int main(int argc, char** argv)
 
     server::RecipeServer::Settings settings;
     settings.options = *options;
+    settings.log = server::RequestLog::toStandardError(options->logInterval);
     auto running = server::RecipeServer::start(std::move(settings));
     if (!running) {
         std::fprintf(stderr, "brazzly-server: %s\n", running.errorText().c_str());
