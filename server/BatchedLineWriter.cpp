@@ -2,8 +2,10 @@
 
 namespace server {
 
-BatchedLineWriter::BatchedLineWriter(std::FILE* stream, std::chrono::milliseconds interval, std::size_t batchBytes)
-    : m_stream(stream), m_interval(interval), m_batchBytes(batchBytes), m_thread([this] { run(); })
+BatchedLineWriter::BatchedLineWriter(std::FILE* stream, std::chrono::milliseconds interval, std::size_t batchBytes,
+                                     std::size_t mostBufferedBytes)
+    : m_stream(stream), m_interval(interval), m_batchBytes(batchBytes), m_mostBufferedBytes(mostBufferedBytes),
+      m_thread([this] { run(); })
 {
 }
 
@@ -22,6 +24,10 @@ void BatchedLineWriter::write(const std::string& line)
     bool full = false;
     {
         std::lock_guard lock(m_mutex);
+        if (m_buffer.size() + line.size() + 1 > m_mostBufferedBytes) {
+            ++m_dropped;
+            return;
+        }
         m_buffer += line;
         m_buffer += '\n';
         full = m_buffer.size() >= m_batchBytes;
@@ -37,6 +43,10 @@ void BatchedLineWriter::run()
     for (;;) {
         m_wake.wait_for(lock, m_interval, [this] { return m_stopping || m_buffer.size() >= m_batchBytes; });
         batch.swap(m_buffer);
+        if (m_dropped) {
+            batch += std::to_string(m_dropped) + " log lines dropped: the stream took nothing for a while\n";
+            m_dropped = 0;
+        }
         const bool stopping = m_stopping;
         lock.unlock();
         writeOut(batch);

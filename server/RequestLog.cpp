@@ -35,7 +35,7 @@ RequestLog::Sink RequestLog::toStandardError(std::chrono::milliseconds interval)
 {
     // A write to stderr per request, under one lock, halved what the
     // server could answer; batches keep it off the I/O threads' path.
-    auto writer = std::make_shared<BatchedLineWriter>(stderr, interval, 64 * 1024);
+    auto writer = std::make_shared<BatchedLineWriter>(stderr, interval, 64 * 1024, 16 * 1024 * 1024);
     return [writer](const std::string& line) { writer->write(line); };
 }
 

@@ -40,7 +40,7 @@ TEST(BatchedLineWriter, EveryLineFromManyThreadsArrivesWholeOnceTheWriterGoes)
     constexpr int linesEach = 2000;
     {
         // A small batch size, so batches are written while lines still come.
-        BatchedLineWriter writer(file.get(), std::chrono::milliseconds(1000), 512);
+        BatchedLineWriter writer(file.get(), std::chrono::milliseconds(1000), 512, 1 << 20);
         std::vector<std::thread> writers;
         for (int t = 0; t < threads; ++t)
             writers.emplace_back([&writer, t] {
@@ -62,7 +62,7 @@ TEST(BatchedLineWriter, ALineReachesTheStreamWithinTheIntervalWhileTheWriterRuns
 {
     std::unique_ptr<std::FILE, FileCloser> file(std::tmpfile());
     ASSERT_TRUE(file);
-    BatchedLineWriter writer(file.get(), std::chrono::milliseconds(20), 1 << 20);
+    BatchedLineWriter writer(file.get(), std::chrono::milliseconds(20), 1 << 20, 1 << 20);
     writer.write("GET /api/getRecipeCategories.php 200 0.10 ms");
     std::string text;
     for (int i = 0; i < 500 && text.empty(); ++i) {
@@ -70,6 +70,49 @@ TEST(BatchedLineWriter, ALineReachesTheStreamWithinTheIntervalWhileTheWriterRuns
         text = contentsOf(file.get());
     }
     EXPECT_EQ(text, "GET /api/getRecipeCategories.php 200 0.10 ms\n");
+}
+
+TEST(BatchedLineWriter, AStreamThatTakesNothingHoldsOnlyTheLimitAndTheDropsAreCounted)
+{
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    std::FILE* stream = ::fdopen(ends[1], "w");
+    ASSERT_TRUE(stream);
+    constexpr std::size_t limit = 4096;
+    const std::string line(99, 'x');
+    std::string received;
+    std::thread reader;
+    {
+        BatchedLineWriter writer(stream, std::chrono::milliseconds(5), 1024, limit);
+        // 10 MB: far more than the pipe's buffer and the limit together.
+        for (int i = 0; i < 100000; ++i)
+            writer.write(line);
+        reader = std::thread([&] {
+            char chunk[4096];
+            ssize_t read = 0;
+            while ((read = ::read(ends[0], chunk, sizeof chunk)) > 0)
+                received.append(chunk, static_cast<std::size_t>(read));
+        });
+    }
+    std::fclose(stream);
+    reader.join();
+    ::close(ends[0]);
+
+    EXPECT_LT(received.size(), 2u * 1024 * 1024) << "the lines were kept, not dropped";
+    // Drops may be counted in more than one batch.
+    std::istringstream lines(received);
+    std::size_t whole = 0;
+    std::size_t count = 0;
+    for (std::string each; std::getline(lines, each);) {
+        if (each == line)
+            ++whole;
+        else if (each.find(" log lines dropped") != std::string::npos)
+            count += std::stoul(each);
+        else
+            ADD_FAILURE() << "a broken line: " << each.substr(0, 120);
+    }
+    EXPECT_GT(count, 0u);
+    EXPECT_EQ(whole + count, 100000u);
 }
 
 } // namespace
