@@ -173,6 +173,10 @@ platform::Status RecipeServer::mountAccounts(const Settings& settings)
     accountSettings.publicUrl = m_publicUrl;
     accountSettings.listenHost = settings.options.host;
     accountSettings.developmentMode = settings.options.development;
+    // One stream, one writer: the account service's lines keep their place
+    // among the request lines and are flushed with them at the stop.
+    if (settings.log)
+        accountSettings.log = settings.log;
     auto service = accounts::AccountService::open(std::move(accountSettings));
     if (!service)
         return failure("cannot open the account service", service.error());

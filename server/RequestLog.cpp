@@ -81,7 +81,6 @@ std::string RequestLog::formatLine(const Entry& entry, double milliseconds)
 void RequestLog::record(const Entry& entry, double milliseconds)
 {
     std::string line = formatLine(entry, milliseconds);
-    std::lock_guard lock(m_mutex);
     if (m_sink)
         m_sink(line);
 }

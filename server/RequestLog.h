@@ -10,7 +10,6 @@
 
 #include <chrono>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +18,7 @@ namespace server {
 
 class RequestLog {
 public:
+    // Called from any I/O thread at once: a sink keeps itself safe.
     using Sink = std::function<void(const std::string& line)>;
 
     struct Entry {
@@ -47,7 +47,6 @@ private:
     static std::vector<std::string> fieldNamesOf(const Entry& entry, bool& unreadable);
 
     Sink m_sink;
-    std::mutex m_mutex;
 };
 
 } // namespace server
