@@ -16,6 +16,7 @@
 // repeated.
 
 #include "ChildProcess.h"
+#include "tests/support/KillRuns.h"
 
 #include "platform/base/PlainText.h"
 #include "platform/files/Files.h"
@@ -41,12 +42,6 @@ namespace {
 using namespace std::chrono_literals;
 
 const std::string serverProgram = std::string(BRAZZLY_BINARY_DIR) + "/server/brazzly-server";
-
-int fromEnvironment(const char* name, int fallback)
-{
-    const char* value = std::getenv(name);
-    return value && *value ? std::atoi(value) : fallback;
-}
 
 struct Survey {
     std::string comment;
@@ -285,9 +280,8 @@ protected:
 
 TEST_F(ServerUnderKills, EveryAnsweredWriteSurvivesAndTheDatabasesStayWhole)
 {
-    const int kills = fromEnvironment("BRAZZLY_SERVER_KILLS", 15);
-    const unsigned seed = static_cast<unsigned>(fromEnvironment("BRAZZLY_KILL_SEED", static_cast<int>(std::random_device{}())));
-    std::cout << "kill seed " << seed << " (BRAZZLY_KILL_SEED)\n";
+    const int kills = test::fromEnvironment("BRAZZLY_SERVER_KILLS", 15);
+    const unsigned seed = test::killSeed();
     std::mt19937 random(seed);
     // From before the first write lands to a few hundred in.
     std::uniform_int_distribution<int> writingFor(0, 300);

@@ -9,6 +9,7 @@
 // BRAZZLY_KILL_SEED the random moments, printed so a run can be repeated.
 
 #include "app/BrazzlyApp.h"
+#include "tests/support/KillRuns.h"
 #include "app/BZ_CellLayout.h"
 #include "browse/CellLayoutPool.h"
 #include "browse/recipeCell.h"
@@ -46,12 +47,6 @@ namespace brazzly {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-int fromEnvironment(const char* name, int fallback)
-{
-    const char* value = std::getenv(name);
-    return value && *value ? std::atoi(value) : fallback;
-}
 
 // What the children said had returned, over every run.
 struct Acknowledged {
@@ -275,9 +270,8 @@ protected:
 
 TEST_F(StoreUnderKills, EveryReturnedWriteSurvivesAndTheFilesStayReadable)
 {
-    const int kills = fromEnvironment("BRAZZLY_KILLS", 50);
-    const unsigned seed = static_cast<unsigned>(fromEnvironment("BRAZZLY_KILL_SEED", static_cast<int>(std::random_device{}())));
-    std::cout << "kill seed " << seed << " (BRAZZLY_KILL_SEED)\n";
+    const int kills = test::fromEnvironment("BRAZZLY_KILLS", 50);
+    const unsigned seed = test::killSeed();
     std::mt19937 random(seed);
     // Up to 40 ms of writing before the kill: from before the first write
     // to a few dozen writes in.
