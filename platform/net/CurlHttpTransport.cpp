@@ -260,8 +260,11 @@ HttpResult CurlHttpTransport::resultOf(Transfer& transfer, int code)
     }
     long status = 0;
     curl_easy_getinfo(transfer.easy.get(), CURLINFO_RESPONSE_CODE, &status);
-    HttpResult result = status >= 400 ? HttpResult::protocolError(static_cast<int>(status), transfer.exchange.statusLine)
-                                      : HttpResult::success(static_cast<int>(status));
+    // Only a 2xx answer is the one asked for: a redirect not followed is an
+    // HTML page about somewhere else, never data.
+    HttpResult result = HttpResult::isSuccessStatus(static_cast<int>(status))
+        ? HttpResult::success(static_cast<int>(status))
+        : HttpResult::protocolError(static_cast<int>(status), transfer.exchange.statusLine);
     if (transfer.state->request.body == ResponseBody::Bytes)
         result.bytes.assign(transfer.body.begin(), transfer.body.end());
     else
