@@ -224,10 +224,15 @@ void dvDatabseManager::onFocusChanged(bool hasFocus)
 platform::Sequence dvDatabseManager::getCategoroies(bool loadrecipes)
 {
     platform::HttpResult result = co_await send(makeRequest(endpoints::getCategories));
+    platform::Result<categoriesRows> rows = categoriesRows{};
+    if (result.ok() && !result.text.empty()) {
+        auto reading = readAnswer<categoriesRows>(m_answerOrder, result.text);
+        rows = co_await reading;
+    }
     // Without the server's names (no signal in the shop, an empty or broken
     // answer) the list falls back to the categories its rows were stored
     // under, so that every stored row still has a heading to stand under.
-    CategoryAnswer answer = takeShoppingCategories(result);
+    CategoryAnswer answer = takeShoppingCategories(result, std::move(rows));
     if (answer != CategoryAnswer::names && dvLocalDatabase::instance)
         dvLocalDatabase::instance->getAllShoppingCategories();
     if (answer == CategoryAnswer::unusable)
@@ -237,7 +242,8 @@ platform::Sequence dvDatabseManager::getCategoroies(bool loadrecipes)
         co_await getItemCategoroies(dvPanelRecipeDetails::instance->GetItems());
 }
 
-dvDatabseManager::CategoryAnswer dvDatabseManager::takeShoppingCategories(const platform::HttpResult& result)
+dvDatabseManager::CategoryAnswer dvDatabseManager::takeShoppingCategories(const platform::HttpResult& result,
+                                                                         platform::Result<categoriesRows> rows)
 {
     if (!result.ok()) {
         log("getCategoroies failed: " + result.errorText);
@@ -245,7 +251,6 @@ dvDatabseManager::CategoryAnswer dvDatabseManager::takeShoppingCategories(const 
     }
     if (result.text.empty())
         return CategoryAnswer::noNames;
-    auto rows = platform::readRecord<categoriesRows>(result.text);
     if (!rows) {
         log("getCategoroies answer unreadable: " + rows.errorText());
         return CategoryAnswer::unusable;
@@ -314,8 +319,11 @@ platform::Sequence dvDatabseManager::getRecipeCategories()
     if (!result.ok()) {
         log("getRecipeCategories failed: " + result.errorText);
     } else {
-        if (!result.text.empty()) {
-            auto rows = platform::readRecord<recipecategoriesRows>(result.text);
+        const bool emptyAnswer = result.text.empty();
+        if (!emptyAnswer) {
+            auto reading = readAnswer<recipecategoriesRows>(m_answerOrder, std::move(result.text));
+            platform::Result<recipecategoriesRows> rows = co_await reading;
+            manager = dinevoManager::instance;
             if (!rows) {
                 log("getRecipeCategories answer unreadable: " + rows.errorText());
                 co_return;
@@ -326,7 +334,7 @@ platform::Sequence dvDatabseManager::getRecipeCategories()
                 co_return;
             }
         }
-        if (result.text.empty() || rowsRecipeCategories.categories->empty()) {
+        if (emptyAnswer || rowsRecipeCategories.categories->empty()) {
             if (manager)
                 manager->noInternet();
         } else {
@@ -359,7 +367,7 @@ platform::Sequence dvDatabseManager::getRecipes(int id, std::string php)
     } else if (result.text.empty()) {
         DatabaseError("Recipes");
     } else {
-        auto reading = readAnswer<recipeRows>(std::move(result.text));
+        auto reading = readAnswer<recipeRows>(m_answerOrder, std::move(result.text));
         platform::Result<recipeRows> rows = co_await reading;
         manager = dinevoManager::instance;
         rowsRecipes = recipeRows{};
@@ -402,7 +410,8 @@ platform::Sequence dvDatabseManager::getCookingTimes()
         log("getCookingTimes failed: " + result.errorText);
         co_return;
     }
-    auto rows = platform::readRecord<cookingTimeRows>(result.text);
+    auto reading = readAnswer<cookingTimeRows>(m_answerOrder, std::move(result.text));
+    platform::Result<cookingTimeRows> rows = co_await reading;
     if (!rows) {
         log("getCookingTimes answer unreadable: " + rows.errorText());
         co_return;
@@ -430,7 +439,7 @@ platform::Sequence dvDatabseManager::getRecipeDetails(std::string n, bool loadPa
     } else if (result.text.empty()) {
         DatabaseError("Recipe Details");
     } else {
-        auto reading = readAnswer<recipeDetailsRows>(std::move(result.text));
+        auto reading = readAnswer<recipeDetailsRows>(m_answerOrder, std::move(result.text));
         platform::Result<recipeDetailsRows> rows = co_await reading;
         if (!rows) {
             log("getRecipeDetails answer unreadable: " + rows.errorText());
@@ -610,7 +619,7 @@ platform::Sequence dvDatabseManager::searchNameIngredient(std::string itemlist, 
     if (!result.ok()) {
         log("searchNameIngredient failed: " + result.errorText);
     } else if (!result.text.empty()) {
-        auto reading = readAnswer<recipeRows>(std::move(result.text));
+        auto reading = readAnswer<recipeRows>(m_answerOrder, std::move(result.text));
         platform::Result<recipeRows> rows = co_await reading;
         if (rows) {
             rowsRecipes = std::move(rows).value();

@@ -12,10 +12,12 @@
 // The API key is sent only to the endpoints marked for it (Endpoint.h) and
 // is never written to the debug log.
 
+#include "api/AnswerOrder.h"
 #include "api/Endpoint.h"
 #include "api/categoriesRows.h"
 #include "api/recipeRows.h"
 #include "api/recipecategoriesRows.h"
+#include "platform/base/Result.h"
 #include "platform/net/FormField.h"
 #include "platform/net/HttpRequest.h"
 #include "platform/runtime/Sequence.h"
@@ -147,7 +149,9 @@ private:
     // Usage reports waiting for their turn and being sent. Shared with the
     // report sequences, which may end after this client.
     std::shared_ptr<UsageReportQueue> m_usageReports;
-    CategoryAnswer takeShoppingCategories(const platform::HttpResult& result);
+    // The answers read into records are applied in the order they arrived.
+    AnswerOrder m_answerOrder;
+    CategoryAnswer takeShoppingCategories(const platform::HttpResult& result, platform::Result<categoriesRows> rows);
 
     void log(const std::string& message) const;
     // Empties the list when asked, opens the recipes panel as a new history

@@ -250,7 +250,8 @@ platform::Sequence recipeCell::downloadPicture(std::string url, std::string fold
     if (!dinevoManager::instance || !CellPictureDownloads::instance)
         co_return;
     ++dinevoManager::instance->webRequestsSent;
-    platform::HttpRequest request = platform::HttpRequest::download(url, downloadTimeout);
+    // Paced by the limiter above, so the pool keeps none of them waiting.
+    platform::HttpRequest request = platform::HttpRequest::pacedDownload(url, downloadTimeout);
     auto outcome = CellPictureDownloads::instance->start(std::move(request));
     // Made before the co_await: g++ 12 destroys a capturing lambda made
     // inside a co_await expression twice.

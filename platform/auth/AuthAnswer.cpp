@@ -65,9 +65,10 @@ AuthAnswer AuthAnswer::read(const HttpResult& result)
         answer.json = std::move(json);
         return answer;
     }
-    // A refusal: the service says why in an "error" object; anything else
-    // (a proxy's page, a server without this service) carries no code.
-    if (isObject && json.contains("error")) {
+    // A refusal (4xx, 5xx): the service says why in an "error" object;
+    // anything else (a proxy's page, a server without this service, a
+    // redirect not followed) carries no code.
+    if (result.status >= 400 && isObject && json.contains("error")) {
         AuthAnswer answer;
         flatten(json["error"], answer.errors);
         return answer;

@@ -5,8 +5,10 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,9 +18,13 @@ namespace {
 
 // Browsers keep about this many connections to one host; further transfers
 // wait inside curl for a free one instead of crowding the server. Downloads
-// have a smaller pool of their own beside the requests' one.
+// have a smaller pool of their own beside the requests' one. Paced
+// downloads are limited by their senders, so their pool sets no limit of
+// its own (0 is none to curl): a list's pictures never queue behind
+// another list's still on the wire.
 constexpr long requestConnectionsPerHost = 6;
 constexpr long downloadConnectionsPerHost = 4;
+constexpr long pacedConnectionsPerHost = 0;
 constexpr long maxRedirects = 5;
 
 const char* const resendRefusedText =
@@ -45,8 +51,13 @@ std::string trimLineEnd(std::string line)
     return line;
 }
 
+using SteadyClock = std::chrono::steady_clock;
+
 // What one transfer has sent and heard, as curl's callbacks report it.
 struct Exchange {
+    // When the request first went on the wire; a transfer's time-out counts
+    // from here, not from while it waited for a connection of its pool.
+    std::optional<SteadyClock::time_point> sentAt;
     // The status line of the last answer; redirects and "100 Continue"
     // each bring their own, and the final one is the one that counts.
     std::string statusLine;
@@ -99,9 +110,16 @@ int sendOnlyOnce(void* user, char* /*remoteIp*/, char* /*localIp*/, int /*remote
         exchange->resendRefused = true;
         return CURL_PREREQFUNC_ABORT;
     }
+    if (!exchange->sentAt)
+        exchange->sentAt = SteadyClock::now();
     ++exchange->requestsSent;
     exchange->answeredSinceSent = false;
     return CURL_PREREQFUNC_OK;
+}
+
+long timeoutMilliseconds(double seconds)
+{
+    return std::max(1L, std::lround(seconds * 1000.0));
 }
 
 CURLM* newMulti(long connectionsPerHost)
@@ -128,8 +146,11 @@ void configure(CURL* easy, const HttpRequest& request, std::string& form)
         curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     }
     if (request.timeoutSeconds) {
-        const long milliseconds = std::max(1L, std::lround(*request.timeoutSeconds * 1000.0));
-        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, milliseconds);
+        // curl's own whole-transfer time-out would count the wait for a free
+        // connection too; the poll keeps the time from the send instead
+        // (finishOverdue). The connect, which curl counts from when the
+        // transfer leaves that wait, gets the same limit.
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, timeoutMilliseconds(*request.timeoutSeconds));
     }
     if (request.redirects == Redirects::Follow) {
         curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
@@ -149,11 +170,17 @@ CurlHttpTransport::CurlHttpTransport()
     initialiseCurlOnce();
     m_requests.reset(newMulti(requestConnectionsPerHost));
     m_downloads.reset(newMulti(downloadConnectionsPerHost));
+    m_pacedDownloads.reset(newMulti(pacedConnectionsPerHost));
 }
 
 void* CurlHttpTransport::multiFor(TransferPool pool) const
 {
-    return pool == TransferPool::Downloads ? m_downloads.get() : m_requests.get();
+    switch (pool) {
+    case TransferPool::Downloads: return m_downloads.get();
+    case TransferPool::PacedDownloads: return m_pacedDownloads.get();
+    case TransferPool::Requests: break;
+    }
+    return m_requests.get();
 }
 
 CurlHttpTransport::~CurlHttpTransport()
@@ -202,12 +229,34 @@ void CurlHttpTransport::poll(double /*clockSeconds*/)
     dropAbandoned();
     if (m_transfers.empty())
         return;
-    for (void* multi : {m_requests.get(), m_downloads.get()}) {
+    for (void* multi : {m_requests.get(), m_downloads.get(), m_pacedDownloads.get()}) {
         if (!multi)
             continue;
         int running = 0;
         curl_multi_perform(multi, &running);
         finishCompleted(multi);
+    }
+    finishOverdue();
+}
+
+void CurlHttpTransport::finishOverdue()
+{
+    const auto now = SteadyClock::now();
+    std::vector<void*> overdue;
+    for (const auto& [easy, transfer] : m_transfers) {
+        const auto& timeout = transfer->state->request.timeoutSeconds;
+        const auto& sentAt = transfer->exchange.sentAt;
+        if (timeout && sentAt && now - *sentAt >= std::chrono::milliseconds(timeoutMilliseconds(*timeout)))
+            overdue.push_back(easy);
+    }
+    for (void* easy : overdue) {
+        Transfer& transfer = *m_transfers.at(easy);
+        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - *transfer.exchange.sentAt);
+        std::shared_ptr<HttpTransferState> state = transfer.state;
+        std::string text = "Operation timed out after " + std::to_string(waited.count()) + " milliseconds with " +
+                           std::to_string(transfer.body.size()) + " bytes received";
+        remove(easy);
+        state->finish(HttpResult::connectionError(std::move(text)));
     }
 }
 
@@ -260,8 +309,11 @@ HttpResult CurlHttpTransport::resultOf(Transfer& transfer, int code)
     }
     long status = 0;
     curl_easy_getinfo(transfer.easy.get(), CURLINFO_RESPONSE_CODE, &status);
-    HttpResult result = status >= 400 ? HttpResult::protocolError(static_cast<int>(status), transfer.exchange.statusLine)
-                                      : HttpResult::success(static_cast<int>(status));
+    // Only a 2xx answer is the one asked for: a redirect not followed is an
+    // HTML page about somewhere else, never data.
+    HttpResult result = HttpResult::isSuccessStatus(static_cast<int>(status))
+        ? HttpResult::success(static_cast<int>(status))
+        : HttpResult::protocolError(static_cast<int>(status), transfer.exchange.statusLine);
     if (transfer.state->request.body == ResponseBody::Bytes)
         result.bytes.assign(transfer.body.begin(), transfer.body.end());
     else

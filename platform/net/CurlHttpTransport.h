@@ -4,9 +4,14 @@
 // its pace and no thread is started per request. TLS is verified with
 // libcurl's defaults.
 //
-// Two multi handles, two connection pools: API requests in one (at most 6
-// connections to a host), downloads in the other (at most 4), so slow
-// pictures never hold a connection a request waits for.
+// Three multi handles, three connection pools: API requests (at most 6
+// connections to a host), downloads (at most 4), so slow pictures never hold
+// a connection a request waits for, and paced downloads (no limit: their
+// senders keep count, as the list cells do), so one list's pictures never
+// wait behind another's.
+//
+// A time-out counts from when the request goes on the wire: a transfer that
+// waits for a free connection of its pool is not running out of time.
 //
 // A request goes on the wire at most once. curl sends a request again by
 // itself when a reused connection closes before any answer came (and on a
@@ -42,12 +47,15 @@ private:
     void finishNotStarted();
     void dropAbandoned();
     void finishCompleted(void* multi);
+    // Ends the transfers whose time since their send is over their time-out.
+    void finishOverdue();
     static HttpResult resultOf(Transfer& transfer, int curlCode);
     void remove(void* easy);
     void* multiFor(TransferPool pool) const;
 
     std::unique_ptr<void, MultiDeleter> m_requests;
     std::unique_ptr<void, MultiDeleter> m_downloads;
+    std::unique_ptr<void, MultiDeleter> m_pacedDownloads;
     // Keyed by the easy handle, which is also how curl names a finished one.
     std::unordered_map<void*, std::unique_ptr<Transfer>> m_transfers;
     // Transfers curl could not take; they fail at the next poll.

@@ -44,7 +44,7 @@ HttpClient* HttpClient::current()
 
 HttpTransfer HttpClient::send(HttpRequest request)
 {
-    if (request.pool == TransferPool::Downloads && !request.timeoutSeconds)
+    if (request.pool != TransferPool::Requests && !request.timeoutSeconds)
         request.timeoutSeconds = m_defaultDownloadTimeout;
     auto state = std::make_shared<HttpTransferState>();
     state->request = std::move(request);

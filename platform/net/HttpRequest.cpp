@@ -30,6 +30,13 @@ HttpRequest HttpRequest::download(std::string url, std::optional<double> timeout
     return request;
 }
 
+HttpRequest HttpRequest::pacedDownload(std::string url, std::optional<double> timeoutSeconds)
+{
+    HttpRequest request = download(std::move(url), timeoutSeconds);
+    request.pool = TransferPool::PacedDownloads;
+    return request;
+}
+
 HttpRequest& HttpRequest::withField(std::string name, std::string value)
 {
     fields.push_back({std::move(name), std::move(value)});

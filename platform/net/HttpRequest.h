@@ -21,14 +21,18 @@ enum class Redirects { Stop, Follow };
 
 // Which connections carry a transfer. Downloads (pictures and other files)
 // have connections of their own, so API requests never queue behind them.
-enum class TransferPool { Requests, Downloads };
+// Paced downloads are those whose senders already limit how many run at
+// once (the list cells' pictures): each gets a connection at once, so none
+// waits in a pool behind another list's pictures or the other downloads.
+enum class TransferPool { Requests, Downloads, PacedDownloads };
 
 struct HttpRequest {
     HttpMethod method = HttpMethod::Get;
     std::string url;
     // Sent in this order for a POST; a GET sends no body, so these are ignored.
     std::vector<FormField> fields;
-    // No value: the transfer may take as long as it takes.
+    // Counted from when the request goes on the wire, not while it waits
+    // for a connection of its pool. No value: it may take as long as it takes.
     std::optional<double> timeoutSeconds;
     ResponseBody body = ResponseBody::Text;
     Redirects redirects = Redirects::Stop;
@@ -39,6 +43,9 @@ struct HttpRequest {
     // Bytes, in the download pool. Without a time-out the client gives it
     // its default download time-out.
     static HttpRequest download(std::string url, std::optional<double> timeoutSeconds = std::nullopt);
+    // The same in the pool of paced downloads, for senders that limit how
+    // many they run at once.
+    static HttpRequest pacedDownload(std::string url, std::optional<double> timeoutSeconds = std::nullopt);
 
     HttpRequest& withField(std::string name, std::string value);
     HttpRequest& withTimeout(double seconds);

@@ -13,7 +13,8 @@ enum class HttpResultKind {
     // No answer: refused connection, unknown host, time-out, bad address,
     // a transfer given up.
     ConnectionError,
-    // The server answered with an HTTP error status (400 and above).
+    // The server answered with a status other than 2xx: an error, or a
+    // redirect that was not followed.
     ProtocolError,
 };
 
@@ -34,6 +35,9 @@ struct HttpResult {
     static HttpResult success(int status);
     static HttpResult protocolError(int status, std::string statusLine = {});
     static HttpResult connectionError(std::string message);
+
+    // 200 to 299: the only answers that carry what was asked for.
+    static bool isSuccessStatus(int status) { return status >= 200 && status <= 299; }
 
     // "HTTP/1.1 404 Not Found" for 404, for answers whose own status line
     // is unknown.

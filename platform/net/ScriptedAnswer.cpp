@@ -7,7 +7,7 @@ namespace platform {
 ScriptedAnswer ScriptedAnswer::text(std::string body, int status)
 {
     ScriptedAnswer answer;
-    answer.kind = status >= 400 ? HttpResultKind::ProtocolError : HttpResultKind::Success;
+    answer.kind = HttpResult::isSuccessStatus(status) ? HttpResultKind::Success : HttpResultKind::ProtocolError;
     answer.status = status;
     answer.body = std::move(body);
     return answer;

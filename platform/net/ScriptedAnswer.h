@@ -26,7 +26,7 @@ struct ScriptedAnswer {
     // Kept back until ScriptedHttpBackend::release().
     bool held = false;
 
-    // Status 400 and above makes a protocol error with the usual status line.
+    // A status other than 2xx makes a protocol error with the usual status line.
     static ScriptedAnswer text(std::string body, int status = 200);
     static ScriptedAnswer bytes(const std::vector<std::uint8_t>& body, int status = 200);
     static ScriptedAnswer connectionError(std::string message = "Couldn't connect to server");

@@ -418,6 +418,84 @@ TEST_F(Catalogue, ALongListAnswerIsReadOffTheFrameAndPlacedWhole)
     EXPECT_TRUE(CellLayoutPool::placedCellsOf(dvPanelRecipes::instance).empty());
 }
 
+TEST_F(Catalogue, ListAnswersAreAppliedInTheOrderTheyArriveWhateverTheirSize)
+{
+    // A long answer is read on a worker, a short one at once.
+    auto listFrom = [](int first, int count) {
+        std::vector<std::array<int, 3>> recipes;
+        for (int id = first; id < first + count; ++id)
+            recipes.push_back({id, 0, 0});
+        return recipeAnswer(recipes);
+    };
+    const std::string longA = listFrom(1000, 600), shortA = listFrom(1000, 1);
+    const std::string longB = listFrom(5000, 600), shortB = listFrom(5000, 1);
+    ASSERT_GE(longA.size(), answerReadOnWorkersFrom);
+    ASSERT_LT(shortA.size(), answerReadOnWorkersFrom);
+
+    const std::string pathA = "/getRecipesCatListOrder.php", pathB = "/getRecipesByTime.php";
+    struct Case {
+        const char* what;
+        const std::string& answerA;
+        const std::string& answerB;
+        // The answers in the order they are let go; the second goes this
+        // many frames after the first.
+        std::string firstOut, secondOut;
+        int framesBetween;
+        int lastFirstId;
+    };
+    const Case cases[] = {
+        {"long then short, same frame", longA, shortB, pathA, pathB, 0, 5000},
+        {"long then short, a frame apart", longA, shortB, pathA, pathB, 1, 5000},
+        {"short then long, same frame", shortA, longB, pathA, pathB, 0, 5000},
+        {"long then long, same frame", longA, longB, pathA, pathB, 0, 5000},
+        {"the later request's long answer first, then the earlier's short one", shortA, longB, pathB, pathA, 1, 1000},
+        {"the later request's short answer first, then the earlier's long one", longA, shortB, pathB, pathA, 1, 1000},
+    };
+    for (const Case& c : cases) {
+        app.manager().home();
+        app.backend().on(pathA).reply(c.answerA).hold();
+        app.backend().on(pathB).reply(c.answerB).hold();
+        app.client().startSequence(app.client().getRecipes(1, pathA));
+        app.client().startSequence(app.client().getRecipes(2, pathB));
+        ASSERT_TRUE(app.stepUntil([&] { return app.backend().heldCount() == 2; }, 10)) << c.what;
+
+        app.backend().release(c.firstOut);
+        app.step(c.framesBetween);
+        app.backend().release(c.secondOut);
+        ASSERT_TRUE(app.stepUntil([&] { return app.client().runningSequenceCount() == 0; }, 30)) << c.what;
+
+        ASSERT_TRUE(app.client().rowsRecipes.recipes.has_value()) << c.what;
+        ASSERT_FALSE(app.client().rowsRecipes.recipes->empty()) << c.what;
+        EXPECT_EQ(app.client().rowsRecipes.recipes->front().id, c.lastFirstId) << c.what;
+        // Each list empties the rows before it places its own, so only the
+        // list applied last has cells.
+        auto cells = CellLayoutPool::placedCells();
+        ASSERT_FALSE(cells.empty()) << c.what;
+        for (const PlacedCell& cell : cells)
+            EXPECT_TRUE(cell.id >= c.lastFirstId && cell.id < c.lastFirstId + 600) << c.what << ": cell " << cell.id;
+    }
+}
+
+TEST_F(Catalogue, AListWhoseRequesterStopsWhileItIsReadHoldsUpNoLaterAnswer)
+{
+    std::vector<std::array<int, 3>> many;
+    for (int id = 1000; id < 1600; ++id)
+        many.push_back({id, 0, 0});
+    app.backend().on("/getRecipesCatListOrder.php").reply(recipeAnswer(many)).hold();
+    app.backend().on("/getRecipesByTime.php").reply(recipeAnswer({{5000, 0, 0}})).hold();
+    // The first is started on the main manager, whose sequences a panel change stops.
+    app.manager().startSequence(app.client().getRecipes(1, "/getRecipesCatListOrder.php"));
+    app.client().startSequence(app.client().getRecipes(2, "/getRecipesByTime.php"));
+    ASSERT_TRUE(app.stepUntil([&] { return app.backend().heldCount() == 2; }, 10));
+    app.backend().release("/getRecipesCatListOrder.php");
+    app.step();
+    app.manager().stopAllSequences();
+    app.backend().release("/getRecipesByTime.php");
+    ASSERT_TRUE(app.stepUntil([&] { return app.client().runningSequenceCount() == 0; }, 30));
+    ASSERT_TRUE(app.client().rowsRecipes.recipes.has_value());
+    EXPECT_EQ(app.client().rowsRecipes.recipes->front().id, 5000);
+}
+
 TEST_F(Catalogue, RecipeListReportsAnEarlierImageFailure)
 {
     app.manager().connectionerror = true;

@@ -26,6 +26,15 @@ TEST(BrazzlyApp, DownloadsWithoutATimeOutGetTheSettingsPictureTimeOut)
     EXPECT_EQ(app.app().http().defaultDownloadTimeout(), 12.5);
 }
 
+TEST(BrazzlyApp, RequestsWithoutATimeOutGetTheSettingsRequestTimeOut)
+{
+    AppHarness app;
+    app.settings().requestTimeoutSeconds = 12;
+    app.markOnboardingSeen();
+    app.start();
+    EXPECT_EQ(app.app().http().defaultTimeout(), 12.0);
+}
+
 TEST(BrazzlyApp, ANameOverTheDisplayLimitIsShownCutAndUsedWhole)
 {
     AppHarness app;

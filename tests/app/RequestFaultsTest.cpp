@@ -1,5 +1,5 @@
 // Every request the app makes, against every way its answer can go wrong:
-// no connection (the phone offline), a server error, an empty body, text
+// no connection (the phone offline), a server error, a redirect's page, an empty body, text
 // that is not JSON, JSON of the wrong types, a body cut off halfway, and an
 // answer held past the request's time-out. Each must end in what its Part
 // says (an alert or nothing), without a crash, with no request or sequence
@@ -42,15 +42,17 @@
 namespace brazzly {
 namespace {
 
-enum class Fault { NoConnection, ServerError, EmptyBody, NotJson, WrongTypes, CutOff, HeldPastTimeout };
-constexpr Fault everyFault[] = {Fault::NoConnection, Fault::ServerError, Fault::EmptyBody, Fault::NotJson,
-                                Fault::WrongTypes,   Fault::CutOff,      Fault::HeldPastTimeout};
+enum class Fault { NoConnection, ServerError, Redirected, EmptyBody, NotJson, WrongTypes, CutOff, HeldPastTimeout };
+constexpr Fault everyFault[] = {Fault::NoConnection, Fault::ServerError, Fault::Redirected,
+                                Fault::EmptyBody,    Fault::NotJson,     Fault::WrongTypes,
+                                Fault::CutOff,       Fault::HeldPastTimeout};
 
 const char* nameOf(Fault fault)
 {
     switch (fault) {
     case Fault::NoConnection: return "no connection";
     case Fault::ServerError: return "server error 500";
+    case Fault::Redirected: return "redirect 302 not followed";
     case Fault::EmptyBody: return "empty body";
     case Fault::NotJson: return "not JSON";
     case Fault::WrongTypes: return "JSON of the wrong types";
@@ -60,10 +62,11 @@ const char* nameOf(Fault fault)
     return "?";
 }
 
-// The request failed (no answer, an error status, a time-out).
+// The request failed (no answer, a status other than 2xx, a time-out).
 bool failed(Fault fault)
 {
-    return fault == Fault::NoConnection || fault == Fault::ServerError || fault == Fault::HeldPastTimeout;
+    return fault == Fault::NoConnection || fault == Fault::ServerError || fault == Fault::Redirected ||
+           fault == Fault::HeldPastTimeout;
 }
 
 bool unreadable(Fault fault)
@@ -170,6 +173,7 @@ public:
         switch (fault) {
         case Fault::NoConnection: return platform::ScriptedAnswer::connectionError();
         case Fault::ServerError: return platform::ScriptedAnswer::text("<html><body>Internal Server Error</body></html>", 500);
+        case Fault::Redirected: return platform::ScriptedAnswer::text("<html><body>Found</body></html>", 302);
         case Fault::EmptyBody: return platform::ScriptedAnswer::text("");
         case Fault::NotJson: return platform::ScriptedAnswer::text("<html><body>Bad Gateway</body></html>");
         case Fault::WrongTypes: return platform::ScriptedAnswer::text(row.wrongTypes);

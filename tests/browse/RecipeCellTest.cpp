@@ -256,6 +256,7 @@ TEST_F(Cells, AFailedOrSlowDownloadShowsNotAvailableSquareAndFreesItsSlot)
     const Case cases[] = {
         {"no connection", platform::ScriptedAnswer::connectionError()},
         {"not found", platform::ScriptedAnswer::text("", 404)},
+        {"a redirect not followed", platform::ScriptedAnswer::bytes(png(100, 50), 302)},
         {"over five seconds", slow},
         {"not a picture", platform::ScriptedAnswer::text("<html>oops</html>")},
     };
@@ -275,7 +276,7 @@ TEST_F(Cells, AFailedOrSlowDownloadShowsNotAvailableSquareAndFreesItsSlot)
         EXPECT_TRUE(filesBelow(app.manager().thumbpath).empty()) << c.what;
     }
     // The slow one was given up after the cell's time-out, not its answer.
-    auto slowRequests = app.backend().requestsTo(server + "103.png");
+    auto slowRequests = app.backend().requestsTo(server + "104.png");
     ASSERT_EQ(slowRequests.size(), 1u);
     EXPECT_EQ(slowRequests[0].request.timeoutSeconds, 5.0);
 }

@@ -34,7 +34,7 @@ std::string serviceRefusal(const std::vector<AuthError>& errors)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     FuzzedDataProvider input(data, size);
-    const int statuses[] = {200, 201, 204, 400, 401, 403, 404, 409, 429, 500, 503};
+    const int statuses[] = {200, 201, 204, 301, 302, 304, 400, 401, 403, 404, 409, 429, 500, 503};
     const int status = input.PickValueInArray(statuses);
     const bool connected = input.ConsumeBool();
     const std::string body = input.ConsumeRemainingBytesAsString();

@@ -42,6 +42,22 @@ TEST(AuthAnswer, ARefusalNamesEveryErrorInItsOrder)
     }
 }
 
+TEST(AuthAnswer, ARedirectNotFollowedFailsWithItsStatusLineWhateverItsBody)
+{
+    const std::string bodies[] = {
+        R"({"error":{"code":"WrongPassword","message":"No."}})",
+        R"({"user":{"userId":"u-1","email":"a@example.org","emailVerified":true}})",
+        "<html><body>Found</body></html>",
+    };
+    for (const std::string& body : bodies) {
+        HttpResult result = HttpResult::protocolError(302);
+        result.text = body;
+        AuthAnswer answer = AuthAnswer::read(result);
+        EXPECT_FALSE(answer.ok) << body;
+        EXPECT_EQ(answer.errors, (std::vector<AuthError>{{"", "HTTP/1.1 302 Found"}})) << body;
+    }
+}
+
 TEST(AuthAnswer, AnErrorNestedAHundredThousandDeepIsReadWithoutOverflowingTheStack)
 {
     const int depth = 100000;

@@ -1,6 +1,8 @@
 // libcurl's transport on real loopback sockets: a request goes out at most
-// once, even when its connection dies, and downloads keep to connections of
-// their own so requests never wait behind them.
+// once, even when its connection dies, downloads keep to connections of
+// their own so requests never wait behind them, paced downloads never wait
+// for a connection at all, and a time-out counts from the send, not from
+// the wait for a connection.
 
 #include "platform/net/HttpClient.h"
 #include "platform/runtime/Component.h"
@@ -116,6 +118,54 @@ TEST(CurlHttpTransport, ARequestIsAnsweredWhileTenDownloadsAreHeld)
     ASSERT_TRUE(loop.runUntil([&] { return allAnswered(pictures); }));
     for (const auto& picture : pictures)
         EXPECT_TRUE(picture->ok()) << picture->errorText;
+}
+
+TEST(CurlHttpTransport, PacedDownloadsEachGoOnTheWireAtOnce)
+{
+    test::LoopbackServer server;
+    Runtime runtime;
+    HttpClient client;
+    Owner owner;
+    test::FrameLoop loop{runtime};
+
+    std::vector<std::optional<HttpResult>> pictures(10);
+    for (auto& picture : pictures)
+        owner.startSequence(fetch(client, HttpRequest::pacedDownload(server.url("/slow")), picture));
+    EXPECT_TRUE(loop.runUntil([&] { return server.slowWaiting() == 10; })) << server.slowWaiting() << " reached it";
+
+    server.releaseSlow();
+    ASSERT_TRUE(loop.runUntil([&] { return allAnswered(pictures); }));
+    for (const auto& picture : pictures)
+        EXPECT_TRUE(picture->ok()) << picture->errorText;
+}
+
+TEST(CurlHttpTransport, ATimeOutCountsFromTheSendNotFromTheWaitForAConnection)
+{
+    test::LoopbackServer server;
+    Runtime runtime;
+    HttpClient client;
+    Owner owner;
+    test::FrameLoop loop{runtime};
+
+    // Five downloads on four connections: the fifth waits a whole answer
+    // for one, and then needs as long again on the wire, longer in all
+    // than its time-out.
+    std::vector<std::optional<HttpResult>> pictures(5);
+    for (auto& picture : pictures)
+        owner.startSequence(fetch(client, HttpRequest::download(server.url("/late/1000"), 1.6), picture));
+    ASSERT_TRUE(loop.runUntil([&] { return allAnswered(pictures); }));
+    for (const auto& picture : pictures) {
+        EXPECT_TRUE(picture->ok()) << picture->errorText;
+        EXPECT_EQ(std::string(picture->bytes.begin(), picture->bytes.end()), "late");
+    }
+    EXPECT_EQ(server.received().size(), 5u);
+
+    // On the wire the time-out still holds.
+    std::optional<HttpResult> late;
+    owner.startSequence(fetch(client, HttpRequest::download(server.url("/late/800"), 0.3), late));
+    ASSERT_TRUE(loop.runUntil([&] { return late.has_value(); }));
+    EXPECT_EQ(late->kind, HttpResultKind::ConnectionError);
+    EXPECT_NE(late->errorText.find("timed out"), std::string::npos) << late->errorText;
 }
 
 } // namespace

@@ -165,8 +165,12 @@ TEST_F(HttpClientOnLoopback, StatusDecidesBetweenSuccessAndProtocolError)
     };
     const std::vector<Case> cases = {
         {200, HttpResultKind::Success, ""},
-        {302, HttpResultKind::Success, ""}, // not followed, not an error
-        {399, HttpResultKind::Success, ""},
+        {201, HttpResultKind::Success, ""},
+        {299, HttpResultKind::Success, ""},
+        // A redirect not followed is a page about somewhere else, not data.
+        {301, HttpResultKind::ProtocolError, "HTTP/1.1 301 Moved Permanently"},
+        {302, HttpResultKind::ProtocolError, "HTTP/1.1 302 Found"},
+        {303, HttpResultKind::ProtocolError, "HTTP/1.1 303 See Other"},
         {400, HttpResultKind::ProtocolError, "HTTP/1.1 400 Bad Request"},
         {404, HttpResultKind::ProtocolError, "HTTP/1.1 404 Not Found"},
         {500, HttpResultKind::ProtocolError, "HTTP/1.1 500 Internal Server Error"},
@@ -186,6 +190,7 @@ TEST_F(HttpClientOnLoopback, RedirectsAreFollowedOnlyWhenAsked)
 {
     const HttpResult stopped = fetchNow(HttpRequest::get(server.url("/redirect")));
     EXPECT_EQ(stopped.status, 302);
+    EXPECT_EQ(stopped.kind, HttpResultKind::ProtocolError);
     EXPECT_TRUE(receivedAt("/echo").empty());
 
     HttpRequest follow = HttpRequest::get(server.url("/redirect"));

@@ -153,12 +153,13 @@ TEST(HttpClient, KeepsWorkingWhenTheRuntimeIsMadeAnew)
     }
 }
 
-TEST(HttpClient, DownloadsWithoutATimeOutOfTheirOwnGetTheDefaultOne)
+TEST(HttpClient, TransfersWithoutATimeOutOfTheirOwnGetTheDefaultOfTheirKind)
 {
     ScriptedHttpBackend backend;
     Runtime runtime;
     HttpClient client(backend);
     client.setDefaultDownloadTimeout(30.0);
+    client.setDefaultTimeout(20.0);
     struct Case {
         const char* what;
         HttpRequest request;
@@ -168,7 +169,8 @@ TEST(HttpClient, DownloadsWithoutATimeOutOfTheirOwnGetTheDefaultOne)
     const Case cases[] = {
         {"a download without one", HttpRequest::download(picture), 30.0},
         {"a download with its own", HttpRequest::download(picture, 5.0), 5.0},
-        {"a request", HttpRequest::post(url), std::nullopt},
+        {"a request without one", HttpRequest::post(url), 20.0},
+        {"a GET without one", HttpRequest::get(url), 20.0},
         {"a request with its own", HttpRequest::post(url).withTimeout(40.0), 40.0},
     };
     for (const Case& c : cases) {

@@ -47,6 +47,11 @@ LoopbackServer::LoopbackServer()
         --m_slowWaiting;
         response.set_content("late", "text/plain");
     });
+    m_server.Get(R"(/late/(\d+))", [this](const httplib::Request& request, httplib::Response& response) {
+        record(request);
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(request.matches[1])));
+        response.set_content("late", "text/plain");
+    });
     m_server.Get("/redirect", [this](const httplib::Request& request, httplib::Response& response) {
         record(request);
         response.set_redirect("/echo");

@@ -7,6 +7,7 @@
 //   /status/<n>    answers status n with a short body
 //   /bytes         answers binaryBody() as application/octet-stream
 //   /slow          answers "late" only once releaseSlow() is called
+//   /late/<ms>     answers "late" after that many milliseconds
 //   /redirect      302 to /echo
 
 #include <httplib.h>

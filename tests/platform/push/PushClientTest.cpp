@@ -160,6 +160,8 @@ TEST(PushClientFaults, EveryBadPollAnswerIsTriedAgainAfterThePause)
     const Case cases[] = {
         {"no connection", ScriptedAnswer::connectionError(), 0},
         {"server error", ScriptedAnswer::text("<html>Internal Server Error</html>", 500), 0},
+        // A redirect not followed is a failed poll, whatever its body holds.
+        {"redirect", ScriptedAnswer::text(R"({"messages":[{"id":3,"topic":"T","notification":{"title":"","body":"x"},"data":[]}]})", 302), 0},
         {"empty body", ScriptedAnswer::text(""), 0},
         {"not JSON", ScriptedAnswer::text("<html>Bad Gateway</html>"), 0},
         {"wrong types", ScriptedAnswer::text(R"({"messages":{"id":"one","data":7}})"), 0},
