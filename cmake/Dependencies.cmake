@@ -15,6 +15,7 @@ find_package(Boost 1.81 REQUIRED)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 pkg_check_modules(TURBOJPEG REQUIRED IMPORTED_TARGET libturbojpeg)
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
+pkg_check_modules(LIBPQ REQUIRED IMPORTED_TARGET libpq)
 
 # Font used for measuring and drawing text; tests and the app look it up here.
 set(BRAZZLY_FONT_DIR "/usr/share/fonts/truetype/dejavu" CACHE PATH "Folder of the DejaVu fonts")
@@ -29,3 +30,11 @@ set(BRAZZLY_ICON_FONT "/usr/share/fonts/truetype/material-design-icons-iconfont/
 # none of clang's own standard headers can stand in for gcc's.
 file(GLOB BRAZZLY_CLANG_INCLUDE_DIRS /usr/lib/llvm-*/lib/clang/*/include)
 find_path(BRAZZLY_FUZZER_INCLUDE_DIR fuzzer/FuzzedDataProvider.h PATHS ${BRAZZLY_CLANG_INCLUDE_DIRS} NO_DEFAULT_PATH REQUIRED)
+
+# PostgreSQL's server programs, for tests that run a database of their own.
+# Debian keeps them out of the PATH, under the major version's folder.
+file(GLOB BRAZZLY_POSTGRES_BIN_CANDIDATES /usr/lib/postgresql/*/bin)
+find_program(BRAZZLY_POSTGRES_INITDB initdb PATHS ${BRAZZLY_POSTGRES_BIN_CANDIDATES} NO_DEFAULT_PATH)
+if(BRAZZLY_POSTGRES_INITDB)
+  get_filename_component(BRAZZLY_POSTGRES_BIN_DIR "${BRAZZLY_POSTGRES_INITDB}" DIRECTORY)
+endif()

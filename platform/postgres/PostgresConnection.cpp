@@ -1,0 +1,158 @@
+#include "platform/postgres/PostgresConnection.h"
+
+#include <libpq-fe.h>
+#include <poll.h>
+
+#include <cerrno>
+#include <chrono>
+
+namespace platform {
+
+namespace {
+
+// libpq ends its messages with a line break; log lines have their own.
+std::string trimmedMessage(const char* message)
+{
+    std::string text = message ? message : "";
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
+    return text;
+}
+
+// The server's notices ("table already exists, skipping") are not ours to print.
+void ignoreNotice(void*, const char*) {}
+
+bool succeeded(pg_result* result)
+{
+    ExecStatusType status = PQresultStatus(result);
+    return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+}
+
+} // namespace
+
+void PostgresConnection::Finish::operator()(pg_conn* connection) const { PQfinish(connection); }
+
+PostgresConnection::PostgresConnection(pg_conn* connection) : m_connection(connection) {}
+
+Result<PostgresConnection> PostgresConnection::open(const std::string& url)
+{
+    PostgresConnection connection(PQconnectdb(url.c_str()));
+    if (!connection.m_connection)
+        return makeError("postgres: out of memory opening a connection");
+    if (PQstatus(connection.m_connection.get()) != CONNECTION_OK)
+        return makeError("postgres: cannot connect: " + trimmedMessage(PQerrorMessage(connection.m_connection.get())));
+    PQsetNoticeProcessor(connection.m_connection.get(), ignoreNotice, nullptr);
+    // Our texts are UTF-8 whatever the server's default is.
+    if (PQsetClientEncoding(connection.m_connection.get(), "UTF8") != 0)
+        return makeError("postgres: cannot set the client encoding to UTF8");
+    return connection;
+}
+
+Error PostgresConnection::failure(std::string_view what, pg_result* result)
+{
+    const char* sqlState = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    m_lastSqlState = sqlState ? sqlState : "";
+    std::string detail = trimmedMessage(result ? PQresultErrorMessage(result) : PQerrorMessage(m_connection.get()));
+    if (detail.empty())
+        detail = trimmedMessage(PQerrorMessage(m_connection.get()));
+    std::string message = "postgres: " + std::string(what);
+    if (!detail.empty())
+        message += ": " + detail;
+    return makeError(std::move(message));
+}
+
+Result<PostgresRows> PostgresConnection::execute(std::string_view sql, const std::vector<Parameter>& parameters)
+{
+    std::vector<const char*> values;
+    values.reserve(parameters.size());
+    for (const Parameter& parameter : parameters)
+        values.push_back(parameter ? parameter->c_str() : nullptr);
+    std::string statement(sql);
+    PostgresRows rows(PQexecParams(m_connection.get(), statement.c_str(), static_cast<int>(values.size()), nullptr,
+                                   values.data(), nullptr, nullptr, 0));
+    if (!succeeded(rows.handle()))
+        return failure("statement failed", rows.handle());
+    m_lastSqlState.clear();
+    return rows;
+}
+
+Status PostgresConnection::executeScript(std::string_view script)
+{
+    std::string text(script);
+    PostgresRows rows(PQexec(m_connection.get(), text.c_str()));
+    if (!succeeded(rows.handle()))
+        return failure("script failed", rows.handle());
+    m_lastSqlState.clear();
+    return Status::success();
+}
+
+Status PostgresConnection::listen(std::string_view channel)
+{
+    std::string name(channel);
+    char* quoted = PQescapeIdentifier(m_connection.get(), name.c_str(), name.size());
+    if (!quoted)
+        return failure("cannot quote a channel name", nullptr);
+    std::string statement = std::string("LISTEN ") + quoted;
+    PQfreemem(quoted);
+    auto rows = execute(statement);
+    if (!rows)
+        return rows.error();
+    return Status::success();
+}
+
+Status PostgresConnection::notify(std::string_view channel, std::string_view payload)
+{
+    auto rows = run("SELECT pg_notify($1, $2)", channel, payload);
+    if (!rows)
+        return rows.error();
+    return Status::success();
+}
+
+std::vector<PostgresNotification> PostgresConnection::takeNotifications()
+{
+    std::vector<PostgresNotification> notifications;
+    while (PGnotify* notification = PQnotifies(m_connection.get())) {
+        notifications.push_back({notification->relname ? notification->relname : "",
+                                 notification->extra ? notification->extra : ""});
+        PQfreemem(notification);
+    }
+    return notifications;
+}
+
+Result<std::vector<PostgresNotification>> PostgresConnection::waitForNotifications(std::chrono::milliseconds wait)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + wait;
+    while (true) {
+        if (PQconsumeInput(m_connection.get()) == 0)
+            return failure("connection lost while waiting", nullptr);
+        auto notifications = takeNotifications();
+        if (!notifications.empty())
+            return notifications;
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0)
+            return notifications;
+        pollfd descriptor{PQsocket(m_connection.get()), POLLIN, 0};
+        if (descriptor.fd < 0)
+            return failure("connection has no socket", nullptr);
+        int ready = ::poll(&descriptor, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno != EINTR)
+            return failure("waiting on the connection failed", nullptr);
+    }
+}
+
+bool PostgresConnection::isBroken() const
+{
+    return !m_connection || PQstatus(m_connection.get()) != CONNECTION_OK;
+}
+
+bool PostgresConnection::checkAlive()
+{
+    if (isBroken())
+        return false;
+    return PQconsumeInput(m_connection.get()) != 0 && !isBroken();
+}
+
+int PostgresConnection::socket() const { return m_connection ? PQsocket(m_connection.get()) : -1; }
+
+} // namespace platform
