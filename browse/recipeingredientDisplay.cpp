@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <numeric>
 
 namespace brazzly {
@@ -118,13 +119,16 @@ std::string recipeingredientDisplay::GetValueToDisplay(float newv, float vl)
     if (w > vl)
         w = w - 1.0f;
 
-    // Thousandths of the fraction, rounded: in double precision from the
-    // single-precision values, so that 1.3 (stored as 1.29999995) gives 300
-    // and not 299.
-    double thousandths = (static_cast<double>(vl) - static_cast<double>(w)) * 1000.0;
-    int num = static_cast<int>(std::nearbyint(thousandths));
+    // Thousandths of the fraction, cut. A decimal quantity is stored only to
+    // the nearest float, which can sit just under the value sent (1.3 is
+    // 1.29999995): one step of the float's precision is allowed for before
+    // the cut, so 1.3 gives 300, while 0.6667 still gives 666 and 1.9996 999.
+    double stored = static_cast<double>(vl);
+    double noise = std::abs(static_cast<double>(std::nextafter(vl, std::numeric_limits<float>::infinity())) - stored);
+    double thousandths = (stored - static_cast<double>(w)) * 1000.0;
+    int num = static_cast<int>(std::floor(thousandths + noise * 1000.0));
     if (num >= 1000) {
-        // 1.9996 is 2, not "1 & 1/1".
+        // Only a float just under a whole number gets here: it is that number.
         w += 1.0f;
         num = 0;
     }
