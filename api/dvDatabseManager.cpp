@@ -224,11 +224,15 @@ void dvDatabseManager::onFocusChanged(bool hasFocus)
 platform::Sequence dvDatabseManager::getCategoroies(bool loadrecipes)
 {
     platform::HttpResult result = co_await send(makeRequest(endpoints::getCategories));
-    // Without the server's names (no signal in the shop, an empty or broken
-    // answer) the list falls back to the categories its rows were stored
-    // under, so that every stored row still has a heading to stand under.
+    // Until the server's names are known in this run (no signal in the shop,
+    // an empty or broken answer) the list falls back to the categories its
+    // rows were stored under, so that every stored row has a heading. Once
+    // they are known a failed answer keeps them: their order and the choice
+    // of the entry box stay the server's.
     CategoryAnswer answer = takeShoppingCategories(result);
-    if (answer != CategoryAnswer::names && dvLocalDatabase::instance)
+    dinevoManager* manager = dinevoManager::instance;
+    bool namesKnown = manager && manager->categoriesFromServer;
+    if (answer != CategoryAnswer::names && !namesKnown && dvLocalDatabase::instance)
         dvLocalDatabase::instance->getAllShoppingCategories();
     if (answer == CategoryAnswer::unusable)
         co_return;
@@ -266,6 +270,7 @@ dvDatabseManager::CategoryAnswer dvDatabseManager::takeShoppingCategories(const 
         }
         manager->_categories.push_back("Other");
         manager->_categoriesIDs.push_back(-100);
+        manager->categoriesFromServer = true;
     }
     return CategoryAnswer::names;
 }

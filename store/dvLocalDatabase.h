@@ -79,6 +79,9 @@ public:
     bool DoesShoppingHaveRecipe(int recipeid);
     // The app's category list rebuilt from the stored rows.
     void getAllShoppingCategories();
+    // The categories the stored rows name, in the order of their first row;
+    // rows without one are left to "Other".
+    std::vector<std::string> storedShoppingCategories();
 
     // Favourites and meal planner: one row per recipe, keyed by its server
     // id. A recipe is in a list when a select by its id finds exactly one row.
