@@ -785,10 +785,14 @@ platform::Sequence dvDatabseManager::RegisterUser(std::string userid, std::strin
         DatabaseError("Creating User");
         removeServiceAccount();
     } else if (result.text.find("success") != std::string::npos) {
-        if (dvLocalDatabase::instance)
-            dvLocalDatabase::instance->AddUser(userid, un, em, pc, pn, m, 0, "000000000000");
-        if (cloudManager::instance)
+        dvLocalDatabase* store = dvLocalDatabase::instance;
+        if (store && !store->AddUser(userid, un, em, pc, pn, m, 0, "000000000000")) {
+            // Without its row the account could not be used on this phone.
+            DatabaseError("Creating User");
+            removeServiceAccount();
+        } else if (cloudManager::instance) {
             cloudManager::instance->SendEmailVerification();
+        }
     } else {
         DatabaseError("Failed to Register User");
         removeServiceAccount();
@@ -809,10 +813,11 @@ platform::Sequence dvDatabseManager::GetUser(std::string userid, std::string em,
     } else if (auto user = platform::readRecord<appUser>(answer); !user) {
         log("GetUser could not read the user record: " + user.errorText());
         DatabaseError("Can't get user data");
-    } else if (dvLocalDatabase::instance) {
+    } else if (dvLocalDatabase* store = dvLocalDatabase::instance) {
         // The address typed at sign-in is kept, not the server's copy.
-        dvLocalDatabase::instance->AddUser(userid, user->username, em, user->postcode, user->phonenumber,
-                                           user->measuring, user->verified, user->verifieddate);
+        if (!store->AddUser(userid, user->username, em, user->postcode, user->phonenumber, user->measuring,
+                            user->verified, user->verifieddate))
+            DatabaseError("Can't get user data");
     }
     buttons.setInteractable(true);
 }

@@ -180,25 +180,30 @@ bz_user* dvLocalDatabase::readSingleUser()
     return bz_users.size() == 1 ? &bz_users.front() : nullptr;
 }
 
-void dvLocalDatabase::AddUser(std::string userid, std::string un, std::string e, std::string pc, std::string pn,
+bool dvLocalDatabase::AddUser(std::string userid, std::string un, std::string e, std::string pc, std::string pn,
                               int m, int v, std::string vd)
 {
     // Both or neither: a failed insert must not leave the table empty, or
     // the next start would ask a signed-in user to sign up.
     bz_user user{std::move(userid), std::move(un), std::move(e), std::move(pc), std::move(pn), m, v, std::move(vd)};
-    writeAtomically("storing the user", [&] {
+    const bool stored = writeAtomically("storing the user", [&] {
         if (auto removed = dynamicDB->removeAll<bz_user>(); !removed)
             return removed;
         return dynamicDB->insert(user);
     });
+    // A user whose row was not kept is not signed in: the next start would
+    // not know them.
+    if (!stored)
+        return false;
 
     dinevoManager* manager = dinevoManager::instance;
     if (!manager)
-        return;
+        return true;
     if (manager->_onboard)
         manager->ExitOnBoarding();
     manager->addSearch();
     manager->ClearAvtivePanels();
+    return true;
 }
 
 void dvLocalDatabase::DeleteUser()

@@ -46,8 +46,9 @@ public:
     void onDestroy() override;
 
     // The user record. The table holds zero or one row; anything but
-    // exactly one row counts as nobody signed in.
-    void AddUser(std::string userid, std::string un, std::string e, std::string pc, std::string pn, int m, int v,
+    // exactly one row counts as nobody signed in. AddUser says whether the
+    // row was stored; only then is the user taken in.
+    bool AddUser(std::string userid, std::string un, std::string e, std::string pc, std::string pn, int m, int v,
                  std::string vd);
     void DeleteUser();
     int GetNumberUsers();
