@@ -86,6 +86,7 @@ void recipeCell::onDestroy()
     if (_rawImage && !_rawImage->isDestroyed())
         _rawImage->clearPicture();
     setId(-1);
+    releasePress();
 }
 
 void recipeCell::bindButtons()
@@ -305,6 +306,17 @@ void recipeCell::showNotAvailable()
 
 // --- Press actions ---------------------------------------------------------------------------
 
+std::weak_ptr<const bool> recipeCell::s_recipeOnItsWay;
+const recipeCell* recipeCell::s_pressedCell = nullptr;
+
+void recipeCell::releasePress()
+{
+    if (s_pressedCell != this)
+        return;
+    s_pressedCell = nullptr;
+    s_recipeOnItsWay.reset();
+}
+
 void recipeCell::PressedCell()
 {
     switch (_type) {
@@ -359,12 +371,13 @@ void recipeCell::gerRecipeDetails()
         return;
     }
     dvDatabseManager* client = dvDatabseManager::instance;
-    if (!client || !m_recipeOnItsWay.expired())
+    if (!client || !s_recipeOnItsWay.expired())
         return;
     // On the client: opening the recipe empties this cell, and the request
     // must outlive that.
     auto onItsWay = std::make_shared<const bool>(true);
-    m_recipeOnItsWay = onItsWay;
+    s_recipeOnItsWay = onItsWay;
+    s_pressedCell = this;
     client->startSequence(requestHolding(client->getRecipeDetails(categoryname, true, ""), std::move(onItsWay)));
 }
 
@@ -392,7 +405,7 @@ void recipeCell::ClearCell()
         _arf->setAspectRatio(1);
     order = 0;
     recorder = 0;
-    m_recipeOnItsWay.reset();
+    releasePress();
     setId(-1);
     categoryname.clear();
     imagepath.clear();
