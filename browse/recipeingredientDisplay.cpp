@@ -119,19 +119,15 @@ std::string recipeingredientDisplay::GetValueToDisplay(float newv, float vl)
     if (w > vl)
         w = w - 1.0f;
 
-    // Thousandths of the fraction, cut. A decimal quantity is stored only to
-    // the nearest float, which can sit just under the value sent (1.3 is
-    // 1.29999995): one step of the float's precision is allowed for before
-    // the cut, so 1.3 gives 300, while 0.6667 still gives 666 and 1.9996 999.
+    // Thousandths of the fraction, cut. A decimal quantity is stored as the
+    // nearest float, at most half a float step away, and can sit just under
+    // the value sent (1.3 is 1.29999995): that half step is allowed for
+    // before the cut, so 1.3 gives 300 while 0.6667 still gives 666 and
+    // 1.9996 gives 999.
     double stored = static_cast<double>(vl);
-    double noise = std::abs(static_cast<double>(std::nextafter(vl, std::numeric_limits<float>::infinity())) - stored);
+    double step = std::abs(static_cast<double>(std::nextafter(vl, std::numeric_limits<float>::infinity())) - stored);
     double thousandths = (stored - static_cast<double>(w)) * 1000.0;
-    int num = static_cast<int>(std::floor(thousandths + noise * 1000.0));
-    if (num >= 1000) {
-        // Only a float just under a whole number gets here: it is that number.
-        w += 1.0f;
-        num = 0;
-    }
+    int num = static_cast<int>(std::floor(thousandths + step * 500.0));
     int den = 1000;
     if (num > 1) {
         int divisor = std::gcd(num, 1000);

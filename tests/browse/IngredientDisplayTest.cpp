@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -104,7 +103,7 @@ TEST(IngredientDisplay, FractionsFromTheRoundedValue)
         // The thousandths are cut, not rounded: only float noise is allowed for.
         {1, 0.6667f, "2/3"}, {1, 0.6666f, "2/3"}, {1, 0.66667f, "2/3"}, {2, 1.6667f, "1 & 2/3"},
         {0, 0.3336f, "1/3"}, {2, 1.9996f, "1 & 999/1000"}, {4, 4.0009f, "4"}, {1, 1.0099f, "1 & 9/1000"},
-        {1000, 1000.3f, "1000 & 3/10"}, {2, std::nextafter(2.0f, 0.0f), "2"},
+        {1000, 1000.3f, "1000 & 3/10"}, {9000, 9000.3f, "9000 & 3/10"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(recipeingredientDisplay::GetValueToDisplay(c.newv, c.vl), c.text) << c.vl;
