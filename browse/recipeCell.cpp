@@ -365,13 +365,18 @@ void recipeCell::gerRecipeDetails()
     dinevoManager* manager = dinevoManager::instance;
     if (!manager)
         return;
+    const bool shop = platform::UnicodeCase::lower(categoryname) == "shop";
+    // A tap while a recipe is on its way changes nothing, not even the
+    // name the recipe page's history entry will carry.
+    if (!shop && !s_recipeOnItsWay.expired())
+        return;
     manager->loadingrecipe = categoryname;
-    if (platform::UnicodeCase::lower(categoryname) == "shop") {
+    if (shop) {
         manager->LoadShop();
         return;
     }
     dvDatabseManager* client = dvDatabseManager::instance;
-    if (!client || !s_recipeOnItsWay.expired())
+    if (!client)
         return;
     // On the client: opening the recipe empties this cell, and the request
     // must outlive that.

@@ -193,6 +193,7 @@ TEST_F(Cells, ASecondTapBeforeTheAnswerAsksNothingMoreOnThisCellOrAnother)
         std::vector<int> opened = before;
         opened.push_back(6);
         EXPECT_EQ(app.historyIds(), opened) << "one recipe page, one history entry";
+        EXPECT_EQ(app.manager()._activePanelList.back().reciepe, "Recipe 42") << "the entry is the first tap's";
         app.manager().back();
         app.step(3);
         EXPECT_EQ(app.historyIds(), before) << "the first back leaves the recipe";
