@@ -13,6 +13,7 @@
 #include "platform/runtime/LogPrefix.h"
 #include "platform/secure/SecureCredentialStore.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/TextInput.h"
 #include "store/dvLocalDatabase.h"
 
 #include <algorithm>
@@ -123,6 +124,12 @@ void cloudManager::checkService(platform::AuthClient& client)
         // check would find nobody signed in and end a live session.
         if (firstAnswer && m_afterStartUp)
             withCurrentUser(std::exchange(m_afterStartUp, nullptr));
+        // Requests pressed for while the check was on its way go now, to
+        // the service or to the alert that it is not there.
+        if (firstAnswer) {
+            for (std::function<void()>& request : std::exchange(m_waitingForService, {}))
+                request();
+        }
     });
 }
 
@@ -242,6 +249,14 @@ void cloudManager::withCurrentUser(std::function<void()> then)
     then();
 }
 
+bool cloudManager::waitForServiceCheck(std::function<void()> request)
+{
+    if (!m_startingUp)
+        return false;
+    m_waitingForService.push_back(std::move(request));
+    return true;
+}
+
 void cloudManager::rememberEmail(const std::string& e)
 {
     platform::PreferencesStore& preferences = AppContext::current().preferences();
@@ -255,6 +270,8 @@ void cloudManager::rememberEmail(const std::string& e)
 
 void cloudManager::SignUp(std::string e, std::string p, std::string un, std::string pc, std::string pn, int m)
 {
+    if (waitForServiceCheck([this, e, p, un, pc, pn, m] { SignUp(e, p, un, pc, pn, m); }))
+        return;
     username = std::move(un);
     password = std::move(p);
     measuring = m;
@@ -329,6 +346,8 @@ void cloudManager::UpdateErrorMessage(std::string v)
 
 void cloudManager::SignIn(std::string e, std::string p)
 {
+    if (waitForServiceCheck([this, e, p] { SignIn(e, p); }))
+        return;
     email = std::move(e);
     password = std::move(p);
     rememberEmail(email);
@@ -350,6 +369,8 @@ void cloudManager::SigninAsync()
 void cloudManager::HandleSignInWithAuthResult(const platform::AuthResult& request)
 {
     if (!LogTaskCompletion(request, "Sign-in"))
+        return;
+    if (carryOnWithDeletion())
         return;
     if (!dvDatabseManager::instance)
         return;
@@ -416,6 +437,30 @@ void cloudManager::sessionExpired(const std::string& address)
     showExpiryAlert(address);
     if (dinevoManager::instance)
         dinevoManager::instance->addSignIn();
+    // The alert names the address to sign in with: it is there already.
+    if (_login && _login->_si_emailIF && !address.empty() && address != "UNKNOWN")
+        _login->_si_emailIF->setText(address);
+}
+
+void cloudManager::deletionNeedsSignIn(const std::string& address)
+{
+    m_deleteAfterSignIn = address;
+    sessionExpired(address);
+    // A sign-in started for the deletion may be what brought us here.
+    enableAccountButtons();
+}
+
+bool cloudManager::carryOnWithDeletion()
+{
+    const std::string address = std::exchange(m_deleteAfterSignIn, std::string());
+    const platform::AuthUser* user = currentUser();
+    // Only the account the user asked to delete: signing in to another one
+    // is an ordinary sign-in.
+    if (address.empty() || !user || platform::asciiLowerCase(user->email) != platform::asciiLowerCase(address))
+        return false;
+    log("signed in again: deleting the account as asked");
+    DeleteUserAsync();
+    return true;
 }
 
 void cloudManager::CheckVerifiedEmail()
@@ -458,7 +503,10 @@ void cloudManager::reauthenticateNow(bool deleteAccount)
 {
     const std::string storedEmail = AppContext::current().preferences().getString(emailKey);
     if (!currentUser()) {
-        sessionExpired(storedEmail);
+        if (deleteAccount)
+            deletionNeedsSignIn(storedEmail);
+        else
+            sessionExpired(storedEmail);
         if (_login)
             _login->BackVerify();
         return;
@@ -471,7 +519,10 @@ void cloudManager::reauthenticateNow(bool deleteAccount)
             return;
         if (request.isFailed()) {
             log("the session check failed");
-            sessionExpired(storedEmail);
+            if (deleteAccount)
+                deletionNeedsSignIn(storedEmail);
+            else
+                sessionExpired(storedEmail);
             // Otherwise the pending poll would ask again and show the same
             // alert a second time.
             if (_login && _login->_verifyactive)
@@ -559,7 +610,7 @@ void cloudManager::HandleDeleteResult(const platform::AuthResult& request)
                                           [](const platform::AuthError& error) { return error.code == "RequiresRecentLogin"; });
     if (needsSignIn) {
         log("deleting the account needs a recent sign-in");
-        sessionExpired(AppContext::current().preferences().getString(emailKey));
+        deletionNeedsSignIn(AppContext::current().preferences().getString(emailKey));
         return;
     }
     LogTaskCompletion(request, "Delete user");
@@ -570,6 +621,8 @@ void cloudManager::ForgotPassword(std::string emailAddress, platform::ui::Button
     platform::WeakRef<platform::ui::Button> button;
     if (btn)
         button = platform::WeakRef<platform::ui::Button>(*btn);
+    if (waitForServiceCheck([this, emailAddress, button] { ForgotPassword(emailAddress, button.get()); }))
+        return;
     if (!auth) {
         if (btn)
             btn->setInteractable(true);

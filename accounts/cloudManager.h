@@ -29,6 +29,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform::ui {
 class Button;
@@ -190,6 +191,16 @@ private:
     // The expiry alert with `address` and the sign-in panel.
     void sessionExpired(const std::string& address);
     std::string localEmail() const;
+    // While the start-up's check of the service is on its way, keeps the
+    // request to run once it has answered, and says so.
+    bool waitForServiceCheck(std::function<void()> request);
+    // A deletion that the user asked for needs a fresh sign-in: the expiry
+    // alert, the sign-in panel with the address, and the deletion goes on
+    // after the next sign-in to that address.
+    void deletionNeedsSignIn(const std::string& address);
+    // After a sign-in: deletes the account when that was asked for and the
+    // user signed in to it again; says whether it did.
+    bool carryOnWithDeletion();
     void enableAccountButtons();
     void log(const std::string& message) const;
 
@@ -201,6 +212,10 @@ private:
     std::string m_topicsSubscribedFor;
     // The latest check asked for while starting up; it runs afterwards.
     std::function<void()> m_afterStartUp;
+    // Account requests pressed for before the start-up check answered.
+    std::vector<std::function<void()>> m_waitingForService;
+    // The address of an account whose deletion waits for a sign-in.
+    std::string m_deleteAfterSignIn;
     platform::AuthClient::ListenerId m_stateListener = 0;
     platform::AuthClient::ListenerId m_tokenListener = 0;
     void removePushListeners();

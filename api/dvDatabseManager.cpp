@@ -229,11 +229,15 @@ platform::Sequence dvDatabseManager::getCategoroies(bool loadrecipes)
         auto reading = readAnswer<categoriesRows>(m_answerOrder, result.text);
         rows = co_await reading;
     }
-    // Without the server's names (no signal in the shop, an empty or broken
-    // answer) the list falls back to the categories its rows were stored
-    // under, so that every stored row still has a heading to stand under.
+    // Until the server's names are known in this run (no signal in the shop,
+    // an empty or broken answer) the list falls back to the categories its
+    // rows were stored under, so that every stored row has a heading. Once
+    // they are known a failed answer keeps them: their order and the choice
+    // of the entry box stay the server's.
     CategoryAnswer answer = takeShoppingCategories(result, std::move(rows));
-    if (answer != CategoryAnswer::names && dvLocalDatabase::instance)
+    dinevoManager* manager = dinevoManager::instance;
+    bool namesKnown = manager && manager->categoriesFromServer;
+    if (answer != CategoryAnswer::names && !namesKnown && dvLocalDatabase::instance)
         dvLocalDatabase::instance->getAllShoppingCategories();
     if (answer == CategoryAnswer::unusable)
         co_return;
@@ -271,6 +275,7 @@ dvDatabseManager::CategoryAnswer dvDatabseManager::takeShoppingCategories(const 
         }
         manager->_categories.push_back("Other");
         manager->_categoriesIDs.push_back(-100);
+        manager->categoriesFromServer = true;
     }
     return CategoryAnswer::names;
 }
@@ -789,10 +794,14 @@ platform::Sequence dvDatabseManager::RegisterUser(std::string userid, std::strin
         DatabaseError("Creating User");
         removeServiceAccount();
     } else if (result.text.find("success") != std::string::npos) {
-        if (dvLocalDatabase::instance)
-            dvLocalDatabase::instance->AddUser(userid, un, em, pc, pn, m, 0, "000000000000");
-        if (cloudManager::instance)
+        dvLocalDatabase* store = dvLocalDatabase::instance;
+        if (store && !store->AddUser(userid, un, em, pc, pn, m, 0, "000000000000")) {
+            // Without its row the account could not be used on this phone.
+            DatabaseError("Creating User");
+            removeServiceAccount();
+        } else if (cloudManager::instance) {
             cloudManager::instance->SendEmailVerification();
+        }
     } else {
         DatabaseError("Failed to Register User");
         removeServiceAccount();
@@ -813,10 +822,11 @@ platform::Sequence dvDatabseManager::GetUser(std::string userid, std::string em,
     } else if (auto user = platform::readRecord<appUser>(answer); !user) {
         log("GetUser could not read the user record: " + user.errorText());
         DatabaseError("Can't get user data");
-    } else if (dvLocalDatabase::instance) {
+    } else if (dvLocalDatabase* store = dvLocalDatabase::instance) {
         // The address typed at sign-in is kept, not the server's copy.
-        dvLocalDatabase::instance->AddUser(userid, user->username, em, user->postcode, user->phonenumber,
-                                           user->measuring, user->verified, user->verifieddate);
+        if (!store->AddUser(userid, user->username, em, user->postcode, user->phonenumber, user->measuring,
+                            user->verified, user->verifieddate))
+            DatabaseError("Can't get user data");
     }
     buttons.setInteractable(true);
 }

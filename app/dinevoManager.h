@@ -65,6 +65,8 @@ public:
     // Shopping-list category names and their server ids, position by position.
     std::vector<std::string> _categories;
     std::vector<int> _categoriesIDs;
+    // The names above came from the server in this run (not from the rows).
+    bool categoriesFromServer = false;
     // Pictures of the layout.
     platform::ui::Picture _blankImage;
     platform::ui::Picture _notAvailable;

@@ -86,6 +86,7 @@ void recipeCell::onDestroy()
     if (_rawImage && !_rawImage->isDestroyed())
         _rawImage->clearPicture();
     setId(-1);
+    releasePress();
 }
 
 void recipeCell::bindButtons()
@@ -306,6 +307,17 @@ void recipeCell::showNotAvailable()
 
 // --- Press actions ---------------------------------------------------------------------------
 
+std::weak_ptr<const bool> recipeCell::s_recipeOnItsWay;
+const recipeCell* recipeCell::s_pressedCell = nullptr;
+
+void recipeCell::releasePress()
+{
+    if (s_pressedCell != this)
+        return;
+    s_pressedCell = nullptr;
+    s_recipeOnItsWay.reset();
+}
+
 void recipeCell::PressedCell()
 {
     switch (_type) {
@@ -354,18 +366,24 @@ void recipeCell::gerRecipeDetails()
     dinevoManager* manager = dinevoManager::instance;
     if (!manager)
         return;
+    const bool shop = platform::UnicodeCase::lower(categoryname) == "shop";
+    // A tap while a recipe is on its way changes nothing, not even the
+    // name the recipe page's history entry will carry.
+    if (!shop && !s_recipeOnItsWay.expired())
+        return;
     manager->loadingrecipe = categoryname;
-    if (platform::UnicodeCase::lower(categoryname) == "shop") {
+    if (shop) {
         manager->LoadShop();
         return;
     }
     dvDatabseManager* client = dvDatabseManager::instance;
-    if (!client || !m_recipeOnItsWay.expired())
+    if (!client)
         return;
     // On the client: opening the recipe empties this cell, and the request
     // must outlive that.
     auto onItsWay = std::make_shared<const bool>(true);
-    m_recipeOnItsWay = onItsWay;
+    s_recipeOnItsWay = onItsWay;
+    s_pressedCell = this;
     client->startSequence(requestHolding(client->getRecipeDetails(categoryname, true, ""), std::move(onItsWay)));
 }
 
@@ -393,7 +411,7 @@ void recipeCell::ClearCell()
         _arf->setAspectRatio(1);
     order = 0;
     recorder = 0;
-    m_recipeOnItsWay.reset();
+    releasePress();
     setId(-1);
     categoryname.clear();
     imagepath.clear();

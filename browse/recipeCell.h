@@ -107,9 +107,13 @@ private:
     platform::Sequence waitUntilNearScreen();
     void log(const std::string& message) const;
 
-    // Alive while the recipe request of this cell's last press runs, so a
-    // second tap before the answer asks nothing again.
-    std::weak_ptr<const bool> m_recipeOnItsWay;
+    // Alive while the recipe request of the last press on any cell runs, so
+    // a second tap, on this cell or another, asks nothing before the answer:
+    // one recipe opens, and the history gets one entry. The cell pressed
+    // lets it go when it is emptied (a list placed anew takes taps again).
+    static std::weak_ptr<const bool> s_recipeOnItsWay;
+    static const recipeCell* s_pressedCell;
+    void releasePress();
 };
 
 } // namespace brazzly

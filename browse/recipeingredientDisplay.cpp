@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <numeric>
 
 namespace brazzly {
@@ -118,16 +119,15 @@ std::string recipeingredientDisplay::GetValueToDisplay(float newv, float vl)
     if (w > vl)
         w = w - 1.0f;
 
-    // Thousandths of the fraction, rounded: in double precision from the
-    // single-precision values, so that 1.3 (stored as 1.29999995) gives 300
-    // and not 299.
-    double thousandths = (static_cast<double>(vl) - static_cast<double>(w)) * 1000.0;
-    int num = static_cast<int>(std::nearbyint(thousandths));
-    if (num >= 1000) {
-        // 1.9996 is 2, not "1 & 1/1".
-        w += 1.0f;
-        num = 0;
-    }
+    // Thousandths of the fraction, cut. A decimal quantity is stored as the
+    // nearest float, at most half a float step away, and can sit just under
+    // the value sent (1.3 is 1.29999995): that half step is allowed for
+    // before the cut, so 1.3 gives 300 while 0.6667 still gives 666 and
+    // 1.9996 gives 999.
+    double stored = static_cast<double>(vl);
+    double step = std::abs(static_cast<double>(std::nextafter(vl, std::numeric_limits<float>::infinity())) - stored);
+    double thousandths = (stored - static_cast<double>(w)) * 1000.0;
+    int num = static_cast<int>(std::floor(thousandths + step * 500.0));
     int den = 1000;
     if (num > 1) {
         int divisor = std::gcd(num, 1000);

@@ -138,26 +138,46 @@ void dvPanelShopping::Setup_dvPanelShopping()
     if (manager && store && manager->_categories.empty())
         store->getAllShoppingCategories();
 
+    // A copy: the manager's list may be replaced while the rows are read.
+    const std::vector<std::string> categories = listedCategories();
     _currentCategory = nullptr;
-    fillCategoryChoice();
+    fillCategoryChoice(categories);
     clearShoppingList();
 
-    if (manager && store) {
-        // A copy: the list may be replaced while the rows are read.
-        const std::vector<std::string> categories = manager->_categories;
+    if (store) {
         for (const std::string& category : categories)
             store->getShoppingRecord(category);
     }
     turnOnIngredients();
 }
 
-void dvPanelShopping::fillCategoryChoice()
+std::vector<std::string> dvPanelShopping::listedCategories() const
+{
+    std::vector<std::string> names;
+    if (dinevoManager::instance)
+        names = dinevoManager::instance->_categories;
+    auto other = std::find(names.begin(), names.end(), "Other");
+    if (other == names.end())
+        other = names.insert(names.end(), "Other");
+    // Categories the rows were stored under that the list does not name (an
+    // earlier list's, or one typed in with no signal) go just before "Other",
+    // so that no stored row is left without a heading.
+    if (dvLocalDatabase::instance) {
+        for (std::string& stored : dvLocalDatabase::instance->storedShoppingCategories()) {
+            if (std::find(names.begin(), names.end(), stored) != names.end())
+                continue;
+            other = names.insert(other, std::move(stored)) + 1;
+        }
+    }
+    return names;
+}
+
+void dvPanelShopping::fillCategoryChoice(const std::vector<std::string>& categories)
 {
     if (!_categoryList)
         return;
     _categoryList->clearOptions();
-    if (dinevoManager::instance)
-        _categoryList->addOptions(dinevoManager::instance->_categories);
+    _categoryList->addOptions(categories);
 }
 
 void dvPanelShopping::setupCategory(std::string cat)

@@ -87,7 +87,10 @@ public:
 
 private:
     void log(const std::string& message) const;
-    void fillCategoryChoice();
+    // The manager's category names, with the stored rows' other categories
+    // before "Other" (which is always there, last of them).
+    std::vector<std::string> listedCategories() const;
+    void fillCategoryChoice(const std::vector<std::string>& categories);
     categoryItem* blockHeaded(const std::string& caption) const;
     bool isShown(const ingredient* row) const;
 };

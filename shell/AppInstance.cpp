@@ -2,6 +2,8 @@
 
 #include "app/BrazzlyApp.h"
 #include "platform/links/DeepLinkService.h"
+#include "platform/net/HttpClient.h"
+#include "platform/runtime/Runtime.h"
 
 namespace brazzly::shell {
 
@@ -19,6 +21,10 @@ platform::Result<std::unique_ptr<AppInstance>> AppInstance::start(Settings setti
     auto app = BrazzlyApp::create(std::move(options));
     if (!app.ok())
         return app.error();
+    // As on a phone: without the internet no request gets anywhere, so a
+    // tour's "offline" is the real thing, not just what the app is told.
+    const platform::Device& device = (*app)->runtime().device();
+    (*app)->http().setSignalCheck([&device] { return device.isInternetReachable(); });
     return std::make_unique<AppInstance>(std::move(*app));
 }
 

@@ -180,25 +180,30 @@ bz_user* dvLocalDatabase::readSingleUser()
     return bz_users.size() == 1 ? &bz_users.front() : nullptr;
 }
 
-void dvLocalDatabase::AddUser(std::string userid, std::string un, std::string e, std::string pc, std::string pn,
+bool dvLocalDatabase::AddUser(std::string userid, std::string un, std::string e, std::string pc, std::string pn,
                               int m, int v, std::string vd)
 {
     // Both or neither: a failed insert must not leave the table empty, or
     // the next start would ask a signed-in user to sign up.
     bz_user user{std::move(userid), std::move(un), std::move(e), std::move(pc), std::move(pn), m, v, std::move(vd)};
-    writeAtomically("storing the user", [&] {
+    const bool stored = writeAtomically("storing the user", [&] {
         if (auto removed = dynamicDB->removeAll<bz_user>(); !removed)
             return removed;
         return dynamicDB->insert(user);
     });
+    // A user whose row was not kept is not signed in: the next start would
+    // not know them.
+    if (!stored)
+        return false;
 
     dinevoManager* manager = dinevoManager::instance;
     if (!manager)
-        return;
+        return true;
     if (manager->_onboard)
         manager->ExitOnBoarding();
     manager->addSearch();
     manager->ClearAvtivePanels();
+    return true;
 }
 
 void dvLocalDatabase::DeleteUser()
@@ -277,6 +282,12 @@ namespace {
 // Asks the store for the next free row number.
 constexpr int nextShoppingId = -99999999;
 
+// A category of nothing but spaces (as SQLite's trim() sees it) names none.
+bool blankCategory(const std::string& category)
+{
+    return category.find_first_not_of(' ') == std::string::npos;
+}
+
 } // namespace
 
 void dvLocalDatabase::InsertShoppingRecord(int item, int recipeid, float value, std::string type,
@@ -339,7 +350,12 @@ void dvLocalDatabase::InsertItems(bool result)
 
 void dvLocalDatabase::getShoppingRecord(std::string _category)
 {
-    (void)readKept(dynamicDB, shoppinglist, "Select * from bz_shopping WHERE category = ? ORDER BY id", _category);
+    // Rows stored without a category (their item's category never arrived)
+    // are listed under the catch-all, not left out.
+    const std::string rowsOfCategory =
+        _category == "Other" ? "(category = ? OR trim(category) = '')" : "category = ?";
+    (void)readKept(dynamicDB, shoppinglist, "Select * from bz_shopping WHERE " + rowsOfCategory + " ORDER BY id",
+                   _category);
     if (shoppinglist.empty())
         return;
     dvPanelShopping* panel = dvPanelShopping::instance;
@@ -353,7 +369,8 @@ void dvLocalDatabase::getShoppingRecord(std::string _category)
     std::map<int, std::vector<bz_shopping_plural>> plurals;
     std::vector<bz_shopping_plural> found;
     (void)readKept(dynamicDB, found,
-                   "Select * from bz_shopping_plural WHERE id IN (Select id from bz_shopping WHERE category = ?)",
+                   "Select * from bz_shopping_plural WHERE id IN (Select id from bz_shopping WHERE " + rowsOfCategory +
+                       ")",
                    _category);
     for (bz_shopping_plural& plural : found)
         plurals[plural.id].push_back(std::move(plural));
@@ -424,6 +441,19 @@ bool dvLocalDatabase::DoesShoppingHaveRecipe(int recipeid)
     return !shoppinglist.empty();
 }
 
+std::vector<std::string> dvLocalDatabase::storedShoppingCategories()
+{
+    std::vector<bz_shopping> firsts;
+    (void)readKept(dynamicDB, firsts,
+                   "Select * from bz_shopping WHERE id IN (Select MIN(id) from bz_shopping GROUP BY category) "
+                   "ORDER BY id");
+    std::vector<std::string> names;
+    for (bz_shopping& row : firsts)
+        if (!blankCategory(row.category))
+            names.push_back(std::move(row.category));
+    return names;
+}
+
 void dvLocalDatabase::getAllShoppingCategories()
 {
     dinevoManager* manager = dinevoManager::instance;
@@ -446,7 +476,7 @@ void dvLocalDatabase::getAllShoppingCategories()
     if (!shoppinglist.empty()) {
         categories.clear();
         for (const bz_shopping& row : shoppinglist) {
-            if (!holds(row.category) && row.category != "Other")
+            if (!holds(row.category) && row.category != "Other" && !blankCategory(row.category))
                 categories.push_back(row.category);
         }
     }

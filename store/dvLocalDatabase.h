@@ -46,8 +46,9 @@ public:
     void onDestroy() override;
 
     // The user record. The table holds zero or one row; anything but
-    // exactly one row counts as nobody signed in.
-    void AddUser(std::string userid, std::string un, std::string e, std::string pc, std::string pn, int m, int v,
+    // exactly one row counts as nobody signed in. AddUser says whether the
+    // row was stored; only then is the user taken in.
+    bool AddUser(std::string userid, std::string un, std::string e, std::string pc, std::string pn, int m, int v,
                  std::string vd);
     void DeleteUser();
     int GetNumberUsers();
@@ -79,6 +80,9 @@ public:
     bool DoesShoppingHaveRecipe(int recipeid);
     // The app's category list rebuilt from the stored rows.
     void getAllShoppingCategories();
+    // The categories the stored rows name, in the order of their first row;
+    // rows without one are left to "Other".
+    std::vector<std::string> storedShoppingCategories();
 
     // Favourites and meal planner: one row per recipe, keyed by its server
     // id. A recipe is in a list when a select by its id finds exactly one row.

@@ -1,10 +1,11 @@
 // Start-up of a signed-in app to its recipe categories on screen, against
 // brazzly-server on this machine, measured from the moment the brazzly
-// process is made. The baseline, in the same run: curl making the requests
-// that start-up made (as the server logged them), one after another, each
-// a curl process of its own. The server's log names the form fields but
-// never their values, so curl sends the API key where the app did and a
-// placeholder elsewhere.
+// process is made. The baseline, in the same run: one curl process making
+// the requests that start-up made (as the server logged them), one after
+// another on its kept connection, as the app's one client does; a process
+// per request would mostly time process starts. The server's log names the
+// form fields but never their values, so curl sends the API key where the
+// app did and a placeholder elsewhere.
 //
 // The start screen stays up for a set time by design (its layout's
 // waitTime); a second figure leaves that time out, to show what the app's
@@ -67,9 +68,12 @@ std::vector<LoggedRequest> requestsLoggedAfter(const std::string& logFile, std::
 double curlOneAfterAnother(const std::vector<LoggedRequest>& requests, const std::string& origin,
                            const std::string& apiKey)
 {
-    auto started = Clock::now();
+    // One curl, each request after "--next" with its own method and form.
+    std::vector<std::string> arguments;
     for (const LoggedRequest& request : requests) {
-        std::vector<std::string> arguments{"-s", "-o", "/dev/null"};
+        if (&request != &requests.front())
+            arguments.push_back("--next");
+        arguments.insert(arguments.end(), {"-s", "-o", "/dev/null"});
         if (request.method != "GET") {
             arguments.insert(arguments.end(), {"-X", request.method});
             if (request.fields.empty())
@@ -78,9 +82,10 @@ double curlOneAfterAnother(const std::vector<LoggedRequest>& requests, const std
         for (const std::string& field : request.fields)
             arguments.insert(arguments.end(), {"--data-urlencode", field + "=" + (field == "key" ? apiKey : "bench")});
         arguments.push_back(origin + request.path);
-        e2e::ChildProcess curl("/usr/bin/curl", arguments);
-        curl.wait(30s);
     }
+    auto started = Clock::now();
+    e2e::ChildProcess curl("/usr/bin/curl", arguments);
+    curl.wait(30s);
     return std::chrono::duration<double, std::milli>(Clock::now() - started).count();
 }
 

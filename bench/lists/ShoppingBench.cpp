@@ -3,7 +3,9 @@
 //   - storing a recipe's twenty ingredients, as "Add to Shopping List" does
 //     before it opens the list, against the very SQL it ran (caught with SQLite's statement trace in an
 //     untimed rehearsal of the same add) run through the SQLite C API in one
-//     transaction on a copy of the same database;
+//     transaction on a copy of the same database. As the app keeps its
+//     statements prepared, so does the baseline: they are prepared before
+//     its timed run, which only steps them;
 //   - opening the shopping panel: the slowest frame's app work (steps +
 //     layout) while it opens and settles.
 
@@ -152,15 +154,43 @@ std::vector<std::string> statementsOf(Work&& work)
     return statements;
 }
 
-bool runInOneTransaction(sqlite3* database, const std::vector<std::string>& statements)
+// The statements prepared once, finalized when it goes.
+class PreparedStatements {
+public:
+    PreparedStatements(sqlite3* database, const std::vector<std::string>& statements)
+    {
+        for (const std::string& sql : statements) {
+            sqlite3_stmt* statement = nullptr;
+            m_ok = sqlite3_prepare_v2(database, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK && m_ok;
+            if (statement)
+                m_statements.push_back(statement);
+        }
+    }
+    ~PreparedStatements()
+    {
+        for (sqlite3_stmt* statement : m_statements)
+            sqlite3_finalize(statement);
+    }
+    PreparedStatements(const PreparedStatements&) = delete;
+    PreparedStatements& operator=(const PreparedStatements&) = delete;
+
+    bool ok() const { return m_ok; }
+    const std::vector<sqlite3_stmt*>& statements() const { return m_statements; }
+
+private:
+    std::vector<sqlite3_stmt*> m_statements;
+    bool m_ok = true;
+};
+
+bool runInOneTransaction(sqlite3* database, const PreparedStatements& prepared)
 {
     bool ok = execute(database, "BEGIN");
-    for (const std::string& sql : statements) {
-        sqlite3_stmt* statement = nullptr;
-        ok = sqlite3_prepare_v2(database, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK && ok;
-        while (statement && sqlite3_step(statement) == SQLITE_ROW) {
-        }
-        sqlite3_finalize(statement);
+    for (sqlite3_stmt* statement : prepared.statements()) {
+        int step = SQLITE_ROW;
+        while (step == SQLITE_ROW)
+            step = sqlite3_step(statement);
+        ok = step == SQLITE_DONE && ok;
+        sqlite3_reset(statement);
     }
     return execute(database, "COMMIT") && ok;
 }
@@ -190,8 +220,9 @@ void BM_AddRecipeTo1000RowListVsSqliteInOneTransaction(benchmark::State& state)
         appSamples.push_back(std::chrono::duration<double, std::milli>(Clock::now() - started).count());
         removeAddedRows(storeConnection());
 
+        PreparedStatements prepared(baseline, statements);
         started = Clock::now();
-        bool ran = runInOneTransaction(baseline, statements);
+        bool ran = prepared.ok() && runInOneTransaction(baseline, prepared);
         sqliteSamples.push_back(std::chrono::duration<double, std::milli>(Clock::now() - started).count());
         removeAddedRows(baseline);
         if (!ran || statements.empty()) {

@@ -52,6 +52,11 @@ HttpTransfer HttpClient::send(HttpRequest request)
         state->request.timeoutSeconds = m_defaultTimeout;
     state->sentAt = clockNow();
     keepPolled();
+    if (m_hasSignal && !m_hasSignal()) {
+        // Never leaves the phone: ended at the next poll.
+        m_inFlight.push_back(state);
+        return HttpTransfer(std::move(state));
+    }
     if (isWebAddress(state->request.url))
         m_transport->begin(state);
     else
@@ -84,6 +89,11 @@ void HttpClient::poll()
 {
     for (auto& state : std::exchange(m_refused, {}))
         state->finish(HttpResult::connectionError("only http and https addresses are fetched"));
+    if (m_hasSignal && !m_hasSignal()) {
+        // The transport drops what is finished at its poll below.
+        for (auto& state : m_inFlight)
+            state->finish(HttpResult::connectionError("no signal"));
+    }
     m_transport->poll(clockNow());
     std::erase_if(m_inFlight, [](const auto& state) { return state->finished(); });
 }

@@ -19,6 +19,7 @@
 #include "platform/net/HttpTransport.h"
 #include "platform/runtime/PollerHandle.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -56,6 +57,11 @@ public:
     void setDefaultTimeout(std::optional<double> seconds) { m_defaultTimeout = seconds; }
     std::optional<double> defaultTimeout() const { return m_defaultTimeout; }
 
+    // The phone's signal, asked at every request and poll: while it says
+    // none, new requests and those on their way end with a connection
+    // error, as on a phone without signal. None set: always signal.
+    void setSignalCheck(std::function<bool()> hasSignal) { m_hasSignal = std::move(hasSignal); }
+
     // Swaps the transport. Transfers still in flight on the old one end
     // with a connection error.
     void useTransport(HttpTransport& transport);
@@ -81,6 +87,7 @@ private:
     std::vector<std::shared_ptr<HttpTransferState>> m_refused;
     std::optional<double> m_defaultDownloadTimeout;
     std::optional<double> m_defaultTimeout;
+    std::function<bool()> m_hasSignal;
     PollerHandle m_poller;
 };
 

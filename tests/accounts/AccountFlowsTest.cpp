@@ -66,6 +66,58 @@ TEST_F(AccountFlows, WithoutTheServiceNothingIsUsedAndASignUpFailsVisibly)
     EXPECT_EQ(accounts.callsTo("signUp"), 0u);
 }
 
+TEST_F(AccountFlows, AnAccountButtonPressedWhileTheStartUpCheckWaitsGoesByItsOutcome)
+{
+    struct Case {
+        const char* what;
+        bool serviceThere;
+    };
+    for (const Case c : {Case{"the service answers", true}, Case{"no service", false}}) {
+        SCOPED_TRACE(c.what);
+        AppHarness harness;
+        harness.settings().accountServiceUrl = ScriptedAccountService::serviceUrl;
+        harness.markOnboardingSeen();
+        harness.backend().on("/addUser.php").reply("success");
+        harness.backend().on("/getUser.php").reply(serverRecord(1, "202401021530"));
+        ScriptedAccountService service(harness.backend());
+        service.addAccount("alex@example.org", password, true);
+        if (!c.serviceThere)
+            service.goAway();
+        service.delayAnswers("health", 30);
+        harness.start();
+        harness.step(2);
+        login& screen = *cloudManager::instance->_login;
+        screen._su_nameIF->setText("Sam");
+        screen._su_emailIF->setText(email);
+        screen._su_passwordIF->setText(password);
+        screen._signUpBTNs.at(0)->click();
+        screen._si_emailIF->setText("alex@example.org");
+        screen._si_passwordIF->setText(password);
+        screen._signInBTNs.at(0)->click();
+        harness.step(5);
+        ASSERT_EQ(service.callsTo("health"), 1u);
+        ASSERT_FALSE(cloudManager::instance->cloudInitialized) << "the check is still on its way";
+        EXPECT_TRUE(harness.dialogHistory().empty()) << "nothing is decided before the check answers";
+
+        harness.step(60);
+        std::vector<std::string> errors;
+        for (const platform::Dialog& dialog : harness.dialogHistory())
+            if (dialog.title == "SIGN IN ERROR")
+                errors.push_back(dialog.message);
+        if (c.serviceThere) {
+            EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors[0]);
+            EXPECT_EQ(service.callsTo("signUp"), 1u);
+            EXPECT_EQ(service.callsTo("signIn"), 1u);
+            EXPECT_NE(service.account(email), nullptr);
+        } else {
+            EXPECT_EQ(errors, std::vector<std::string>(2, "We are having trouble connecting at the moment."));
+            EXPECT_EQ(service.callsTo("signUp"), 0u);
+            EXPECT_EQ(service.callsTo("signIn"), 0u);
+            EXPECT_TRUE(screen._signUpBTNs.at(0)->interactableFlag());
+        }
+    }
+}
+
 // --- Sign-up ------------------------------------------------------------------------------
 
 TEST_F(AccountFlows, SignUpCreatesTheAccountRegistersTheRecordStoresAnUnverifiedRowAndWelcomes)
@@ -183,6 +235,47 @@ TEST_F(AccountFlows, AFailedRegistrationRemovesTheServiceAccountAgain)
         accounts.reset();
         harness.backend().clearRequests();
         std::filesystem::remove(harness.databasePath());
+    }
+}
+
+TEST_F(AccountFlows, AUserRowThatCannotBeStoredShowsTheErrorAndSignsNobodyIn)
+{
+    struct Case {
+        const char* what;
+        bool signUp;
+        const char* alert;
+    };
+    for (const Case c : {Case{"sign-in", false, "Can't get user data"}, Case{"sign-up", true, "Creating User"}}) {
+        SCOPED_TRACE(c.what);
+        if (app.isRunning()) {
+            app.stop();
+            accounts.reset();
+            app.backend().clearRequests();
+            std::filesystem::remove(app.databasePath());
+        }
+        if (!c.signUp)
+            accounts.addAccount(email, password, true);
+        startApp();
+        ASSERT_TRUE(app.store().dynamicDB->database().exec(
+            "CREATE TRIGGER failing BEFORE INSERT ON bz_user BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+        if (c.signUp) {
+            fillSignUp("Sam", email, password);
+            signUpButton().click();
+            ASSERT_TRUE(app.stepUntil([this] { return accounts.callsTo("deleteAccount") == 1; }, 60));
+            EXPECT_EQ(accounts.account(email), nullptr) << "no account is left that this phone cannot use";
+            EXPECT_EQ(countDialogs("Hey! Welcome."), 0u);
+        } else {
+            app.manager().addSignIn();
+            app.step(2);
+            fillSignIn(email, password);
+            signInButton().click();
+            ASSERT_TRUE(app.stepUntil([&] { return countDialogs(c.alert) > 0; }, 60));
+            app.step(5);
+            EXPECT_EQ(app.shownPanel(), 13) << "still on the sign-in panel, not signed in";
+            EXPECT_TRUE(signInButton().interactableFlag());
+        }
+        EXPECT_EQ(countDialogs(c.alert), 1u);
+        EXPECT_TRUE(app.userRows().empty());
     }
 }
 
@@ -546,7 +639,7 @@ TEST_F(AccountFlows, DeletionRemovesTheServiceAccountThenTheRowThenTheRecordAndR
     }
 }
 
-TEST_F(AccountFlows, DeletionWithASessionThatEndedOrASignInTooLongAgoDeletesNothing)
+TEST_F(AccountFlows, DeletionWithASessionThatEndedOrASignInTooLongAgoGoesOnAfterSigningInAgain)
 {
     struct Case {
         const char* what;
@@ -577,12 +670,41 @@ TEST_F(AccountFlows, DeletionWithASessionThatEndedOrASignInTooLongAgoDeletesNoth
         EXPECT_NE(accounts.account(email), nullptr);
         EXPECT_EQ(app.userRows().size(), 1u);
         EXPECT_TRUE(app.backend().requestsTo("/deleteUser.php").empty());
+        EXPECT_EQ(screens()._si_emailIF->text(), email) << "the address of the alert is filled in";
+
+        // Signing in again carries on with the deletion, without a second ask.
+        screens()._si_passwordIF->setText(password);
+        signInButton().click();
+        ASSERT_TRUE(app.stepUntil([this] { return !app.backend().requestsTo("/deleteUser.php").empty(); }, 60));
+        EXPECT_EQ(accounts.account(email), nullptr);
+        EXPECT_TRUE(app.userRows().empty());
+        EXPECT_TRUE(app.backend().requestsTo("/getUser.php").size() == 1u) << "only the first sign-in read the record";
+        EXPECT_EQ(countDialogs("SIGN IN ERROR"), 0u);
+        ASSERT_TRUE(app.stepUntil([this] { return dinevoManager::instance && app.historyIds() == std::vector<int>{12}; },
+                                  300))
+            << "the app starts over at the sign-up panel";
     }
-    // Signed in again, the deletion goes through.
+}
+
+TEST_F(AccountFlows, SigningInToAnotherAccountAfterAStalledDeletionDeletesNothing)
+{
+    accounts.addAccount(email, password, true);
+    accounts.addAccount("alex@example.org", password, true);
+    app.backend().on("/getUser.php").reply(serverRecord(1, "202401021530"));
+    startApp();
     signInThroughTheScreen();
+    accounts.failNext("deleteAccount", "RequiresRecentLogin");
     screens().DeleteAccounts();
-    ASSERT_TRUE(app.stepUntil([this] { return !app.backend().requestsTo("/deleteUser.php").empty(); }, 60));
-    EXPECT_EQ(accounts.account(email), nullptr);
+    app.step(5);
+    ASSERT_EQ(app.shownPanel(), 13);
+    app.backend().clearRequests();
+    fillSignIn("alex@example.org", password);
+    signInButton().click();
+    ASSERT_TRUE(app.stepUntil([this] { return app.shownPanel() == 1; }, 60));
+    EXPECT_NE(accounts.account(email), nullptr);
+    EXPECT_NE(accounts.account("alex@example.org"), nullptr);
+    EXPECT_TRUE(app.backend().requestsTo("/deleteUser.php").empty());
+    EXPECT_EQ(app.userRows().at(0).email, "alex@example.org");
 }
 
 // --- Password reset -------------------------------------------------------------------------------

@@ -65,7 +65,7 @@ TEST(IngredientDisplay, QuantitiesAndTheLinesTheyMake)
         {"0.333 is a third", 0.333f, "", " cup sugar", "", "", "", "1/3", "1/3 cup sugar"},
         {"0.666 is two thirds", 0.666f, "", " cup sugar", "", "", "", "2/3", "2/3 cup sugar"},
         {"0.33 is not a third", 0.33f, "", " cup oil", "", "", "", "33/100", "33/100 cup oil"},
-        // Thousandths are rounded, whatever single precision keeps of them.
+        // Thousandths are cut, once the float's own noise is allowed for.
         {"1.3", 1.3f, "", " cup flour", "", "", "", "1 & 3/10", "1 & 3/10 cup flour"},
         {"4.1", 4.1f, "", " tbsp honey", "", "", "", "4 & 1/10", "4 & 1/10 tbsp honey"},
         {"1.333 is a third", 1.333f, "", " cup", " cups", "cups", "", "1 & 1/3", "1 & 1/3 cups"},
@@ -99,7 +99,11 @@ TEST(IngredientDisplay, FractionsFromTheRoundedValue)
     const Case cases[] = {
         {0, 0.5f, "1/2"},   {2, 1.5f, "1 & 1/2"}, {1, 0.75f, "3/4"}, {3, 3.2f, "3 & 1/5"},
         {0, 0.2f, "1/5"},   {1, 1.001f, "1 & 1/1000"}, {1, 1.3f, "1 & 3/10"}, {1, 1.7f, "1 & 7/10"},
-        {0, 0.1f, "1/10"},  {5, 5.1f, "5 & 1/10"}, {2, 1.9996f, "2"}, {0, 0.0004f, "0/1000"},
+        {0, 0.1f, "1/10"},  {5, 5.1f, "5 & 1/10"}, {0, 0.0004f, "0/1000"},
+        // The thousandths are cut, not rounded: only float noise is allowed for.
+        {1, 0.6667f, "2/3"}, {1, 0.6666f, "2/3"}, {1, 0.66667f, "2/3"}, {2, 1.6667f, "1 & 2/3"},
+        {0, 0.3336f, "1/3"}, {2, 1.9996f, "1 & 999/1000"}, {4, 4.0009f, "4"}, {1, 1.0099f, "1 & 9/1000"},
+        {1000, 1000.3f, "1000 & 3/10"}, {9000, 9000.3f, "9000 & 3/10"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(recipeingredientDisplay::GetValueToDisplay(c.newv, c.vl), c.text) << c.vl;

@@ -153,27 +153,51 @@ TEST_F(Cells, PressingACellActsByItsKindAndName)
     }
 }
 
-TEST_F(Cells, ASecondTapOnARecipeBeforeItsAnswerAsksNothingMore)
+TEST_F(Cells, ASecondTapBeforeTheAnswerAsksNothingMoreOnThisCellOrAnother)
 {
-    app.backend().on("/getRecipeDetails.php")
-        .reply(R"({"id":42,"name":"Recipe 42","items":[{"item":1,"name":"salt","showname":" salt"}]})")
-        .hold();
-    place(42, "");
-    recipeCell& cell = cellShowing(42);
-    std::vector<int> history = app.historyIds();
+    struct Case {
+        const char* what;
+        int second;          // the cell tapped second
+        bool sameFrame;      // tapped in the frame of the first tap
+    };
+    const Case cases[] = {
+        {"the same cell, a few frames later", 42, false},
+        {"another cell in the same frame", 43, true},
+        {"another cell a few frames later", 43, false},
+    };
+    // The back step to the list asks for it again.
+    app.backend().on("/getRecipesCatListOrder.php").reply(R"({"recipes":[]})");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        app.manager().addPanel(recipes);
+        app.backend().clearRequests();
+        app.backend()
+            .on("/getRecipeDetails.php")
+            .reply(R"({"id":42,"name":"Recipe 42","items":[{"item":1,"name":"salt","showname":" salt"}]})")
+            .hold();
+        place(42, "");
+        place(43, "");
+        app.step(1);
+        const std::vector<int> before = app.historyIds();
 
-    cell._button->click();
-    app.step(3);
-    ASSERT_EQ(requestsTo("/getRecipeDetails.php"), 1u);
-    // The thumb lands again while the answer is on its way.
-    cell._button->click();
-    app.step(3);
-    app.backend().releaseAll();
-    app.step(3);
+        cellShowing(42)._button->click();
+        if (!c.sameFrame)
+            app.step(3);
+        cellShowing(c.second)._button->click();
+        app.step(3);
+        ASSERT_EQ(requestsTo("/getRecipeDetails.php"), 1u);
+        EXPECT_EQ(app.backend().requestsTo("/getRecipeDetails.php").at(0).field("name"), "Recipe 42");
+        app.backend().releaseAll();
+        app.step(3);
 
-    EXPECT_EQ(requestsTo("/getRecipeDetails.php"), 1u);
-    history.push_back(6);
-    EXPECT_EQ(app.historyIds(), history);
+        std::vector<int> opened = before;
+        opened.push_back(6);
+        EXPECT_EQ(app.historyIds(), opened) << "one recipe page, one history entry";
+        EXPECT_EQ(app.manager()._activePanelList.back().reciepe, "Recipe 42") << "the entry is the first tap's";
+        app.manager().back();
+        app.step(3);
+        EXPECT_EQ(app.historyIds(), before) << "the first back leaves the recipe";
+    }
 }
 
 TEST_F(Cells, ATapAsksAgainOnceTheRequestEndedOrTheCellWasEmptied)

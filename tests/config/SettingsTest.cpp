@@ -113,6 +113,8 @@ TEST_F(SettingsFiles, BadInputIsRefusedWithAReason)
         {"account_service_url = http://127.0.0.1/a\x01b\n", "blank or control"},
         {"request_timeout_seconds = 0\n", "whole number"},
         {"database_file = ../elsewhere.db\n", "plain file name"},
+        {"database_file = ..\n", "plain file name"},
+        {"database_file = .\n", "plain file name"},
         {"database_file = sub/user.db\n", "plain file name"},
         {"screen_width = wide\n", "whole number"},
         {"screen_height = -3\n", "whole number"},

@@ -134,9 +134,11 @@ TEST_F(ShoppingListPanel, ListsByCategoryAndMergesRowsOfOneItem)
                                 "# MEAT", "1.1 kg pork rib", "200 g pork rib",
                                 "# VEG", "3 cups onions",
                                 "# PANTRY", "1 cup sugar",
+                                "# UNLISTED", "1 lost",
                                 "# OTHER", "1 foil",
                             }))
-        << "a ticked row of item 12 stays apart; hidden and unlisted rows are not shown";
+        << "a ticked row of item 12 stays apart; hidden rows are not shown, and a category the server does not "
+           "list comes before Other";
     ingredient* ticked = rowReading("200 g pork rib");
     ASSERT_NE(ticked, nullptr);
     EXPECT_TRUE(ticked->_crossOutTGL->isOn());
@@ -266,6 +268,7 @@ TEST_F(ShoppingListPanel, WithNoSignalEveryStoredRowShowsUnderItsOwnCategory)
         offline.seedShoppingRow(row(1, 12, 5, 1, "", "rib", "Meat"));
         offline.seedShoppingRow(row(2, -3, -1, 0, "", "charcoal", "Other"));
         offline.seedShoppingRow(row(3, 30, 5, 1, "", "onion", "Deli"));
+        offline.seedShoppingRow(row(4, 33, 5, 1, "", "salt", ""));
         offline.start();
         offline.step(3);
         // Opens the list twice; what each opening shows, headings marked "#".
@@ -283,8 +286,8 @@ TEST_F(ShoppingListPanel, WithNoSignalEveryStoredRowShowsUnderItsOwnCategory)
             return both;
         };
         EXPECT_EQ(twoOpenings(), (std::vector<std::string>{"# MEAT", "1 rib", "# DELI", "1 onion", "# OTHER",
-                                                           "charcoal", "# MEAT", "1 rib", "# DELI", "1 onion",
-                                                           "# OTHER", "charcoal"}))
+                                                           "charcoal", "1 salt", "# MEAT", "1 rib", "# DELI",
+                                                           "1 onion", "# OTHER", "charcoal", "1 salt"}))
             << c.what;
 
         // A typed item filed under "Other" is there at every later opening.
@@ -297,6 +300,55 @@ TEST_F(ShoppingListPanel, WithNoSignalEveryStoredRowShowsUnderItsOwnCategory)
         EXPECT_EQ(std::count(shown.begin(), shown.end(), "matches"), 2) << c.what;
         EXPECT_EQ(shown.back(), "matches") << c.what;
         EXPECT_EQ(offline.store().dynamicDB->selectAll<bz_shopping>()->back().category, "Other") << c.what;
+    }
+}
+
+TEST(ShoppingListCategories, OnceTheServersNamesAreKnownAFailedAnswerKeepsThem)
+{
+    struct Case {
+        const char* what;
+        std::function<void(platform::ScriptedRoute&)> answer;
+    };
+    const Case cases[] = {
+        {"no connection", [](platform::ScriptedRoute& r) { r.failConnection(); }},
+        {"an empty answer", [](platform::ScriptedRoute& r) { r.reply(""); }},
+        {"an empty list", [](platform::ScriptedRoute& r) { r.reply(R"({"categories":[]})"); }},
+        {"an unreadable answer", [](platform::ScriptedRoute& r) { r.reply("<html>offline</html>"); }},
+    };
+    // The server's order, then a category only the rows know, then "Other"
+    // holding both its own row and the rows stored without a category.
+    const std::vector<std::string> shown = {"# MEAT", "1 rib", "# VEG", "1 onion", "# DELI",   "1 ham",
+                                            "# OTHER", "1 salt", "charcoal", "1 foil"};
+    const std::vector<std::string> choice = {"Meat", "Veg", "Pantry", "Crème", "Deli", "Other"};
+    for (const Case& c : cases) {
+        AppHarness app;
+        app.backend().on("/getCategories.php").reply(categoriesAnswer);
+        app.markOnboardingSeen();
+        for (const bz_shopping& r : {row(1, 30, 5, 1, "", "onion", "Veg"), row(2, 31, 5, 1, "", "ham", "Deli"),
+                                     row(3, 32, 5, 1, "", "salt", ""), row(4, 12, 5, 1, "", "rib", "Meat"),
+                                     row(5, -6, -1, 0, "", "charcoal", "Other"), row(6, 33, 5, 1, "", "foil", " ")})
+            app.seedShoppingRow(r);
+        app.start();
+        app.step(3);
+        auto opening = [&app] {
+            app.manager().addShoppingPage();
+            app.step(2);
+            std::vector<std::string> lines;
+            for (categoryItem* block : dvPanelShopping::instance->_slcategoryies) {
+                lines.push_back("# " + block->_category->text());
+                for (ingredient* r : block->_ingredients)
+                    lines.push_back(r->_original);
+            }
+            return lines;
+        };
+        EXPECT_EQ(opening(), shown) << c.what << ", with the server's names";
+
+        c.answer(app.backend().on("/getCategories.php"));
+        EXPECT_EQ(opening(), shown) << c.what << ", after the first failed answer";
+        EXPECT_EQ(opening(), shown) << c.what << ", after the second";
+        EXPECT_EQ(app.manager()._categoriesIDs, (std::vector<int>{7, 8, 9, 10, -100})) << c.what;
+        EXPECT_EQ(dvPanelShopping::instance->_categoryList->options(), choice)
+            << c.what << ": a category no row uses can still be chosen";
     }
 }
 

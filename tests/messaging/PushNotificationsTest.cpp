@@ -379,9 +379,11 @@ TEST_F(PushNotifications, ALaterNotificationAsksBeforeOpeningItsRecipe)
     EXPECT_EQ(asked.title, hello);
     EXPECT_EQ(asked.message, "Try the ribs");
     EXPECT_EQ(asked.buttons, (std::vector<std::string>{"Go to Recipe", "Close"}));
+    const int shownPanel = app.shownPanel();
     answer("Close");
     app.step(10);
     EXPECT_TRUE(recipesAskedFor().empty());
+    EXPECT_EQ(app.shownPanel(), shownPanel) << "\"Close\" leaves the screen as it was";
 
     receive({message(3, "Try the ribs again", {{"recipe", "Sticky Pork Ribs"}})});
     answer("Go to Recipe");

@@ -59,6 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFlags{{"--screen", "1080x2400x3"}, "WIDTHxHEIGHT"},
                       BadFlags{{"--screen", "axb"}, "WIDTHxHEIGHT"},
                       BadFlags{{"--frame-time", "0"}, "--frame-time"}, BadFlags{{"--frame-time", "x"}, "--frame-time"},
+                      BadFlags{{"--frame-time", "1.5"}, "at most 1"},
                       BadFlags{{"--seconds", "-1"}, "--seconds"}, BadFlags{{"--bogus"}, "unknown argument --bogus"},
                       BadFlags{{"--frame-stats"}, "--frame-stats needs a value"},
                       BadFlags{{"--window", "--tour", "t"}, "--tour runs headless"}));

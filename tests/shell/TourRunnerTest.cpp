@@ -44,11 +44,19 @@ TEST_F(TourRunnerTest, DialogTakesTapsWhileOpenAndIsAnsweredByButtonText)
 {
     ASSERT_TRUE(tour("tap \"Open dialog\"\nexpect \"Hello\"\nexpect \"World\"\n").ok());
 
-    // The button under the dialog cannot be tapped while it is open.
-    platform::Status behind = tour("tap \"Open browser\"\n");
-    ASSERT_FALSE(behind.ok());
-    EXPECT_NE(behind.errorText().find("behind an open dialog"), std::string::npos) << behind.errorText();
-    EXPECT_FALSE(system.isBrowserOpen());
+    // The button under the dialog cannot be tapped while it is open, by its
+    // text or by its path.
+    const std::pair<const char*, const char*> behindCases[] = {
+        {"tap \"Open browser\"\n", "behind an open dialog"},
+        {"tap path Canvas/Browser\n", "a dialog or sheet is open over Canvas/Browser"},
+    };
+    for (const auto& [line, error] : behindCases) {
+        platform::Status behind = tour(line);
+        ASSERT_FALSE(behind.ok()) << line;
+        EXPECT_NE(behind.errorText().find(error), std::string::npos) << behind.errorText();
+        EXPECT_FALSE(system.isBrowserOpen()) << line;
+        EXPECT_TRUE(dialogs.hasPending()) << line;
+    }
 
     platform::Status wrong = tour("answer \"Cancel\"\n");
     ASSERT_FALSE(wrong.ok());

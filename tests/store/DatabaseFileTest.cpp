@@ -129,9 +129,9 @@ TEST_F(DatabaseFile, NoPreparedDatabaseLeavesTheStoreClosedWithALogLine)
     // Every user operation falls back as for an empty table.
     EXPECT_EQ(app.store().GetNumberUsers(), 0);
     EXPECT_EQ(app.store().GetUserEmail(), "UNKNOWN");
-    app.store().AddUser("u1", "Sam", "sam@example.org", "", "", 1, 1, "x");
+    EXPECT_FALSE(app.store().AddUser("u1", "Sam", "sam@example.org", "", "", 1, 1, "x"));
     app.store().UpdateVerifiedEmail();
-    EXPECT_EQ(app.historyIds(), std::vector<int>{1});
+    EXPECT_EQ(app.historyIds(), std::vector<int>{12}) << "a user whose row cannot be kept is not taken in";
 }
 
 TEST_F(DatabaseFile, DamagedPreferencesAreSetAsideAndTheStoreStartsEmpty)

@@ -134,8 +134,11 @@ TEST(PictureCodec, QualityIsHonouredAndChecked)
     auto high = jpegOf(picture, 95);
     EXPECT_LT(low.size(), high.size());
 
-    for (int quality : {0, -5, 101})
-        EXPECT_FALSE(PictureCodec::encodeJpeg(picture, quality).ok()) << quality;
+    for (int quality : {0, -5, 101, 1000}) {
+        auto refused = PictureCodec::encodeJpeg(picture, quality);
+        ASSERT_FALSE(refused.ok()) << quality;
+        EXPECT_NE(refused.errorText().find("1 to 100"), std::string::npos) << quality << ": " << refused.errorText();
+    }
     EXPECT_TRUE(PictureCodec::encodeJpeg(picture, 1).ok());
     EXPECT_TRUE(PictureCodec::encodeJpeg(picture, 100).ok());
 }

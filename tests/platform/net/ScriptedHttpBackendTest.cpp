@@ -347,6 +347,35 @@ TEST_F(ScriptedBackendTest, StoppedSequenceLeavesNothingPending)
     EXPECT_EQ(backend.requestsTo("/getUser.php").size(), 1u);
 }
 
+TEST_F(ScriptedBackendTest, WithoutSignalNoRequestGetsAnywhereUntilItIsBack)
+{
+    bool signal = true;
+    client.setSignalCheck([&signal] { return signal; });
+    backend.on("/getUser.php").reply("held").hold();
+    backend.on("/getCategories.php").reply("answered");
+    Arrival running, sentWithout, sentAfter;
+    send(HttpRequest::post(base + "/getUser.php"), running);
+    frames(2);
+    ASSERT_EQ(backend.heldCount("/getUser.php"), 1u);
+
+    signal = false;
+    send(HttpRequest::get(base + "/getCategories.php"), sentWithout);
+    frames(1);
+    for (const Arrival* arrival : {&running, &sentWithout}) {
+        ASSERT_TRUE(arrival->result.has_value());
+        EXPECT_EQ(arrival->result->kind, HttpResultKind::ConnectionError);
+    }
+    EXPECT_TRUE(backend.requestsTo("/getCategories.php").empty()) << "it never left the phone";
+    EXPECT_EQ(backend.activeCount(), 0u) << "the running one was let go";
+    EXPECT_EQ(client.transfersInFlight(), 0u);
+
+    signal = true;
+    send(HttpRequest::get(base + "/getCategories.php"), sentAfter);
+    frames(2);
+    ASSERT_TRUE(sentAfter.result.has_value());
+    EXPECT_EQ(sentAfter.result->text, "answered");
+}
+
 TEST(RecordedHttpRequestPath, IsTheAddressWithoutSchemeHostOrQuery)
 {
     struct Case {
