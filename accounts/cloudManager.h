@@ -122,6 +122,9 @@ public:
     // --- Deletion and password reset --------------------------------------------------------
     void DeleteUser();
     void DeleteUserAsync();
+    // A panel other than the sign-in one came up: a deletion that waited for
+    // the sign-in is dropped, so a later sign-in to that account is only that.
+    void signInPanelLeft() { m_deleteAfterSignIn.clear(); }
     void HandleDeleteResult(const platform::AuthResult& request);
     void ForgotPassword(std::string emailAddress, platform::ui::Button* btn);
 

@@ -313,6 +313,8 @@ dinevoPanel* dinevoManager::panel(int id) const
 
 void dinevoManager::showPanel(int id, bool show) const
 {
+    if (show && id != signIn && cloudManager::instance)
+        cloudManager::instance->signInPanelLeft();
     if (dinevoPanel* found = panel(id))
         found->setPosition(show);
 }

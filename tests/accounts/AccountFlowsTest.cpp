@@ -686,6 +686,32 @@ TEST_F(AccountFlows, DeletionWithASessionThatEndedOrASignInTooLongAgoGoesOnAfter
     }
 }
 
+TEST_F(AccountFlows, LeavingTheSignInPanelDropsTheDeletionItWaitedFor)
+{
+    accounts.addAccount(email, password, true);
+    app.backend().on("/getUser.php").reply(serverRecord(1, "202401021530"));
+    startApp();
+    signInThroughTheScreen();
+    accounts.failNext("deleteAccount", "RequiresRecentLogin");
+    screens().DeleteAccounts();
+    app.step(5);
+    ASSERT_EQ(app.shownPanel(), 13);
+
+    // The user thinks better of it and goes back, then signs in later on.
+    app.manager().back();
+    app.step(2);
+    ASSERT_NE(app.shownPanel(), 13);
+    app.manager().addSignIn();
+    app.step(2);
+    fillSignIn(email, password);
+    signInButton().click();
+    ASSERT_TRUE(app.stepUntil([this] { return dinevoManager::instance && app.shownPanel() == 1; }, 60));
+    app.step(10);
+    EXPECT_NE(accounts.account(email), nullptr);
+    EXPECT_TRUE(app.backend().requestsTo("/deleteUser.php").empty());
+    EXPECT_EQ(app.userRows().size(), 1u);
+}
+
 TEST_F(AccountFlows, SigningInToAnotherAccountAfterAStalledDeletionDeletesNothing)
 {
     accounts.addAccount(email, password, true);
