@@ -7,8 +7,9 @@ namespace server::accounts {
 namespace {
 
 // Old entries are dropped as they are looked at; every so many failures
-// the whole table is swept, so addresses that never come back go too.
-constexpr std::uint64_t failuresBetweenSweeps = 4096;
+// and waiting places the whole table is swept, so addresses that never
+// come back go too.
+constexpr std::uint64_t changesBetweenSweeps = 4096;
 
 } // namespace
 
@@ -75,7 +76,39 @@ SignInLimiter::Verdict SignInLimiter::check(const std::string& account, const st
     // itself: someone sharing the owner's address gets no endless tries.
     if (isTrusted(account, source, now) && failuresHere < m_limits.freeFailures)
         return Verdict::allowed;
-    return now - all->second.back() < delayAfter(failures) ? Verdict::slowedDown : Verdict::allowed;
+    const std::int64_t delay = delayAfter(failures);
+    // Both are asked, so every address slowed down has its wait running.
+    const bool waited = hasWaited(account, source, delay, now);
+    return waited || now - all->second.back() >= delay ? Verdict::allowed : Verdict::slowedDown;
+}
+
+bool SignInLimiter::hasWaited(const std::string& account, const std::string& source, std::int64_t delay,
+                              std::int64_t now)
+{
+    auto& waiting = m_waiting[account];
+    auto found = waiting.find(source);
+    if (found != waiting.end() && found->second > now - 2 * m_limits.longestDelay)
+        return now - found->second >= delay;
+    if (found != waiting.end()) {
+        found->second = now;
+        return false;
+    }
+    if (static_cast<int>(waiting.size()) >= m_limits.waitingPerAccount)
+        return false;
+    waiting.emplace(source, now);
+    if (++m_changesSinceSweep >= changesBetweenSweeps)
+        sweep(now);
+    return false;
+}
+
+void SignInLimiter::stopWaiting(const std::string& account, const std::string& source)
+{
+    auto waiting = m_waiting.find(account);
+    if (waiting == m_waiting.end())
+        return;
+    waiting->second.erase(source);
+    if (waiting->second.empty())
+        m_waiting.erase(waiting);
 }
 
 void SignInLimiter::recordFailure(const std::string& account, const std::string& source, std::int64_t now)
@@ -87,7 +120,9 @@ void SignInLimiter::recordFailure(const std::string& account, const std::string&
     auto& all = m_byAccount[account];
     dropBefore(all, now - m_limits.accountWindow);
     all.push_back(now);
-    if (++m_failuresSinceSweep >= failuresBetweenSweeps)
+    // A wrong password waits again from the start.
+    stopWaiting(account, source);
+    if (++m_changesSinceSweep >= changesBetweenSweeps)
         sweep(now);
 }
 
@@ -95,6 +130,7 @@ void SignInLimiter::recordSuccess(const std::string& account, const std::string&
 {
     std::lock_guard lock(m_mutex);
     m_bySource.erase(pairKey(account, source));
+    stopWaiting(account, source);
     auto& sources = m_trusted[account];
     sources[source] = now;
     while (static_cast<int>(sources.size()) > std::max(1, m_limits.trustedPerAccount)) {
@@ -111,11 +147,12 @@ void SignInLimiter::forget(const std::string& account)
     std::erase_if(m_bySource, [&](const auto& entry) { return entry.first.rfind(prefix, 0) == 0; });
     m_byAccount.erase(account);
     m_trusted.erase(account);
+    m_waiting.erase(account);
 }
 
 void SignInLimiter::sweep(std::int64_t now)
 {
-    m_failuresSinceSweep = 0;
+    m_changesSinceSweep = 0;
     // A table whose newest entry is old has nothing left to count.
     std::erase_if(m_bySource, [&](const auto& entry) {
         return entry.second.empty() || entry.second.back() <= now - pairWindow();
@@ -126,6 +163,9 @@ void SignInLimiter::sweep(std::int64_t now)
     for (auto& [account, sources] : m_trusted)
         std::erase_if(sources, [&](const auto& source) { return source.second <= now - m_limits.trustSeconds; });
     std::erase_if(m_trusted, [](const auto& entry) { return entry.second.empty(); });
+    for (auto& [account, sources] : m_waiting)
+        std::erase_if(sources, [&](const auto& source) { return source.second <= now - 2 * m_limits.longestDelay; });
+    std::erase_if(m_waiting, [](const auto& entry) { return entry.second.empty(); });
 }
 
 } // namespace server::accounts

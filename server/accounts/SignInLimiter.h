@@ -7,12 +7,17 @@
 //   account, without a password check, until the oldest failure leaves the
 //   window. Another address is not affected.
 // * per account, over every address: past `freeFailures` failures within
-//   `accountWindow` seconds, each further try must wait a delay that doubles
-//   with every failure (`firstDelay` up to `longestDelay`) after the latest
-//   one. Addresses the account has signed in from successfully within
-//   `trustSeconds` skip this wait (while they have fewer than
-//   `freeFailures` failures of their own in the window), so guessing spread
-//   over many addresses slows down without keeping the owner out.
+//   `accountWindow` seconds, the account is slowed down by a delay that
+//   doubles with every failure (`firstDelay` up to `longestDelay`). A try
+//   has its password checked once the delay has passed since the latest
+//   failure, or once the delay has passed since its own address first
+//   tried while slowed: that address waits its turn, and nobody else's
+//   tries take it. So a stranger guessing from ever new addresses gets one
+//   check per delay, while the owner on an address of their own gets in
+//   after at most the longest delay. A wrong password starts its address's
+//   wait again. Addresses the account has signed in from successfully
+//   within `trustSeconds` skip the wait (while they have fewer than
+//   `freeFailures` failures of their own in the window).
 //
 // Accounts are named by their address key, so an address without an
 // account is limited exactly like one with (nothing to learn from the
@@ -41,6 +46,10 @@ public:
         std::int64_t trustSeconds = 30 * 24 * 60 * 60;
         // Addresses trusted per account; the oldest is forgotten first.
         int trustedPerAccount = 8;
+        // Addresses waiting their turn per account; past it a newcomer
+        // gets no place until one leaves. A place is kept for twice the
+        // longest delay.
+        int waitingPerAccount = 4096;
     };
 
     enum class Verdict {
@@ -70,6 +79,10 @@ private:
     // How long a pair's failures are kept: both counts are read from them.
     std::int64_t pairWindow() const;
     bool isTrusted(const std::string& account, const std::string& source, std::int64_t now) const;
+    // Whether the address has waited the delay since it first tried while
+    // the account was slowed; gives it a place when it has none.
+    bool hasWaited(const std::string& account, const std::string& source, std::int64_t delay, std::int64_t now);
+    void stopWaiting(const std::string& account, const std::string& source);
     void sweep(std::int64_t now);
 
     Limits m_limits;
@@ -78,7 +91,9 @@ private:
     std::unordered_map<std::string, std::deque<std::int64_t>> m_byAccount;
     // account -> source -> last successful sign-in.
     std::unordered_map<std::string, std::map<std::string, std::int64_t>> m_trusted;
-    std::uint64_t m_failuresSinceSweep = 0;
+    // account -> source -> when it first tried while the account was slowed.
+    std::unordered_map<std::string, std::unordered_map<std::string, std::int64_t>> m_waiting;
+    std::uint64_t m_changesSinceSweep = 0;
 };
 
 } // namespace server::accounts

@@ -95,6 +95,39 @@ TEST(SignInLimits, GuessesSpreadOverManyAddressesAreSlowedDownForTheAccount)
     EXPECT_EQ(signIn(service, owner, password, addressNumber(23)).status, 200) << "after the wait, a try again";
 }
 
+TEST(SignInLimits, AStrangerGuessingFromEverNewAddressesStaysSlowedAndTheOwnerOnANewAddressGetsIn)
+{
+    DirectAccountService service;
+    service.signUp(owner, password, home);
+    const std::string phone = "198.51.100.200"; // the owner's, never used before
+
+    // One guess a second for 25 minutes, each from an address of its own;
+    // the owner tries on the phone after 5 minutes, and again every 30 s
+    // while refused.
+    int checked = 0;
+    std::int64_t ownerFirstTry = 0, ownerIn = 0;
+    for (int second = 1; second <= 1500; ++second) {
+        service.advanceClock(1);
+        const std::string code = signIn(service, owner, "guess-" + std::to_string(second),
+                                        "10." + std::to_string(second / 256) + "." + std::to_string(second % 256) + ".9")
+                                     .errorCode();
+        ASSERT_TRUE(code == "WrongPassword" || code == "TooManyRequests") << code;
+        checked += code == "WrongPassword";
+        if (ownerIn || second < 300 || (second - 300) % 30 != 0)
+            continue;
+        DirectAnswer tried = signIn(service, owner, password, phone);
+        if (!ownerFirstTry) {
+            ownerFirstTry = second;
+            EXPECT_EQ(tried.errorCode(), "TooManyRequests") << "a new address waits while the account is slowed";
+        }
+        if (tried.status == 200)
+            ownerIn = second;
+    }
+    EXPECT_LE(checked, 32) << "20 free guesses, then about one per doubling delay";
+    ASSERT_NE(ownerIn, 0) << "the owner was kept out for the whole attack";
+    EXPECT_LE(ownerIn - ownerFirstTry, 600 + 30) << "at most the longest delay after the first try";
+}
+
 TEST(SignInLimits, AnUnknownAddressTakesAPasswordCheckLikeAWrongPassword)
 {
     // With the one hashing turn taken, whatever needs a hash is busy, and

@@ -176,6 +176,42 @@ TEST(SignInLimiter, PastTheFreeFailuresEachTryWaitsADoublingDelayUnlessItsAddres
     EXPECT_EQ(limiter.check("a", "home", 1111), Verdict::slowedDown);
 }
 
+TEST(SignInLimiter, ASlowedAccountLetsEachAddressInAfterItsOwnWait)
+{
+    SignInLimiter::Limits limits;
+    limits.freeFailures = 3;
+    limits.firstDelay = 8;
+    limits.longestDelay = 8;
+    limits.waitingPerAccount = 2;
+    SignInLimiter limiter(limits);
+    using Verdict = SignInLimiter::Verdict;
+    // A stranger's failure every second up to `now` keeps the account
+    // slowed for newcomers.
+    std::int64_t guessed = -1;
+    auto at = [&](std::int64_t now) {
+        while (guessed < now) {
+            ++guessed;
+            limiter.recordFailure("a", "guess-" + std::to_string(guessed), guessed);
+        }
+        return now;
+    };
+    EXPECT_EQ(limiter.check("a", "phone", at(3)), Verdict::slowedDown);
+    EXPECT_EQ(limiter.check("a", "laptop", at(3)), Verdict::slowedDown);
+    EXPECT_EQ(limiter.check("a", "phone", at(10)), Verdict::slowedDown) << "tries while waiting do not start it again";
+    EXPECT_EQ(limiter.check("a", "phone", at(11)), Verdict::allowed) << "8 s after its first try";
+    EXPECT_EQ(limiter.check("a", "tablet", at(11)), Verdict::slowedDown) << "no place while two addresses wait";
+
+    limiter.recordFailure("a", "phone", at(11));
+    EXPECT_EQ(limiter.check("a", "phone", at(12)), Verdict::slowedDown) << "a wrong password waits again";
+    EXPECT_EQ(limiter.check("a", "phone", at(19)), Verdict::slowedDown);
+    EXPECT_EQ(limiter.check("a", "phone", at(20)), Verdict::allowed);
+
+    limiter.recordSuccess("a", "laptop", at(12));
+    EXPECT_EQ(limiter.check("a", "tablet", at(13)), Verdict::slowedDown) << "the laptop's place is free again";
+    EXPECT_EQ(limiter.check("a", "tablet", at(20)), Verdict::slowedDown) << "the place is from 13, not 11";
+    EXPECT_EQ(limiter.check("a", "tablet", at(21)), Verdict::allowed);
+}
+
 TEST(SourceAddress, CountsIpv6ByItsSlash64AndMappedIpv4AsIpv4)
 {
     struct Case {
