@@ -173,6 +173,7 @@ platform::Status RecipeServer::mountAccounts(const Settings& settings)
     accountSettings.publicUrl = m_publicUrl;
     accountSettings.listenHost = settings.options.host;
     accountSettings.developmentMode = settings.options.development;
+    accountSettings.signUp.perSource = settings.options.signUpsPerHour;
     // One stream, one writer: the account service's lines keep their place
     // among the request lines and are flushed with them at the stop.
     if (settings.log)

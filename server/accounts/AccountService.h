@@ -60,6 +60,7 @@ public:
         PasswordCost passwordCost = PasswordCost::interactive;
         HashingGate::Limits hashing;
         SignInLimiter::Limits signIn;
+        SignUpLimiter::Limits signUp;
         MailLimiter::Limits mail;
         AccountLifetimes lifetimes;
         // Seconds since the epoch; tests move it by hand. Called from many
@@ -111,6 +112,7 @@ private:
     PasswordHasher m_hasher;
     HashingGate m_gate;
     SignInLimiter m_limiter;
+    SignUpLimiter m_signUpLimiter;
     MailLimiter m_mailLimiter;
     AccountServiceParts m_parts;
     AccountOperations m_operations;

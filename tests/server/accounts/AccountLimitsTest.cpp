@@ -142,6 +142,41 @@ TEST(SignInLimits, AnUnknownAddressTakesAPasswordCheckLikeAWrongPassword)
     EXPECT_EQ(service.call("getUser", {{"idToken", tokens.idToken}}, home).status, 200);
 }
 
+// --- Sign-ups ---------------------------------------------------------------------------
+
+TEST(SignUpLimits, OneSourceAddressMakesOnlySoManyAccountsAnHour)
+{
+    DirectAccountService service([](AccountService::Settings& settings) { settings.signUp.perSource = 3; });
+    auto signUp = [&](int n, const std::string& source) {
+        return service.call("signUp", {{"email", "cook" + std::to_string(n) + "@example.org"}, {"password", password}},
+                            source);
+    };
+    for (int n = 1; n <= 3; ++n)
+        ASSERT_EQ(signUp(n, stranger).status, 200) << n;
+    EXPECT_EQ(signUp(1, stranger).errorCode(), "TooManyRequests") << "at the limit nothing else is told";
+
+    DirectAnswer fourth = signUp(4, stranger);
+    EXPECT_EQ(fourth.status, 429);
+    EXPECT_EQ(fourth.errorCode(), "TooManyRequests");
+    EXPECT_EQ(signUp(4, "2001:db8:5::1").status, 200) << "another address still may";
+    EXPECT_EQ(signIn(service, "cook4@example.org", password, stranger).status, 200);
+
+    service.advanceClock(3600);
+    EXPECT_EQ(signUp(5, stranger).status, 200) << "an hour later";
+}
+
+TEST(SignUpLimits, ASignUpThatMakesNoAccountGivesItsPlaceBack)
+{
+    DirectAccountService service([](AccountService::Settings& settings) { settings.signUp.perSource = 2; });
+    service.signUp(owner, password, home);
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_EQ(service.call("signUp", {{"email", owner}, {"password", password}}, stranger).errorCode(),
+                  "EmailAlreadyInUse");
+    for (const char* email : {"a@example.org", "b@example.org"})
+        EXPECT_EQ(service.call("signUp", {{"email", email}, {"password", password}}, stranger).status, 200) << email;
+    EXPECT_EQ(service.call("signUp", {{"email", "c@example.org"}, {"password", password}}, stranger).status, 429);
+}
+
 // --- Mails ---------------------------------------------------------------------------
 
 class MailLimits : public ::testing::Test {
@@ -154,7 +189,7 @@ protected:
     DirectAccountService service;
 };
 
-TEST_F(MailLimits, TheSixthResetMailInAnHourWritesNothingAndAnswersAsSuccess)
+TEST_F(MailLimits, TheSixthResetMailInAnHourWritesNothingAndIsRefused)
 {
     service.signUp(owner, password, home);
     for (int n = 1; n <= 5; ++n)
@@ -162,8 +197,8 @@ TEST_F(MailLimits, TheSixthResetMailInAnHourWritesNothingAndAnswersAsSuccess)
     ASSERT_EQ(service.outboxFiles().size(), 5u);
 
     DirectAnswer sixth = askForReset(owner, stranger);
-    EXPECT_EQ(sixth.status, 200);
-    EXPECT_EQ(sixth.json, askForReset(owner).json) << "the same answer as a mail that went";
+    EXPECT_EQ(sixth.status, 429);
+    EXPECT_EQ(sixth.errorCode(), "TooManyRequests");
     EXPECT_EQ(service.outboxFiles().size(), 5u);
 
     // Over the limit an address without an account answers the same.
@@ -179,8 +214,11 @@ TEST_F(MailLimits, TheSixthResetMailInAnHourWritesNothingAndAnswersAsSuccess)
 TEST_F(MailLimits, VerificationMailsHaveTheirOwnLimit)
 {
     auto tokens = service.signUp(owner, password, home);
-    for (int n = 1; n <= 7; ++n)
-        EXPECT_EQ(service.call("sendVerification", {{"idToken", tokens.idToken}}, home).status, 200) << n;
+    for (int n = 1; n <= 7; ++n) {
+        DirectAnswer sent = service.call("sendVerification", {{"idToken", tokens.idToken}}, home);
+        EXPECT_EQ(sent.status, n <= 5 ? 200 : 429) << n;
+        EXPECT_EQ(sent.errorCode(), n <= 5 ? "" : "TooManyRequests") << n;
+    }
     auto files = service.outboxFiles();
     EXPECT_EQ(files.size(), 5u);
     EXPECT_EQ(askForReset(owner).status, 200);
@@ -190,9 +228,9 @@ TEST_F(MailLimits, VerificationMailsHaveTheirOwnLimit)
 TEST_F(MailLimits, OneSourceAddressCanAskForOnlySoManyMailsToAnyAddresses)
 {
     for (int n = 1; n <= 21; ++n)
-        service.signUp("cook" + std::to_string(n) + "@example.org", password, home);
+        service.signUp("cook" + std::to_string(n) + "@example.org", password, addressNumber(n));
     for (int n = 1; n <= 21; ++n)
-        EXPECT_EQ(askForReset("cook" + std::to_string(n) + "@example.org", stranger).status, 200) << n;
+        EXPECT_EQ(askForReset("cook" + std::to_string(n) + "@example.org", stranger).status, n <= 20 ? 200 : 429) << n;
     EXPECT_EQ(service.outboxFiles().size(), 20u);
     EXPECT_EQ(askForReset("cook21@example.org", home).status, 200);
     EXPECT_EQ(service.outboxFiles().size(), 21u) << "another source address still may";
