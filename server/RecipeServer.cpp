@@ -6,6 +6,7 @@
 #include "server/ServerSchema.h"
 #include "server/accounts/AccountHttp.h"
 #include "server/accounts/AccountService.h"
+#include "server/accounts/ListenAddress.h"
 #include "server/api/CatalogueWatcher.h"
 #include "server/http/HttpServer.h"
 #include "server/http/WorkerPool.h"
@@ -70,6 +71,14 @@ platform::Result<std::pair<ApiKey, ApiKey>> keysOf(const ServerOptions& options)
 
 platform::Result<std::unique_ptr<RecipeServer>> RecipeServer::start(Settings settings)
 {
+    // Resolved once, checked, and then bound as resolved: development mode
+    // is refused before anything listens, on the address itself.
+    auto address = accounts::ListenAddress::resolve(settings.options.host);
+    if (!address)
+        return failure("cannot listen on " + settings.options.host, address.error());
+    if (settings.options.development && !accounts::ListenAddress::isLoopback(*address))
+        return platform::makeError("--development shows every mailed link, so it is only for loopback, not for " +
+                                   settings.options.host + " (" + *address + ")");
     const ServerOptions& options = settings.options;
     // A client that hangs up mid-answer must never end the process.
     std::signal(SIGPIPE, SIG_IGN);
@@ -79,6 +88,7 @@ platform::Result<std::unique_ptr<RecipeServer>> RecipeServer::start(Settings set
     if (!keys)
         return keys.error();
     auto server = std::make_unique<RecipeServer>(Token{});
+    server->m_address = std::move(*address);
     if (auto prepared = server->prepareStorage(settings); !prepared)
         return prepared.error();
     if (auto listening = server->listen(settings); !listening)
@@ -129,7 +139,7 @@ platform::Status RecipeServer::listen(const Settings& settings)
 {
     const ServerOptions& options = settings.options;
     http::HttpServer::Settings http;
-    http.host = options.host;
+    http.host = m_address;
     http.port = options.port;
     http.ioThreads = options.ioThreads;
     http.limits = options.limits;
@@ -171,7 +181,7 @@ platform::Status RecipeServer::mountAccounts(const Settings& settings)
     accounts::AccountService::Settings accountSettings;
     accountSettings.dataFolder = settings.options.dataFolder;
     accountSettings.publicUrl = m_publicUrl;
-    accountSettings.listenHost = settings.options.host;
+    accountSettings.listenHost = m_address;
     accountSettings.developmentMode = settings.options.development;
     accountSettings.signUp.perSource = settings.options.signUpsPerHour;
     // One stream, one writer: the account service's lines keep their place

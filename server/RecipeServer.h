@@ -4,7 +4,8 @@
 // in-process on port 0 with a temporary data folder; the brazzly-server
 // executable starts one from the command line and stops it on a signal.
 //
-// Start-up order: make the data folder (0700), read or make the API key and
+// Start-up order: resolve the host (development mode only on loopback),
+// make the data folder (0700), read or make the API key and
 // the push sender key, load the catalogue into a new database at first
 // start, make missing pictures, bind, make the catalogue's kept answers
 // and the search index, mount the services, then serve. Any failure
@@ -117,6 +118,8 @@ private:
     std::unique_ptr<http::HttpServer> m_http;
     std::unique_ptr<CatalogueWatcher> m_watcher;
     std::string m_accountPrefix;
+    // The numeric address the host resolved to: checked, then bound.
+    std::string m_address;
     int m_port = 0;
     std::string m_publicUrl;
     bool m_stopped = false;

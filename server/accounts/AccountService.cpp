@@ -3,6 +3,7 @@
 #include "platform/files/Files.h"
 #include "server/accounts/AccountAnswers.h"
 #include "server/accounts/AccountPages.h"
+#include "server/accounts/ListenAddress.h"
 #include "server/accounts/SourceAddress.h"
 
 #include <nlohmann/json.hpp>
@@ -53,7 +54,7 @@ void AccountService::logToStandardError(const std::string& line)
 
 bool AccountService::isLoopbackHost(std::string_view host)
 {
-    return host == "localhost" || host == "::1" || host == "[::1]" || host.rfind("127.", 0) == 0;
+    return ListenAddress::isLoopback(std::string(host));
 }
 
 platform::Result<std::unique_ptr<AccountService>> AccountService::open(Settings settings)

@@ -51,7 +51,8 @@ public:
         // Path prefix of every route: "/" and then letters, digits, "_",
         // "-" or "/", not ending in "/".
         std::string prefix = "/auth";
-        // The address the server listens on.
+        // The address the server listens on (best the one it bound:
+        // ListenAddress::resolve).
         std::string listenHost = "127.0.0.1";
         // Development mode serves the outbox page, which shows every
         // mailed link to whoever can reach it: only when asked for, and
@@ -89,6 +90,7 @@ public:
     // The password-hashing gate, for tests and monitoring.
     HashingGate& hashingGate() { return m_gate; }
 
+    // Whether every address the host resolves to is loopback.
     static bool isLoopbackHost(std::string_view host);
     static std::int64_t unixSeconds();
     static void logToStandardError(const std::string& line);
