@@ -129,6 +129,9 @@ platform::Status RecipeServer::prepareStorage(const Settings& settings)
     auto pictures = m_catalogue->pictures();
     if (!pictures)
         return failure("cannot read the picture list", pictures.error());
+    // A kill while pictures were written leaves their temporary files.
+    if (auto removed = PictureMaker::removeLeftovers(*m_media); !removed)
+        return failure("cannot tidy the pictures", removed.error());
     if (auto made = PictureMaker::makeMissing(*m_media, *pictures); !made)
         return failure("cannot make the pictures", made.error());
     m_log = std::make_unique<RequestLog>(settings.log);
