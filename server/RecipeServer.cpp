@@ -6,6 +6,7 @@
 #include "server/ServerSchema.h"
 #include "server/accounts/AccountHttp.h"
 #include "server/accounts/AccountService.h"
+#include "server/accounts/DataFolderCheck.h"
 #include "server/accounts/ListenAddress.h"
 #include "server/api/CatalogueWatcher.h"
 #include "server/http/HttpServer.h"
@@ -176,6 +177,9 @@ platform::Status RecipeServer::mountServices(const Settings& settings, ApiKey ke
     push.mostDevices = options.mostDevices;
     m_push = std::make_unique<push::PushService>(std::move(push));
     m_push->mount(*m_router);
+    m_folderCheck = std::make_unique<accounts::DataFolderCheck>(options.dataFolder, options.leastFreeSpace);
+    m_router->add(HttpMethod::get, "/health", KeyCheck::none, RunsOn::storage,
+                  [this](const FormFields&) { return health(); });
     return {};
 }
 
@@ -187,6 +191,7 @@ platform::Status RecipeServer::mountAccounts(const Settings& settings)
     accountSettings.listenHost = m_address;
     accountSettings.developmentMode = settings.options.development;
     accountSettings.signUp.perSource = settings.options.signUpsPerHour;
+    accountSettings.leastFreeBytes = settings.options.leastFreeSpace;
     // One stream, one writer: the account service's lines keep their place
     // among the request lines and are flushed with them at the stop.
     if (settings.log)
@@ -231,6 +236,22 @@ void RecipeServer::checkCatalogue()
     auto pictures = m_catalogue->pictures();
     if (pictures)
         (void)PictureMaker::makeMissing(*m_media, *pictures);
+}
+
+HttpReply RecipeServer::health() const
+{
+    bool database = false;
+    if (auto lease = m_pool->lease())
+        database = ServerSchema::isReady(lease->store()).ok();
+    // Every write (users, surveys, counts, accounts) goes to the data folder.
+    const accounts::DataFolderCheck::Findings folder = m_folderCheck->check();
+    const bool ok = database && folder.ok();
+    if (!ok)
+        std::fprintf(stderr, "brazzly-server: health check: %s\n",
+                     database ? ("writes may fail: " + folder.problem).c_str() : "the database does not answer");
+    HttpReply reply = HttpReply::json(folder.json(database));
+    reply.status = ok ? 200 : 503;
+    return reply;
 }
 
 bool RecipeServer::isAccountRequest(const http::HttpRequest& request) const

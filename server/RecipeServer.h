@@ -32,6 +32,7 @@
 
 namespace server::accounts {
 class AccountService;
+class DataFolderCheck;
 }
 
 namespace server::push {
@@ -102,6 +103,7 @@ private:
     void serveRequest(const http::HttpExchange& exchange) const;
     bool isAccountRequest(const http::HttpRequest& request) const;
     void checkCatalogue();
+    HttpReply health() const;
 
     std::unique_ptr<ConnectionPool> m_pool;
     std::unique_ptr<CatalogueStore> m_catalogue;
@@ -117,6 +119,7 @@ private:
     std::unique_ptr<push::PushService> m_push;
     std::unique_ptr<http::HttpServer> m_http;
     std::unique_ptr<CatalogueWatcher> m_watcher;
+    std::unique_ptr<accounts::DataFolderCheck> m_folderCheck;
     std::string m_accountPrefix;
     // The numeric address the host resolved to: checked, then bound.
     std::string m_address;

@@ -105,7 +105,8 @@ AccountService::AccountService(Token, Settings settings, std::unique_ptr<Account
               m_settings.prefix,
               withoutTrailingSlash(m_settings.publicUrl) + m_settings.prefix},
       m_operations(m_parts),
-      m_pages(m_parts)
+      m_pages(m_parts),
+      m_folderCheck(m_settings.dataFolder, m_settings.leastFreeBytes)
 {
     m_jsonRoutes = {
         {"/signUp", &AccountOperations::signUp},
@@ -186,11 +187,14 @@ AccountReply AccountService::runJson(const AccountRequest& request, JsonOperatio
 AccountReply AccountService::health()
 {
     // A lookup that finds nothing still proves the database answers.
-    if (auto probe = m_store->accountById(0); !probe) {
+    auto probe = m_store->accountById(0);
+    if (!probe)
         m_settings.log("accounts: health check: storage error: " + probe.errorText());
-        return AccountReply::json(503, R"({"status":"unavailable"})");
-    }
-    return AccountReply::json(200, R"({"status":"ok"})");
+    // Writes (sign-ups, sessions, mails) go to the data folder.
+    const DataFolderCheck::Findings folder = m_folderCheck.check();
+    if (!folder.ok())
+        m_settings.log("accounts: health check: writes may fail: " + folder.problem);
+    return AccountReply::json(probe && folder.ok() ? 200 : 503, folder.json(probe.ok()));
 }
 
 AccountReply AccountService::outboxPage()

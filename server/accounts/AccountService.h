@@ -24,6 +24,7 @@
 #include "server/accounts/AccountReply.h"
 #include "server/accounts/AccountRequest.h"
 #include "server/accounts/AccountServiceParts.h"
+#include "server/accounts/DataFolderCheck.h"
 #include "server/accounts/HashingGate.h"
 #include "server/accounts/LinkPages.h"
 #include "server/accounts/PasswordHasher.h"
@@ -63,6 +64,9 @@ public:
         SignInLimiter::Limits signIn;
         SignUpLimiter::Limits signUp;
         MailLimiter::Limits mail;
+        // /health answers 503 when the data folder's file system has less
+        // free than this (or takes no write at all).
+        std::uint64_t leastFreeBytes = 16 * 1024 * 1024;
         AccountLifetimes lifetimes;
         // Seconds since the epoch; tests move it by hand. Called from many
         // threads.
@@ -119,6 +123,7 @@ private:
     AccountServiceParts m_parts;
     AccountOperations m_operations;
     LinkPages m_pages;
+    DataFolderCheck m_folderCheck;
     std::map<std::string, JsonOperation, std::less<>> m_jsonRoutes;
 };
 
