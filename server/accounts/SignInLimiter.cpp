@@ -76,39 +76,52 @@ SignInLimiter::Verdict SignInLimiter::check(const std::string& account, const st
     // itself: someone sharing the owner's address gets no endless tries.
     if (isTrusted(account, source, now) && failuresHere < m_limits.freeFailures)
         return Verdict::allowed;
-    const std::int64_t delay = delayAfter(failures);
-    // Both are asked, so every address slowed down has its wait running.
-    const bool waited = hasWaited(account, source, delay, now);
-    return waited || now - all->second.back() >= delay ? Verdict::allowed : Verdict::slowedDown;
+    if (hasWaited(account, source, now))
+        return Verdict::allowed;
+    return now - all->second.back() >= delayAfter(failures) ? Verdict::allowed : Verdict::slowedDown;
 }
 
-bool SignInLimiter::hasWaited(const std::string& account, const std::string& source, std::int64_t delay,
-                              std::int64_t now)
+bool SignInLimiter::isExpired(const Place& place, std::int64_t now) const
 {
-    auto& waiting = m_waiting[account];
-    auto found = waiting.find(source);
-    if (found != waiting.end() && found->second > now - 2 * m_limits.longestDelay)
-        return now - found->second >= delay;
-    if (found != waiting.end()) {
-        found->second = now;
+    return place.since <= now - 2 * m_limits.longestDelay;
+}
+
+bool SignInLimiter::hasWaited(const std::string& account, const std::string& source, std::int64_t now)
+{
+    WaitingRoom& room = m_waiting[account];
+    dropBefore(room.failures, now - m_limits.accountWindow);
+    auto found = room.places.find(source);
+    if (found == room.places.end()) {
+        if (static_cast<int>(room.places.size()) >= m_limits.waitingPerAccount)
+            return false;
+        room.places.emplace(source, Place{now, false});
+        if (++m_changesSinceSweep >= changesBetweenSweeps)
+            sweep(now);
         return false;
     }
-    if (static_cast<int>(waiting.size()) >= m_limits.waitingPerAccount)
+    Place& place = found->second;
+    if (isExpired(place, now)) {
+        place = Place{now, false};
         return false;
-    waiting.emplace(source, now);
-    if (++m_changesSinceSweep >= changesBetweenSweeps)
-        sweep(now);
-    return false;
+    }
+    const int roomFailures = static_cast<int>(room.failures.size());
+    if (now - place.since < delayAfter(m_limits.freeFailures + roomFailures))
+        return false;
+    place.admitted = true;
+    return true;
 }
 
-void SignInLimiter::stopWaiting(const std::string& account, const std::string& source)
+bool SignInLimiter::leave(const std::string& account, const std::string& source)
 {
-    auto waiting = m_waiting.find(account);
-    if (waiting == m_waiting.end())
-        return;
-    waiting->second.erase(source);
-    if (waiting->second.empty())
-        m_waiting.erase(waiting);
+    auto room = m_waiting.find(account);
+    if (room == m_waiting.end())
+        return false;
+    auto place = room->second.places.find(source);
+    if (place == room->second.places.end())
+        return false;
+    const bool admitted = place->second.admitted;
+    room->second.places.erase(place);
+    return admitted;
 }
 
 void SignInLimiter::recordFailure(const std::string& account, const std::string& source, std::int64_t now)
@@ -120,8 +133,10 @@ void SignInLimiter::recordFailure(const std::string& account, const std::string&
     auto& all = m_byAccount[account];
     dropBefore(all, now - m_limits.accountWindow);
     all.push_back(now);
-    // A wrong password waits again from the start.
-    stopWaiting(account, source);
+    // A wrong password waits again from the start, and after a wait it
+    // makes every address's wait longer.
+    if (leave(account, source))
+        m_waiting[account].failures.push_back(now);
     if (++m_changesSinceSweep >= changesBetweenSweeps)
         sweep(now);
 }
@@ -130,7 +145,7 @@ void SignInLimiter::recordSuccess(const std::string& account, const std::string&
 {
     std::lock_guard lock(m_mutex);
     m_bySource.erase(pairKey(account, source));
-    stopWaiting(account, source);
+    leave(account, source);
     auto& sources = m_trusted[account];
     sources[source] = now;
     while (static_cast<int>(sources.size()) > std::max(1, m_limits.trustedPerAccount)) {
@@ -163,9 +178,11 @@ void SignInLimiter::sweep(std::int64_t now)
     for (auto& [account, sources] : m_trusted)
         std::erase_if(sources, [&](const auto& source) { return source.second <= now - m_limits.trustSeconds; });
     std::erase_if(m_trusted, [](const auto& entry) { return entry.second.empty(); });
-    for (auto& [account, sources] : m_waiting)
-        std::erase_if(sources, [&](const auto& source) { return source.second <= now - 2 * m_limits.longestDelay; });
-    std::erase_if(m_waiting, [](const auto& entry) { return entry.second.empty(); });
+    for (auto& [account, room] : m_waiting) {
+        std::erase_if(room.places, [&](const auto& place) { return isExpired(place.second, now); });
+        dropBefore(room.failures, now - m_limits.accountWindow);
+    }
+    std::erase_if(m_waiting, [](const auto& entry) { return entry.second.places.empty() && entry.second.failures.empty(); });
 }
 
 } // namespace server::accounts

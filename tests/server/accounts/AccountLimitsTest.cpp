@@ -102,7 +102,7 @@ TEST(SignInLimits, AStrangerGuessingFromEverNewAddressesStaysSlowedAndTheOwnerOn
     const std::string phone = "198.51.100.200"; // the owner's, never used before
 
     // One guess a second for 25 minutes, each from an address of its own;
-    // the owner tries on the phone after 5 minutes, and again every 30 s
+    // the owner tries on the phone after 5 minutes, and again 30 s later
     // while refused.
     int checked = 0;
     std::int64_t ownerFirstTry = 0, ownerIn = 0;
@@ -125,7 +125,7 @@ TEST(SignInLimits, AStrangerGuessingFromEverNewAddressesStaysSlowedAndTheOwnerOn
     }
     EXPECT_LE(checked, 32) << "20 free guesses, then about one per doubling delay";
     ASSERT_NE(ownerIn, 0) << "the owner was kept out for the whole attack";
-    EXPECT_LE(ownerIn - ownerFirstTry, 600 + 30) << "at most the longest delay after the first try";
+    EXPECT_EQ(ownerIn - ownerFirstTry, 30) << "the next try, after the first wait of 2 s";
 }
 
 TEST(SignInLimits, AnUnknownAddressTakesAPasswordCheckLikeAWrongPassword)

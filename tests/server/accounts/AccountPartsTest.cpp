@@ -180,13 +180,13 @@ TEST(SignInLimiter, ASlowedAccountLetsEachAddressInAfterItsOwnWait)
 {
     SignInLimiter::Limits limits;
     limits.freeFailures = 3;
-    limits.firstDelay = 8;
+    limits.firstDelay = 2;
     limits.longestDelay = 8;
     limits.waitingPerAccount = 2;
     SignInLimiter limiter(limits);
     using Verdict = SignInLimiter::Verdict;
-    // A stranger's failure every second up to `now` keeps the account
-    // slowed for newcomers.
+    // A stranger's failure every second up to `now`, each from a new
+    // address, keeps the account slowed.
     std::int64_t guessed = -1;
     auto at = [&](std::int64_t now) {
         while (guessed < now) {
@@ -197,19 +197,23 @@ TEST(SignInLimiter, ASlowedAccountLetsEachAddressInAfterItsOwnWait)
     };
     EXPECT_EQ(limiter.check("a", "phone", at(3)), Verdict::slowedDown);
     EXPECT_EQ(limiter.check("a", "laptop", at(3)), Verdict::slowedDown);
-    EXPECT_EQ(limiter.check("a", "phone", at(10)), Verdict::slowedDown) << "tries while waiting do not start it again";
-    EXPECT_EQ(limiter.check("a", "phone", at(11)), Verdict::allowed) << "8 s after its first try";
-    EXPECT_EQ(limiter.check("a", "tablet", at(11)), Verdict::slowedDown) << "no place while two addresses wait";
+    EXPECT_EQ(limiter.check("a", "phone", at(4)), Verdict::slowedDown) << "tries while waiting do not start it again";
+    EXPECT_EQ(limiter.check("a", "phone", at(5)), Verdict::allowed) << "2 s after its first try";
+    EXPECT_EQ(limiter.check("a", "tablet", at(5)), Verdict::slowedDown) << "no place while two addresses wait";
 
-    limiter.recordFailure("a", "phone", at(11));
-    EXPECT_EQ(limiter.check("a", "phone", at(12)), Verdict::slowedDown) << "a wrong password waits again";
-    EXPECT_EQ(limiter.check("a", "phone", at(19)), Verdict::slowedDown);
-    EXPECT_EQ(limiter.check("a", "phone", at(20)), Verdict::allowed);
+    // A wrong password after the wait: that address waits again, and every
+    // wait is twice as long.
+    limiter.recordFailure("a", "phone", at(5));
+    EXPECT_EQ(limiter.check("a", "phone", at(6)), Verdict::slowedDown);
+    EXPECT_EQ(limiter.check("a", "phone", at(9)), Verdict::slowedDown);
+    EXPECT_EQ(limiter.check("a", "phone", at(10)), Verdict::allowed);
+    EXPECT_EQ(limiter.check("a", "laptop", at(6)), Verdict::slowedDown);
+    EXPECT_EQ(limiter.check("a", "laptop", at(7)), Verdict::allowed);
 
-    limiter.recordSuccess("a", "laptop", at(12));
-    EXPECT_EQ(limiter.check("a", "tablet", at(13)), Verdict::slowedDown) << "the laptop's place is free again";
-    EXPECT_EQ(limiter.check("a", "tablet", at(20)), Verdict::slowedDown) << "the place is from 13, not 11";
-    EXPECT_EQ(limiter.check("a", "tablet", at(21)), Verdict::allowed);
+    limiter.recordSuccess("a", "laptop", at(7));
+    EXPECT_EQ(limiter.check("a", "tablet", at(8)), Verdict::slowedDown) << "the laptop's place is free again";
+    EXPECT_EQ(limiter.check("a", "tablet", at(11)), Verdict::slowedDown) << "the place is from 8, not 5";
+    EXPECT_EQ(limiter.check("a", "tablet", at(12)), Verdict::allowed);
 }
 
 TEST(SourceAddress, CountsIpv6ByItsSlash64AndMappedIpv4AsIpv4)
