@@ -6,6 +6,8 @@
 #include "server/ServerSchema.h"
 #include "server/accounts/AccountHttp.h"
 #include "server/accounts/AccountService.h"
+#include "server/accounts/DataFolderCheck.h"
+#include "server/accounts/ListenAddress.h"
 #include "server/api/CatalogueWatcher.h"
 #include "server/http/HttpServer.h"
 #include "server/http/WorkerPool.h"
@@ -70,6 +72,14 @@ platform::Result<std::pair<ApiKey, ApiKey>> keysOf(const ServerOptions& options)
 
 platform::Result<std::unique_ptr<RecipeServer>> RecipeServer::start(Settings settings)
 {
+    // Resolved once, checked, and then bound as resolved: development mode
+    // is refused before anything listens, on the address itself.
+    auto address = accounts::ListenAddress::resolve(settings.options.host);
+    if (!address)
+        return failure("cannot listen on " + settings.options.host, address.error());
+    if (settings.options.development && !accounts::ListenAddress::isLoopback(*address))
+        return platform::makeError("--development shows every mailed link, so it is only for loopback, not for " +
+                                   settings.options.host + " (" + *address + ")");
     const ServerOptions& options = settings.options;
     // A client that hangs up mid-answer must never end the process.
     std::signal(SIGPIPE, SIG_IGN);
@@ -79,6 +89,7 @@ platform::Result<std::unique_ptr<RecipeServer>> RecipeServer::start(Settings set
     if (!keys)
         return keys.error();
     auto server = std::make_unique<RecipeServer>(Token{});
+    server->m_address = std::move(*address);
     if (auto prepared = server->prepareStorage(settings); !prepared)
         return prepared.error();
     if (auto listening = server->listen(settings); !listening)
@@ -119,6 +130,9 @@ platform::Status RecipeServer::prepareStorage(const Settings& settings)
     auto pictures = m_catalogue->pictures();
     if (!pictures)
         return failure("cannot read the picture list", pictures.error());
+    // A kill while pictures were written leaves their temporary files.
+    if (auto removed = PictureMaker::removeLeftovers(*m_media); !removed)
+        return failure("cannot tidy the pictures", removed.error());
     if (auto made = PictureMaker::makeMissing(*m_media, *pictures); !made)
         return failure("cannot make the pictures", made.error());
     m_log = std::make_unique<RequestLog>(settings.log);
@@ -129,7 +143,7 @@ platform::Status RecipeServer::listen(const Settings& settings)
 {
     const ServerOptions& options = settings.options;
     http::HttpServer::Settings http;
-    http.host = options.host;
+    http.host = m_address;
     http.port = options.port;
     http.ioThreads = options.ioThreads;
     http.limits = options.limits;
@@ -163,6 +177,9 @@ platform::Status RecipeServer::mountServices(const Settings& settings, ApiKey ke
     push.mostDevices = options.mostDevices;
     m_push = std::make_unique<push::PushService>(std::move(push));
     m_push->mount(*m_router);
+    m_folderCheck = std::make_unique<accounts::DataFolderCheck>(options.dataFolder, options.leastFreeSpace);
+    m_router->add(HttpMethod::get, "/health", KeyCheck::none, RunsOn::storage,
+                  [this](const FormFields&) { return health(); });
     return {};
 }
 
@@ -171,8 +188,10 @@ platform::Status RecipeServer::mountAccounts(const Settings& settings)
     accounts::AccountService::Settings accountSettings;
     accountSettings.dataFolder = settings.options.dataFolder;
     accountSettings.publicUrl = m_publicUrl;
-    accountSettings.listenHost = settings.options.host;
+    accountSettings.listenHost = m_address;
     accountSettings.developmentMode = settings.options.development;
+    accountSettings.signUp.perSource = settings.options.signUpsPerHour;
+    accountSettings.leastFreeBytes = settings.options.leastFreeSpace;
     // One stream, one writer: the account service's lines keep their place
     // among the request lines and are flushed with them at the stop.
     if (settings.log)
@@ -217,6 +236,22 @@ void RecipeServer::checkCatalogue()
     auto pictures = m_catalogue->pictures();
     if (pictures)
         (void)PictureMaker::makeMissing(*m_media, *pictures);
+}
+
+HttpReply RecipeServer::health() const
+{
+    bool database = false;
+    if (auto lease = m_pool->lease())
+        database = ServerSchema::isReady(lease->store()).ok();
+    // Every write (users, surveys, counts, accounts) goes to the data folder.
+    const accounts::DataFolderCheck::Findings folder = m_folderCheck->check();
+    const bool ok = database && folder.ok();
+    if (!ok)
+        std::fprintf(stderr, "brazzly-server: health check: %s\n",
+                     database ? ("writes may fail: " + folder.problem).c_str() : "the database does not answer");
+    HttpReply reply = HttpReply::json(folder.json(database));
+    reply.status = ok ? 200 : 503;
+    return reply;
 }
 
 bool RecipeServer::isAccountRequest(const http::HttpRequest& request) const

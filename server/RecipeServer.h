@@ -4,7 +4,8 @@
 // in-process on port 0 with a temporary data folder; the brazzly-server
 // executable starts one from the command line and stops it on a signal.
 //
-// Start-up order: make the data folder (0700), read or make the API key and
+// Start-up order: resolve the host (development mode only on loopback),
+// make the data folder (0700), read or make the API key and
 // the push sender key, load the catalogue into a new database at first
 // start, make missing pictures, bind, make the catalogue's kept answers
 // and the search index, mount the services, then serve. Any failure
@@ -31,6 +32,7 @@
 
 namespace server::accounts {
 class AccountService;
+class DataFolderCheck;
 }
 
 namespace server::push {
@@ -101,6 +103,7 @@ private:
     void serveRequest(const http::HttpExchange& exchange) const;
     bool isAccountRequest(const http::HttpRequest& request) const;
     void checkCatalogue();
+    HttpReply health() const;
 
     std::unique_ptr<ConnectionPool> m_pool;
     std::unique_ptr<CatalogueStore> m_catalogue;
@@ -116,7 +119,10 @@ private:
     std::unique_ptr<push::PushService> m_push;
     std::unique_ptr<http::HttpServer> m_http;
     std::unique_ptr<CatalogueWatcher> m_watcher;
+    std::unique_ptr<accounts::DataFolderCheck> m_folderCheck;
     std::string m_accountPrefix;
+    // The numeric address the host resolved to: checked, then bound.
+    std::string m_address;
     int m_port = 0;
     std::string m_publicUrl;
     bool m_stopped = false;

@@ -90,6 +90,9 @@ const std::vector<NumberFlag>& numberFlags()
          [](O& o, double, std::uint64_t n) { o.deviceIdleDays = static_cast<int>(std::min<std::uint64_t>(n, 3650)); }},
         {"--registrations-per-hour", K::count, [](O& o, double, std::uint64_t n) { o.registrationsPerHour = n; }},
         {"--most-devices", K::count, [](O& o, double, std::uint64_t n) { o.mostDevices = n; }},
+        {"--sign-ups-per-hour", K::count,
+         [](O& o, double, std::uint64_t n) { o.signUpsPerHour = static_cast<int>(std::min<std::uint64_t>(n, 1'000'000'000)); }},
+        {"--least-free-space", K::count, [](O& o, double, std::uint64_t n) { o.leastFreeSpace = n; }},
         {"--search-words", K::count,
          [](O& o, double, std::uint64_t n) { o.searchWords = static_cast<std::size_t>(std::clamp<std::uint64_t>(n, 1, 1000)); }},
     };
@@ -217,6 +220,10 @@ std::string ServerOptions::usage()
            "  --log-interval S (0.05)  the longest a request's log line waits for its batch\n"
            "push devices:\n"
            "  --device-idle-days N (30)  --registrations-per-hour N (60)  --most-devices N (1000000)\n"
+           "accounts:\n"
+           "  --sign-ups-per-hour N (20)  new accounts from one source address in an hour\n"
+           "health:\n"
+           "  --least-free-space BYTES (16777216)  /health answers 503 below this much free space\n"
            "search:\n"
            "  --search-words N (20)    the most different words of one search looked for\n"
            "Prints the API's base URL on one line once it is ready; stops on SIGINT or SIGTERM,\n"

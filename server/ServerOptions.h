@@ -65,6 +65,11 @@ struct ServerOptions {
     int deviceIdleDays = 30;
     std::size_t registrationsPerHour = 60;
     std::size_t mostDevices = 1'000'000;
+    // Accounts one source address may make in an hour.
+    int signUpsPerHour = 20;
+    // Below this many bytes free in the data folder's file system the
+    // health checks answer 503: writes are about to fail.
+    std::uint64_t leastFreeSpace = 16 * 1024 * 1024;
     // The most different words of one search that are looked for.
     std::size_t searchWords = SearchLimits{}.mostWords;
 

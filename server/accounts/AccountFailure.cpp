@@ -102,6 +102,16 @@ AccountFailure AccountFailure::tooManyAtOnce()
     return make(429, "TooManyRequests", "Too many requests at once. Try again shortly.");
 }
 
+AccountFailure AccountFailure::tooManySignUps()
+{
+    return make(429, "TooManyRequests", "Too many new accounts from this address. Try again later.");
+}
+
+AccountFailure AccountFailure::tooManyMails()
+{
+    return make(429, "TooManyRequests", "Too many mails asked for. Try again later.");
+}
+
 AccountFailure AccountFailure::invalidToken()
 {
     return make(401, "InvalidToken", "The session is not valid or has expired. Sign in again.");

@@ -42,6 +42,10 @@ struct AccountFailure {
     // This address (or account) has as many password checks waiting as it
     // may.
     static AccountFailure tooManyAtOnce();
+    // This address has made as many accounts as it may for now.
+    static AccountFailure tooManySignUps();
+    // As many mails of this kind as may go have gone.
+    static AccountFailure tooManyMails();
     static AccountFailure invalidToken();
     static AccountFailure requiresRecentLogin();
 

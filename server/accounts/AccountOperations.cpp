@@ -252,24 +252,43 @@ AccountReply AccountOperations::signUp(const RequestFields& fields, const std::s
     const std::string password = fields.text("password");
     if (auto problem = gather(emailProblem(email), newPasswordProblem(password)))
         return AccountAnswers::failure(*problem);
+    // Before the lookup: at its limit a source learns nothing more.
+    const std::int64_t now = m_parts.clock();
+    if (!m_parts.signUpLimiter.take(source, now)) {
+        m_parts.log("accounts: sign-up refused, too many new accounts from one address");
+        return AccountAnswers::failure(AccountFailure::tooManySignUps());
+    }
+    auto created = createAccount(email, password, source, now);
+    if (auto* failure = failureOf(created)) {
+        m_parts.signUpLimiter.giveBack(source, now);
+        return AccountAnswers::failure(*failure);
+    }
+    const AccountRecord& account = std::get<AccountRecord>(created);
+    m_parts.log("accounts: account created: user " + account.userId);
+    return newSession(account, now);
+}
+
+AccountOperations::Outcome<AccountRecord> AccountOperations::createAccount(const std::string& email,
+                                                                         const std::string& password,
+                                                                         const std::string& source,
+                                                                         std::int64_t now)
+{
     // Checked before hashing too, so a taken address costs no hash; the
     // unique index still decides when two sign-ups race.
     auto existing = m_parts.store.accountByEmail(email);
     if (!existing)
-        return AccountAnswers::failure(storeFailure(existing.error()));
+        return storeFailure(existing.error());
     if (*existing)
-        return AccountAnswers::failure(AccountFailure::emailAlreadyInUse());
+        return AccountFailure::emailAlreadyInUse();
     auto hash = hashPassword(password, email, source);
     if (auto* failure = failureOf(hash))
-        return AccountAnswers::failure(*failure);
-    const std::int64_t now = m_parts.clock();
+        return *failure;
     auto created = m_parts.store.createAccount(email, std::get<std::string>(hash), now);
     if (!created)
-        return AccountAnswers::failure(storeFailure(created.error()));
+        return storeFailure(created.error());
     if (!*created)
-        return AccountAnswers::failure(AccountFailure::emailAlreadyInUse());
-    m_parts.log("accounts: account created: user " + (*created)->userId);
-    return newSession(**created, now);
+        return AccountFailure::emailAlreadyInUse();
+    return std::move(**created);
 }
 
 AccountReply AccountOperations::signIn(const RequestFields& fields, const std::string& source)
@@ -378,7 +397,7 @@ AccountReply AccountOperations::sendVerification(const RequestFields& fields, co
         return AccountAnswers::failure(*failure);
     const AccountRecord& account = std::get<SignedIn>(user).account;
     if (!mayMail(MailCodeRecord::verifyKind, account.email, source, now, "user " + account.userId))
-        return AccountAnswers::done();
+        return AccountAnswers::failure(AccountFailure::tooManyMails());
     if (auto failed = mailLink(account, MailCodeRecord::verifyKind, now))
         return AccountAnswers::failure(*failed);
     return AccountAnswers::done();
@@ -434,7 +453,7 @@ AccountReply AccountOperations::sendPasswordReset(const RequestFields& fields, c
     // Counted before the lookup: over the limit, an address with an account
     // and one without get the same answer.
     if (!mayMail(MailCodeRecord::resetKind, email, source, now, "an address asked for a reset"))
-        return AccountAnswers::done();
+        return AccountAnswers::failure(AccountFailure::tooManyMails());
     auto account = accountForEmail(email);
     if (auto* failure = failureOf(account))
         return AccountAnswers::failure(*failure);

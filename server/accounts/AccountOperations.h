@@ -47,6 +47,8 @@ private:
     std::optional<AccountFailure> checkPassword(const AccountRecord* account, const std::string& email,
                                                 const std::string& password, std::int64_t now,
                                                 const std::string& source);
+    Outcome<AccountRecord> createAccount(const std::string& email, const std::string& password,
+                                         const std::string& source, std::int64_t now);
     Outcome<std::string> hashPassword(const std::string& password, const std::string& email,
                                       const std::string& source);
     // Whether another mail of this kind may go out now; logs when not.

@@ -3,6 +3,7 @@
 #include "platform/files/Files.h"
 #include "server/accounts/AccountAnswers.h"
 #include "server/accounts/AccountPages.h"
+#include "server/accounts/ListenAddress.h"
 #include "server/accounts/SourceAddress.h"
 
 #include <nlohmann/json.hpp>
@@ -53,7 +54,7 @@ void AccountService::logToStandardError(const std::string& line)
 
 bool AccountService::isLoopbackHost(std::string_view host)
 {
-    return host == "localhost" || host == "::1" || host == "[::1]" || host.rfind("127.", 0) == 0;
+    return ListenAddress::isLoopback(std::string(host));
 }
 
 platform::Result<std::unique_ptr<AccountService>> AccountService::open(Settings settings)
@@ -89,11 +90,13 @@ AccountService::AccountService(Token, Settings settings, std::unique_ptr<Account
       m_hasher(m_settings.passwordCost),
       m_gate(m_settings.hashing),
       m_limiter(m_settings.signIn),
+      m_signUpLimiter(m_settings.signUp),
       m_mailLimiter(m_settings.mail),
       m_parts{*m_store,
               m_hasher,
               m_gate,
               m_limiter,
+              m_signUpLimiter,
               m_mailLimiter,
               *m_outbox,
               m_settings.lifetimes,
@@ -102,7 +105,8 @@ AccountService::AccountService(Token, Settings settings, std::unique_ptr<Account
               m_settings.prefix,
               withoutTrailingSlash(m_settings.publicUrl) + m_settings.prefix},
       m_operations(m_parts),
-      m_pages(m_parts)
+      m_pages(m_parts),
+      m_folderCheck(m_settings.dataFolder, m_settings.leastFreeBytes)
 {
     m_jsonRoutes = {
         {"/signUp", &AccountOperations::signUp},
@@ -183,11 +187,14 @@ AccountReply AccountService::runJson(const AccountRequest& request, JsonOperatio
 AccountReply AccountService::health()
 {
     // A lookup that finds nothing still proves the database answers.
-    if (auto probe = m_store->accountById(0); !probe) {
+    auto probe = m_store->accountById(0);
+    if (!probe)
         m_settings.log("accounts: health check: storage error: " + probe.errorText());
-        return AccountReply::json(503, R"({"status":"unavailable"})");
-    }
-    return AccountReply::json(200, R"({"status":"ok"})");
+    // Writes (sign-ups, sessions, mails) go to the data folder.
+    const DataFolderCheck::Findings folder = m_folderCheck.check();
+    if (!folder.ok())
+        m_settings.log("accounts: health check: writes may fail: " + folder.problem);
+    return AccountReply::json(probe && folder.ok() ? 200 : 503, folder.json(probe.ok()));
 }
 
 AccountReply AccountService::outboxPage()

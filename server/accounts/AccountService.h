@@ -24,6 +24,7 @@
 #include "server/accounts/AccountReply.h"
 #include "server/accounts/AccountRequest.h"
 #include "server/accounts/AccountServiceParts.h"
+#include "server/accounts/DataFolderCheck.h"
 #include "server/accounts/HashingGate.h"
 #include "server/accounts/LinkPages.h"
 #include "server/accounts/PasswordHasher.h"
@@ -51,7 +52,8 @@ public:
         // Path prefix of every route: "/" and then letters, digits, "_",
         // "-" or "/", not ending in "/".
         std::string prefix = "/auth";
-        // The address the server listens on.
+        // The address the server listens on (best the one it bound:
+        // ListenAddress::resolve).
         std::string listenHost = "127.0.0.1";
         // Development mode serves the outbox page, which shows every
         // mailed link to whoever can reach it: only when asked for, and
@@ -60,7 +62,11 @@ public:
         PasswordCost passwordCost = PasswordCost::interactive;
         HashingGate::Limits hashing;
         SignInLimiter::Limits signIn;
+        SignUpLimiter::Limits signUp;
         MailLimiter::Limits mail;
+        // /health answers 503 when the data folder's file system has less
+        // free than this (or takes no write at all).
+        std::uint64_t leastFreeBytes = 16 * 1024 * 1024;
         AccountLifetimes lifetimes;
         // Seconds since the epoch; tests move it by hand. Called from many
         // threads.
@@ -88,6 +94,7 @@ public:
     // The password-hashing gate, for tests and monitoring.
     HashingGate& hashingGate() { return m_gate; }
 
+    // Whether every address the host resolves to is loopback.
     static bool isLoopbackHost(std::string_view host);
     static std::int64_t unixSeconds();
     static void logToStandardError(const std::string& line);
@@ -111,10 +118,12 @@ private:
     PasswordHasher m_hasher;
     HashingGate m_gate;
     SignInLimiter m_limiter;
+    SignUpLimiter m_signUpLimiter;
     MailLimiter m_mailLimiter;
     AccountServiceParts m_parts;
     AccountOperations m_operations;
     LinkPages m_pages;
+    DataFolderCheck m_folderCheck;
     std::map<std::string, JsonOperation, std::less<>> m_jsonRoutes;
 };
 

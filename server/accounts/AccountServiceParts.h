@@ -9,6 +9,7 @@
 #include "server/accounts/MailOutbox.h"
 #include "server/accounts/PasswordHasher.h"
 #include "server/accounts/SignInLimiter.h"
+#include "server/accounts/SignUpLimiter.h"
 
 #include <cstdint>
 #include <functional>
@@ -24,6 +25,7 @@ struct AccountServiceParts {
     PasswordHasher& hasher;
     HashingGate& gate;
     SignInLimiter& limiter;
+    SignUpLimiter& signUpLimiter;
     MailLimiter& mailLimiter;
     MailOutbox& outbox;
     AccountLifetimes lifetimes;

@@ -2,9 +2,9 @@
 // How many verification and reset mails may go out: at most `perAddress`
 // of each kind to one e-mail address, and at most `perSource` of all kinds
 // asked for from one source address, within `windowSeconds`. A request over
-// either limit is answered as if the mail had gone, and none is written,
-// so the answers tell nobody more than before and nobody can fill a
-// mailbox or the outbox.
+// either limit is refused and no mail is written, so nobody can fill a
+// mailbox or the outbox. It is counted before the account is looked up, so
+// the refusal is the same for an address with an account and one without.
 //
 // Kept in memory: a restart forgets the counts. Safe to use from many
 // threads.

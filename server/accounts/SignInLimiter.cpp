@@ -7,8 +7,9 @@ namespace server::accounts {
 namespace {
 
 // Old entries are dropped as they are looked at; every so many failures
-// the whole table is swept, so addresses that never come back go too.
-constexpr std::uint64_t failuresBetweenSweeps = 4096;
+// and waiting places the whole table is swept, so addresses that never
+// come back go too.
+constexpr std::uint64_t changesBetweenSweeps = 4096;
 
 } // namespace
 
@@ -75,7 +76,52 @@ SignInLimiter::Verdict SignInLimiter::check(const std::string& account, const st
     // itself: someone sharing the owner's address gets no endless tries.
     if (isTrusted(account, source, now) && failuresHere < m_limits.freeFailures)
         return Verdict::allowed;
-    return now - all->second.back() < delayAfter(failures) ? Verdict::slowedDown : Verdict::allowed;
+    if (hasWaited(account, source, now))
+        return Verdict::allowed;
+    return now - all->second.back() >= delayAfter(failures) ? Verdict::allowed : Verdict::slowedDown;
+}
+
+bool SignInLimiter::isExpired(const Place& place, std::int64_t now) const
+{
+    return place.since <= now - 2 * m_limits.longestDelay;
+}
+
+bool SignInLimiter::hasWaited(const std::string& account, const std::string& source, std::int64_t now)
+{
+    WaitingRoom& room = m_waiting[account];
+    dropBefore(room.failures, now - m_limits.accountWindow);
+    auto found = room.places.find(source);
+    if (found == room.places.end()) {
+        if (static_cast<int>(room.places.size()) >= m_limits.waitingPerAccount)
+            return false;
+        room.places.emplace(source, Place{now, false});
+        if (++m_changesSinceSweep >= changesBetweenSweeps)
+            sweep(now);
+        return false;
+    }
+    Place& place = found->second;
+    if (isExpired(place, now)) {
+        place = Place{now, false};
+        return false;
+    }
+    const int roomFailures = static_cast<int>(room.failures.size());
+    if (now - place.since < delayAfter(m_limits.freeFailures + roomFailures))
+        return false;
+    place.admitted = true;
+    return true;
+}
+
+bool SignInLimiter::leave(const std::string& account, const std::string& source)
+{
+    auto room = m_waiting.find(account);
+    if (room == m_waiting.end())
+        return false;
+    auto place = room->second.places.find(source);
+    if (place == room->second.places.end())
+        return false;
+    const bool admitted = place->second.admitted;
+    room->second.places.erase(place);
+    return admitted;
 }
 
 void SignInLimiter::recordFailure(const std::string& account, const std::string& source, std::int64_t now)
@@ -87,7 +133,11 @@ void SignInLimiter::recordFailure(const std::string& account, const std::string&
     auto& all = m_byAccount[account];
     dropBefore(all, now - m_limits.accountWindow);
     all.push_back(now);
-    if (++m_failuresSinceSweep >= failuresBetweenSweeps)
+    // A wrong password waits again from the start, and after a wait it
+    // makes every address's wait longer.
+    if (leave(account, source))
+        m_waiting[account].failures.push_back(now);
+    if (++m_changesSinceSweep >= changesBetweenSweeps)
         sweep(now);
 }
 
@@ -95,6 +145,7 @@ void SignInLimiter::recordSuccess(const std::string& account, const std::string&
 {
     std::lock_guard lock(m_mutex);
     m_bySource.erase(pairKey(account, source));
+    leave(account, source);
     auto& sources = m_trusted[account];
     sources[source] = now;
     while (static_cast<int>(sources.size()) > std::max(1, m_limits.trustedPerAccount)) {
@@ -111,11 +162,12 @@ void SignInLimiter::forget(const std::string& account)
     std::erase_if(m_bySource, [&](const auto& entry) { return entry.first.rfind(prefix, 0) == 0; });
     m_byAccount.erase(account);
     m_trusted.erase(account);
+    m_waiting.erase(account);
 }
 
 void SignInLimiter::sweep(std::int64_t now)
 {
-    m_failuresSinceSweep = 0;
+    m_changesSinceSweep = 0;
     // A table whose newest entry is old has nothing left to count.
     std::erase_if(m_bySource, [&](const auto& entry) {
         return entry.second.empty() || entry.second.back() <= now - pairWindow();
@@ -126,6 +178,11 @@ void SignInLimiter::sweep(std::int64_t now)
     for (auto& [account, sources] : m_trusted)
         std::erase_if(sources, [&](const auto& source) { return source.second <= now - m_limits.trustSeconds; });
     std::erase_if(m_trusted, [](const auto& entry) { return entry.second.empty(); });
+    for (auto& [account, room] : m_waiting) {
+        std::erase_if(room.places, [&](const auto& place) { return isExpired(place.second, now); });
+        dropBefore(room.failures, now - m_limits.accountWindow);
+    }
+    std::erase_if(m_waiting, [](const auto& entry) { return entry.second.places.empty() && entry.second.failures.empty(); });
 }
 
 } // namespace server::accounts

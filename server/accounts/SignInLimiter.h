@@ -7,12 +7,20 @@
 //   account, without a password check, until the oldest failure leaves the
 //   window. Another address is not affected.
 // * per account, over every address: past `freeFailures` failures within
-//   `accountWindow` seconds, each further try must wait a delay that doubles
-//   with every failure (`firstDelay` up to `longestDelay`) after the latest
-//   one. Addresses the account has signed in from successfully within
-//   `trustSeconds` skip this wait (while they have fewer than
-//   `freeFailures` failures of their own in the window), so guessing spread
-//   over many addresses slows down without keeping the owner out.
+//   `accountWindow` seconds, the account is slowed down. A try has its
+//   password checked when a delay that doubles with every failure
+//   (`firstDelay` up to `longestDelay`) has passed since the latest
+//   failure, or when its own address has waited its turn: a wait from its
+//   first try while the account was slowed, `firstDelay` at first and
+//   doubling with every wrong password of an address let in so (up to
+//   `longestDelay`). Nobody else's tries take an address's turn, so a
+//   stranger guessing from ever new addresses gets one check per doubling
+//   delay while the owner on an address of their own gets in after a short
+//   wait; a stranger who waits at each of many addresses makes the wait
+//   grow for all. A wrong password starts its address's wait again.
+//   Addresses the account has signed in from successfully within
+//   `trustSeconds` skip both (while they have fewer than `freeFailures`
+//   failures of their own in the window).
 //
 // Accounts are named by their address key, so an address without an
 // account is limited exactly like one with (nothing to learn from the
@@ -41,6 +49,10 @@ public:
         std::int64_t trustSeconds = 30 * 24 * 60 * 60;
         // Addresses trusted per account; the oldest is forgotten first.
         int trustedPerAccount = 8;
+        // Addresses waiting their turn per account; past it a newcomer
+        // gets no place until one leaves. A place is kept for twice the
+        // longest delay.
+        int waitingPerAccount = 4096;
     };
 
     enum class Verdict {
@@ -70,6 +82,24 @@ private:
     // How long a pair's failures are kept: both counts are read from them.
     std::int64_t pairWindow() const;
     bool isTrusted(const std::string& account, const std::string& source, std::int64_t now) const;
+    struct Place {
+        // When the address first tried while the account was slowed.
+        std::int64_t since = 0;
+        // Let in after its wait: a failure now makes the wait longer.
+        bool admitted = false;
+    };
+    struct WaitingRoom {
+        std::unordered_map<std::string, Place> places;
+        // Failures of addresses let in after their wait.
+        std::deque<std::int64_t> failures;
+    };
+
+    // Whether the address has waited its turn; gives it a place when it
+    // has none.
+    bool hasWaited(const std::string& account, const std::string& source, std::int64_t now);
+    // Gives up the address's place; true when it had been let in.
+    bool leave(const std::string& account, const std::string& source);
+    bool isExpired(const Place& place, std::int64_t now) const;
     void sweep(std::int64_t now);
 
     Limits m_limits;
@@ -78,7 +108,8 @@ private:
     std::unordered_map<std::string, std::deque<std::int64_t>> m_byAccount;
     // account -> source -> last successful sign-in.
     std::unordered_map<std::string, std::map<std::string, std::int64_t>> m_trusted;
-    std::uint64_t m_failuresSinceSweep = 0;
+    std::unordered_map<std::string, WaitingRoom> m_waiting;
+    std::uint64_t m_changesSinceSweep = 0;
 };
 
 } // namespace server::accounts

@@ -6,14 +6,37 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <thread>
 
+#include <unistd.h>
+
 namespace server {
 
 namespace {
+
+// What writeFileAtomically writes before its rename: ".<name>.tmp-<pid>-<n>".
+// Its writer is gone, or is this process, which has written nothing yet
+// (a restarted container often gives the server the same id again).
+bool isLeftover(const std::string& name)
+{
+    const std::size_t mark = name.rfind(".tmp-");
+    if (name.size() < 2 || name.front() != '.' || mark == std::string::npos || mark == 0)
+        return false;
+    char* end = nullptr;
+    const long pid = std::strtol(name.c_str() + mark + 5, &end, 10);
+    if (pid <= 0 || end == name.c_str() + mark + 5 || *end != '-')
+        return false;
+    if (pid == ::getpid())
+        return true;
+    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
 
 struct Colour {
     float red = 0;
@@ -188,6 +211,29 @@ platform::Status PictureMaker::makeOne(const MediaLibrary& media, const Order& o
     if (auto made = platform::createFolders(folder); !made)
         return made;
     return platform::writeFileAtomically(*path, *bytes);
+}
+
+platform::Result<int> PictureMaker::removeLeftovers(const MediaLibrary& media)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (!fs::exists(media.folder(), error))
+        return 0;
+    int removed = 0;
+    fs::recursive_directory_iterator walk(media.folder(), error);
+    for (; !error && walk != fs::recursive_directory_iterator(); walk.increment(error)) {
+        if (!walk->is_regular_file(error) || walk->is_symlink(error))
+            continue;
+        const std::string name = walk->path().filename().string();
+        if (!isLeftover(name))
+            continue;
+        if (!fs::remove(walk->path(), error))
+            return platform::makeError("cannot remove " + walk->path().string() + ": " + error.message());
+        ++removed;
+    }
+    if (error)
+        return platform::makeError("cannot look through " + media.folder() + ": " + error.message());
+    return removed;
 }
 
 platform::Result<int> PictureMaker::makeMissing(const MediaLibrary& media, const std::vector<Order>& orders)

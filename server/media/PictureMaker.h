@@ -32,6 +32,12 @@ public:
     // over a few threads. Answers how many were made.
     static platform::Result<int> makeMissing(const MediaLibrary& media, const std::vector<Order>& orders);
 
+    // Removes the temporary files (".<name>.tmp-<pid>-<n>") that a kill
+    // left while pictures were being written, anywhere in the media
+    // folder, unless their writer is another process still running.
+    // Answers how many went.
+    static platform::Result<int> removeLeftovers(const MediaLibrary& media);
+
     // Up to three initials of a name's words ("Smoked Beef Brisket" gives
     // "SBB"); a one-word name gives its first two letters.
     static std::string initialsOf(std::string_view name);

@@ -739,19 +739,24 @@ TEST_F(AccountFlows, PasswordResetReportsEachOutcomeAndGivesTheButtonBack)
 {
     struct Case {
         const char* name;
-        bool known;
+        const char* address;
+        bool overTheLimit;
         const char* message;
     };
     const Case cases[] = {
-        {"sent", true, "Password reset email sent successfully."},
-        {"unknown address", false, "Password Reset encountered an error."},
+        {"sent", "a@example.org", false, "Password reset email sent successfully."},
+        {"unknown address", "b@example.org", false, "Password Reset encountered an error."},
+        {"over the mail limit", "c@example.org", true, "Password Reset encountered an error."},
     };
     startApp();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string address = std::string(c.name[0] == 's' ? "a" : "b") + "@example.org";
-        if (c.known)
+        const std::string address = c.address;
+        if (address != "b@example.org")
             accounts.addAccount(address, password);
+        if (c.overTheLimit)
+            accounts.answerNext("sendPasswordReset",
+                                platform::ScriptedAnswer::text(R"({"error":{"code":"TooManyRequests","message":"x"}})", 429));
         const std::size_t before = countDialogs("Password Reset");
         resetButton().setInteractable(false);
         cloud().ForgotPassword(address, &resetButton());

@@ -169,7 +169,8 @@ protected:
     {
         server = std::make_unique<ChildProcess>(
             serverProgram,
-            std::vector<std::string>{"--port", "0", "--data", folder + "/data", "--registrations-per-hour", "1000000"},
+            std::vector<std::string>{"--port", "0", "--data", folder + "/data", "--registrations-per-hour", "1000000",
+                                     "--sign-ups-per-hour", "1000000"},
             folder + "/server.log");
         ASSERT_TRUE(server->started());
         auto line = server->readLine(60s);

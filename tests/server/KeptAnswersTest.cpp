@@ -8,7 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 namespace {
@@ -118,19 +124,51 @@ TEST(Development, TheMailOutboxIsNotServedWithoutTheFlag)
     EXPECT_EQ(running.get("/auth/health")->status, 200);
 }
 
-TEST(Development, TheFlagIsRefusedOffLoopback)
+// A socket listening on 127.0.0.1 at a port of the system's choice; a
+// server that tried to bind that port on every address would fail.
+class TakenPort {
+public:
+    TakenPort() : m_fd(::socket(AF_INET, SOCK_STREAM, 0))
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (::bind(m_fd, reinterpret_cast<sockaddr*>(&address), size) == 0 && ::listen(m_fd, 1) == 0 &&
+            ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+            m_port = ntohs(address.sin_port);
+    }
+    ~TakenPort() { ::close(m_fd); }
+    TakenPort(const TakenPort&) = delete;
+    TakenPort& operator=(const TakenPort&) = delete;
+    int port() const { return m_port; }
+
+private:
+    int m_fd;
+    int m_port = 0;
+};
+
+TEST(Development, TheFlagIsRefusedOffLoopbackBeforeAnythingListens)
 {
-    TemporaryFolder folder;
-    server::RecipeServer::Settings settings;
-    settings.options.host = "0.0.0.0";
-    settings.options.port = 0;
-    settings.options.dataFolder = folder.pathOf("data");
-    settings.options.catalogueFolder = sourceCatalogue();
-    settings.options.development = true;
-    settings.log = nullptr;
-    auto started = server::RecipeServer::start(std::move(settings));
-    ASSERT_FALSE(started.ok());
-    EXPECT_NE(started.errorText().find("loopback"), std::string::npos) << started.errorText();
+    TakenPort taken;
+    ASSERT_NE(taken.port(), 0);
+    for (const char* host : {"0.0.0.0", "::", "192.0.2.10"}) {
+        SCOPED_TRACE(host);
+        TemporaryFolder folder;
+        server::RecipeServer::Settings settings;
+        settings.options.host = host;
+        settings.options.port = taken.port();
+        settings.options.dataFolder = folder.pathOf("data");
+        settings.options.catalogueFolder = sourceCatalogue();
+        settings.options.development = true;
+        settings.log = nullptr;
+        auto started = server::RecipeServer::start(std::move(settings));
+        ASSERT_FALSE(started.ok());
+        // Not the taken port's failure: the check came before any bind,
+        // before even the data folder.
+        EXPECT_NE(started.errorText().find("only for loopback"), std::string::npos) << started.errorText();
+        EXPECT_FALSE(std::filesystem::exists(folder.pathOf("data")));
+    }
 }
 
 TEST(ServedNames, ARebindingPageCannotReachTheServer)

@@ -11,6 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 using namespace server_test;
@@ -113,6 +119,42 @@ TEST(ServedPicturesAfterARestart, AreMadeAgainWhenAFileWentMissing)
     ASSERT_TRUE(result);
     EXPECT_EQ(result->status, 200);
     EXPECT_EQ(result->get_header_value("Content-Type"), "image/jpeg");
+}
+
+TEST(ServedPicturesAfterARestart, TemporaryFilesAKillLeftAreRemoved)
+{
+    // A process that has ended, for a writer that is gone.
+    const pid_t ended = ::fork();
+    if (ended == 0)
+        ::_exit(0);
+    ASSERT_GT(ended, 0);
+    ::waitpid(ended, nullptr, 0);
+
+    RunningServer server;
+    server.stop();
+    struct Case {
+        std::string relativePath;
+        bool removed;
+    };
+    const std::string tmp = ".tmp-";
+    const std::vector<Case> cases = {
+        {"thumbnails/2/.reverse-seared-ribeye.jpg" + tmp + std::to_string(ended) + "-0", true},
+        {"recipes/2/.reverse-seared-ribeye.jpg" + tmp + std::to_string(ended) + "-7", true},
+        {"categories/.beef.png" + tmp + std::to_string(::getpid()) + "-3", true},
+        // Another writer still running, and files that are no temporaries.
+        {"thumbnails/2/.reverse-seared-ribeye.jpg" + tmp + std::to_string(::getppid()) + "-0", false},
+        {"thumbnails/2/.notes", false},
+        {"thumbnails/2/ribs.jpg" + tmp + std::to_string(ended) + "-0", false},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(server.dataFolder() + "/media/" + c.relativePath) << "half a picture";
+        ASSERT_TRUE(std::filesystem::exists(server.dataFolder() + "/media/" + c.relativePath)) << c.relativePath;
+    }
+    server.restart();
+    for (const Case& c : cases)
+        EXPECT_EQ(std::filesystem::exists(server.dataFolder() + "/media/" + c.relativePath), !c.removed)
+            << c.relativePath;
+    EXPECT_EQ(server.get("/media/thumbnails/2/reverse-seared-ribeye.jpg")->status, 200);
 }
 
 } // namespace

@@ -95,6 +95,39 @@ TEST(SignInLimits, GuessesSpreadOverManyAddressesAreSlowedDownForTheAccount)
     EXPECT_EQ(signIn(service, owner, password, addressNumber(23)).status, 200) << "after the wait, a try again";
 }
 
+TEST(SignInLimits, AStrangerGuessingFromEverNewAddressesStaysSlowedAndTheOwnerOnANewAddressGetsIn)
+{
+    DirectAccountService service;
+    service.signUp(owner, password, home);
+    const std::string phone = "198.51.100.200"; // the owner's, never used before
+
+    // One guess a second for 25 minutes, each from an address of its own;
+    // the owner tries on the phone after 5 minutes, and again 30 s later
+    // while refused.
+    int checked = 0;
+    std::int64_t ownerFirstTry = 0, ownerIn = 0;
+    for (int second = 1; second <= 1500; ++second) {
+        service.advanceClock(1);
+        const std::string code = signIn(service, owner, "guess-" + std::to_string(second),
+                                        "10." + std::to_string(second / 256) + "." + std::to_string(second % 256) + ".9")
+                                     .errorCode();
+        ASSERT_TRUE(code == "WrongPassword" || code == "TooManyRequests") << code;
+        checked += code == "WrongPassword";
+        if (ownerIn || second < 300 || (second - 300) % 30 != 0)
+            continue;
+        DirectAnswer tried = signIn(service, owner, password, phone);
+        if (!ownerFirstTry) {
+            ownerFirstTry = second;
+            EXPECT_EQ(tried.errorCode(), "TooManyRequests") << "a new address waits while the account is slowed";
+        }
+        if (tried.status == 200)
+            ownerIn = second;
+    }
+    EXPECT_LE(checked, 32) << "20 free guesses, then about one per doubling delay";
+    ASSERT_NE(ownerIn, 0) << "the owner was kept out for the whole attack";
+    EXPECT_EQ(ownerIn - ownerFirstTry, 30) << "the next try, after the first wait of 2 s";
+}
+
 TEST(SignInLimits, AnUnknownAddressTakesAPasswordCheckLikeAWrongPassword)
 {
     // With the one hashing turn taken, whatever needs a hash is busy, and
@@ -109,6 +142,41 @@ TEST(SignInLimits, AnUnknownAddressTakesAPasswordCheckLikeAWrongPassword)
     EXPECT_EQ(service.call("getUser", {{"idToken", tokens.idToken}}, home).status, 200);
 }
 
+// --- Sign-ups ---------------------------------------------------------------------------
+
+TEST(SignUpLimits, OneSourceAddressMakesOnlySoManyAccountsAnHour)
+{
+    DirectAccountService service([](AccountService::Settings& settings) { settings.signUp.perSource = 3; });
+    auto signUp = [&](int n, const std::string& source) {
+        return service.call("signUp", {{"email", "cook" + std::to_string(n) + "@example.org"}, {"password", password}},
+                            source);
+    };
+    for (int n = 1; n <= 3; ++n)
+        ASSERT_EQ(signUp(n, stranger).status, 200) << n;
+    EXPECT_EQ(signUp(1, stranger).errorCode(), "TooManyRequests") << "at the limit nothing else is told";
+
+    DirectAnswer fourth = signUp(4, stranger);
+    EXPECT_EQ(fourth.status, 429);
+    EXPECT_EQ(fourth.errorCode(), "TooManyRequests");
+    EXPECT_EQ(signUp(4, "2001:db8:5::1").status, 200) << "another address still may";
+    EXPECT_EQ(signIn(service, "cook4@example.org", password, stranger).status, 200);
+
+    service.advanceClock(3600);
+    EXPECT_EQ(signUp(5, stranger).status, 200) << "an hour later";
+}
+
+TEST(SignUpLimits, ASignUpThatMakesNoAccountGivesItsPlaceBack)
+{
+    DirectAccountService service([](AccountService::Settings& settings) { settings.signUp.perSource = 2; });
+    service.signUp(owner, password, home);
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_EQ(service.call("signUp", {{"email", owner}, {"password", password}}, stranger).errorCode(),
+                  "EmailAlreadyInUse");
+    for (const char* email : {"a@example.org", "b@example.org"})
+        EXPECT_EQ(service.call("signUp", {{"email", email}, {"password", password}}, stranger).status, 200) << email;
+    EXPECT_EQ(service.call("signUp", {{"email", "c@example.org"}, {"password", password}}, stranger).status, 429);
+}
+
 // --- Mails ---------------------------------------------------------------------------
 
 class MailLimits : public ::testing::Test {
@@ -121,7 +189,7 @@ protected:
     DirectAccountService service;
 };
 
-TEST_F(MailLimits, TheSixthResetMailInAnHourWritesNothingAndAnswersAsSuccess)
+TEST_F(MailLimits, TheSixthResetMailInAnHourWritesNothingAndIsRefused)
 {
     service.signUp(owner, password, home);
     for (int n = 1; n <= 5; ++n)
@@ -129,8 +197,8 @@ TEST_F(MailLimits, TheSixthResetMailInAnHourWritesNothingAndAnswersAsSuccess)
     ASSERT_EQ(service.outboxFiles().size(), 5u);
 
     DirectAnswer sixth = askForReset(owner, stranger);
-    EXPECT_EQ(sixth.status, 200);
-    EXPECT_EQ(sixth.json, askForReset(owner).json) << "the same answer as a mail that went";
+    EXPECT_EQ(sixth.status, 429);
+    EXPECT_EQ(sixth.errorCode(), "TooManyRequests");
     EXPECT_EQ(service.outboxFiles().size(), 5u);
 
     // Over the limit an address without an account answers the same.
@@ -146,8 +214,11 @@ TEST_F(MailLimits, TheSixthResetMailInAnHourWritesNothingAndAnswersAsSuccess)
 TEST_F(MailLimits, VerificationMailsHaveTheirOwnLimit)
 {
     auto tokens = service.signUp(owner, password, home);
-    for (int n = 1; n <= 7; ++n)
-        EXPECT_EQ(service.call("sendVerification", {{"idToken", tokens.idToken}}, home).status, 200) << n;
+    for (int n = 1; n <= 7; ++n) {
+        DirectAnswer sent = service.call("sendVerification", {{"idToken", tokens.idToken}}, home);
+        EXPECT_EQ(sent.status, n <= 5 ? 200 : 429) << n;
+        EXPECT_EQ(sent.errorCode(), n <= 5 ? "" : "TooManyRequests") << n;
+    }
     auto files = service.outboxFiles();
     EXPECT_EQ(files.size(), 5u);
     EXPECT_EQ(askForReset(owner).status, 200);
@@ -157,9 +228,9 @@ TEST_F(MailLimits, VerificationMailsHaveTheirOwnLimit)
 TEST_F(MailLimits, OneSourceAddressCanAskForOnlySoManyMailsToAnyAddresses)
 {
     for (int n = 1; n <= 21; ++n)
-        service.signUp("cook" + std::to_string(n) + "@example.org", password, home);
+        service.signUp("cook" + std::to_string(n) + "@example.org", password, addressNumber(n));
     for (int n = 1; n <= 21; ++n)
-        EXPECT_EQ(askForReset("cook" + std::to_string(n) + "@example.org", stranger).status, 200) << n;
+        EXPECT_EQ(askForReset("cook" + std::to_string(n) + "@example.org", stranger).status, n <= 20 ? 200 : 429) << n;
     EXPECT_EQ(service.outboxFiles().size(), 20u);
     EXPECT_EQ(askForReset("cook21@example.org", home).status, 200);
     EXPECT_EQ(service.outboxFiles().size(), 21u) << "another source address still may";

@@ -176,6 +176,46 @@ TEST(SignInLimiter, PastTheFreeFailuresEachTryWaitsADoublingDelayUnlessItsAddres
     EXPECT_EQ(limiter.check("a", "home", 1111), Verdict::slowedDown);
 }
 
+TEST(SignInLimiter, ASlowedAccountLetsEachAddressInAfterItsOwnWait)
+{
+    SignInLimiter::Limits limits;
+    limits.freeFailures = 3;
+    limits.firstDelay = 2;
+    limits.longestDelay = 8;
+    limits.waitingPerAccount = 2;
+    SignInLimiter limiter(limits);
+    using Verdict = SignInLimiter::Verdict;
+    // A stranger's failure every second up to `now`, each from a new
+    // address, keeps the account slowed.
+    std::int64_t guessed = -1;
+    auto at = [&](std::int64_t now) {
+        while (guessed < now) {
+            ++guessed;
+            limiter.recordFailure("a", "guess-" + std::to_string(guessed), guessed);
+        }
+        return now;
+    };
+    EXPECT_EQ(limiter.check("a", "phone", at(3)), Verdict::slowedDown);
+    EXPECT_EQ(limiter.check("a", "laptop", at(3)), Verdict::slowedDown);
+    EXPECT_EQ(limiter.check("a", "phone", at(4)), Verdict::slowedDown) << "tries while waiting do not start it again";
+    EXPECT_EQ(limiter.check("a", "phone", at(5)), Verdict::allowed) << "2 s after its first try";
+    EXPECT_EQ(limiter.check("a", "tablet", at(5)), Verdict::slowedDown) << "no place while two addresses wait";
+
+    // A wrong password after the wait: that address waits again, and every
+    // wait is twice as long.
+    limiter.recordFailure("a", "phone", at(5));
+    EXPECT_EQ(limiter.check("a", "phone", at(6)), Verdict::slowedDown);
+    EXPECT_EQ(limiter.check("a", "phone", at(9)), Verdict::slowedDown);
+    EXPECT_EQ(limiter.check("a", "phone", at(10)), Verdict::allowed);
+    EXPECT_EQ(limiter.check("a", "laptop", at(6)), Verdict::slowedDown);
+    EXPECT_EQ(limiter.check("a", "laptop", at(7)), Verdict::allowed);
+
+    limiter.recordSuccess("a", "laptop", at(7));
+    EXPECT_EQ(limiter.check("a", "tablet", at(8)), Verdict::slowedDown) << "the laptop's place is free again";
+    EXPECT_EQ(limiter.check("a", "tablet", at(11)), Verdict::slowedDown) << "the place is from 8, not 5";
+    EXPECT_EQ(limiter.check("a", "tablet", at(12)), Verdict::allowed);
+}
+
 TEST(SourceAddress, CountsIpv6ByItsSlash64AndMappedIpv4AsIpv4)
 {
     struct Case {

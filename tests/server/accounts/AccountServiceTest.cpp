@@ -600,11 +600,16 @@ TEST(AccountServiceOutbox, KnowsTheLoopbackHosts)
     };
     for (const Case& c : std::vector<Case>{{"127.0.0.1", true},
                                            {"127.0.1.1", true},
+                                           {"127.255.255.254", true},
                                            {"localhost", true},
                                            {"::1", true},
+                                           {"::ffff:127.0.0.1", true},
                                            {"0.0.0.0", false},
+                                           {"::", false},
+                                           {"128.0.0.1", false},
+                                           {"::2", false},
                                            {"192.168.1.20", false},
-                                           {"example.org", false},
+                                           {"127.example.invalid", false},
                                            {"", false}}) {
         EXPECT_EQ(AccountService::isLoopbackHost(c.host), c.loopback) << c.host;
     }
