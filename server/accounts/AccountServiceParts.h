@@ -7,6 +7,7 @@
 #include "server/accounts/HashingGate.h"
 #include "server/accounts/MailLimiter.h"
 #include "server/accounts/MailOutbox.h"
+#include "server/accounts/MailSender.h"
 #include "server/accounts/PasswordHasher.h"
 #include "server/accounts/SignInLimiter.h"
 
@@ -25,6 +26,7 @@ struct AccountServiceParts {
     HashingGate& gate;
     SignInLimiter& limiter;
     MailLimiter& mailLimiter;
+    // Composes the mails; the sender queues and sends them.
     MailOutbox& outbox;
     AccountLifetimes lifetimes;
     Clock clock;
@@ -33,6 +35,7 @@ struct AccountServiceParts {
     std::string prefix;
     // What mailed links start with: public address + prefix.
     std::string linkBase;
+    MailSender& mailSender;
 };
 
 } // namespace server::accounts
