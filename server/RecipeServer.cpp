@@ -173,6 +173,9 @@ platform::Status RecipeServer::mountAccounts(const Settings& settings)
     accountSettings.publicUrl = m_publicUrl;
     accountSettings.listenHost = settings.options.host;
     accountSettings.developmentMode = settings.options.development;
+    accountSettings.delivery = settings.options.mail;
+    if (settings.options.mailFrom)
+        accountSettings.mailSender = *settings.options.mailFrom;
     // One stream, one writer: the account service's lines keep their place
     // among the request lines and are flushed with them at the stop.
     if (settings.log)
@@ -255,6 +258,8 @@ void RecipeServer::stop()
         m_storagePool->stop();
     if (m_accountPool)
         m_accountPool->stop();
+    if (m_accounts)
+        m_accounts->stopSendingMail();
     if (m_http)
         m_http->stop();
 }
