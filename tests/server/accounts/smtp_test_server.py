@@ -58,7 +58,7 @@ def main():
         expected = (options.user.encode(), options.password.encode())
 
         def authenticate(server, session, envelope, mechanism, auth_data):
-            return AuthResult(success=(auth_data.login, auth_data.password) == expected)
+            return AuthResult(success=(auth_data.login, auth_data.password) == expected, handled=False)
 
         extra = dict(authenticator=authenticate, auth_required=True, auth_require_tls=False)
 
