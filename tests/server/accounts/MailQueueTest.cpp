@@ -6,6 +6,7 @@
 #include "server/accounts/MailSeal.h"
 #include "server/accounts/MailSender.h"
 #include "server/accounts/SqliteMailQueue.h"
+#include "tests/server/accounts/DirectAccountService.h"
 
 #include <gtest/gtest.h>
 #include <sodium.h>
@@ -311,6 +312,67 @@ TEST_F(MailSenderTest, TheThreadWakesWhenAMailIsQueuedAndStopsPromptly)
     const auto start = std::chrono::steady_clock::now();
     sender.stop();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << "stop waited for the poll";
+}
+
+// Holds each send until the test lets it go.
+class HeldTransport : public MailTransport {
+public:
+    MailSendResult send(const QueuedMail&) override
+    {
+        std::unique_lock lock(m_mutex);
+        m_released.wait(lock, [&] { return m_open; });
+        return {};
+    }
+    std::string describe() const override { return "a held door"; }
+    void cancel() override { release(); }
+    void release()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_open = true;
+        }
+        m_released.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_released;
+    bool m_open = false;
+};
+
+TEST_F(MailSenderTest, WaitingForTheQueuedMailsWaitsForTheTryInProgress)
+{
+    HeldTransport transport;
+    MailSender sender(*queue, transport, freshSeal(), timings(), MailSender::unixMilliseconds, log.sink());
+    sender.start();
+    ASSERT_TRUE(sender.enqueue(mailNamed("held")).ok());
+    EXPECT_FALSE(sender.waitUntilTried(std::chrono::milliseconds(200))) << "the mail is still being sent";
+    transport.release();
+    EXPECT_TRUE(sender.waitUntilTried(std::chrono::seconds(10)));
+    EXPECT_EQ(*queue->size(), 0);
+}
+
+TEST(MailOutboxListing, ShowsEveryMailQueuedBeforeIt)
+{
+    test::DirectAccountService service;
+    std::vector<std::string> addresses;
+    for (int i = 0; i < 20; ++i) {
+        addresses.push_back("cook" + std::to_string(i) + "@example.org");
+        service.signUp(addresses.back(), "a fine password", "192.0.2." + std::to_string(i + 1));
+        ASSERT_EQ(service.call("sendPasswordReset", {{"email", addresses.back()}}, "192.0.2." + std::to_string(i + 1))
+                      .status,
+                  200);
+    }
+    AccountRequest listing;
+    listing.method = "GET";
+    listing.path = "/auth/outbox.json";
+    AccountReply reply = service.service().handle(listing);
+    ASSERT_EQ(reply.status, 200);
+    auto mails = nlohmann::json::parse(reply.body)["mails"];
+    std::set<std::string> listed;
+    for (const auto& mail : mails)
+        listed.insert(mail["to"].get<std::string>());
+    EXPECT_EQ(listed, std::set<std::string>(addresses.begin(), addresses.end()));
 }
 
 } // namespace
