@@ -124,7 +124,8 @@ TEST(SqliteMailQueue, TwoInstancesClaimingAtOnceGetEachMailOnce)
     for (int s = 0; s < 4; ++s) {
         senders.emplace_back([&, s] {
             SqliteMailQueue& queue = s % 2 ? *second : *first;
-            while (true) {
+            // Bounded, so a queue that hands a mail out twice ends too.
+            for (int turn = 0; turn <= mails; ++turn) {
                 auto mail = queue.claimNextDue("sender" + std::to_string(s), 10, 60'000);
                 ASSERT_TRUE(mail.ok()) << mail.errorText();
                 if (!*mail)
