@@ -180,7 +180,7 @@ protected:
     {
         MailDeliverySettings settings;
         settings.firstRetry = std::chrono::milliseconds(1'000);
-        settings.longestRetry = std::chrono::milliseconds(4'000);
+        settings.longestRetry = std::chrono::milliseconds(3'000);
         settings.giveUpAfter = std::chrono::milliseconds(20'000);
         settings.lease = std::chrono::milliseconds(600'000);
         return settings;
@@ -212,10 +212,10 @@ TEST_F(MailSenderTest, RetriesAfterDoublingDelaysUpToTheLongestAndGivesUpPastThe
         if (transport.sent().size() > before)
             attemptTimes.push_back(now);
     }
-    EXPECT_EQ(attemptTimes, (std::vector<std::int64_t>{0, 1'000, 3'000, 7'000, 11'000, 15'000, 19'000}));
+    EXPECT_EQ(attemptTimes, (std::vector<std::int64_t>{0, 1'000, 3'000, 6'000, 9'000, 12'000, 15'000, 18'000}));
     EXPECT_EQ(*queue->size(), 0);
-    EXPECT_TRUE(log.has("mail: 20231114-221320-0001-abcd-reset.eml given up after 7 attempt(s): SMTP 451"));
-    EXPECT_TRUE(log.has("not sent (attempt 6): SMTP 451: try later; next try in 4.0 s"));
+    EXPECT_TRUE(log.has("mail: 20231114-221320-0001-abcd-reset.eml given up after 8 attempt(s): SMTP 451"));
+    EXPECT_TRUE(log.has("not sent (attempt 7): SMTP 451: try later; next try in 3.0 s"));
 }
 
 TEST_F(MailSenderTest, ASentMailLeavesTheQueueAndARefusedOneIsGivenUpAtOnce)
