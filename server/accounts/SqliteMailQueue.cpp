@@ -6,7 +6,10 @@ namespace server::accounts {
 
 namespace {
 
+// Synced at each commit (per connection, unlike the account store's
+// NORMAL): mails are few, and a queued one then outlives a power cut too.
 constexpr const char* schema = R"sql(
+PRAGMA synchronous = FULL;
 CREATE TABLE IF NOT EXISTS mail_queue (
     id INTEGER PRIMARY KEY,
     name TEXT NOT NULL,
