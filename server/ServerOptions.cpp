@@ -189,12 +189,14 @@ platform::Result<ServerOptions> ServerOptions::parse(const std::vector<std::stri
                 return platform::makeError("--mail-transport must be folder or smtp");
             options.mail.transport = *value == "smtp" ? accounts::MailDeliverySettings::Transport::smtp
                                                       : accounts::MailDeliverySettings::Transport::folder;
-        } else if (flag == "--smtp-url" || flag == "--smtp-user" || flag == "--smtp-password-file") {
+        } else if (flag == "--smtp-url" || flag == "--smtp-user" || flag == "--smtp-password-file" ||
+                   flag == "--smtp-ca-file") {
             if (value->empty())
                 return platform::makeError(flag + " needs a value");
-            std::string& field = flag == "--smtp-url"    ? options.mail.smtp.url
-                                 : flag == "--smtp-user" ? options.mail.smtp.user
-                                                         : options.mail.smtp.passwordFile;
+            std::string& field = flag == "--smtp-url"             ? options.mail.smtp.url
+                                 : flag == "--smtp-user"          ? options.mail.smtp.user
+                                 : flag == "--smtp-password-file" ? options.mail.smtp.passwordFile
+                                                                  : options.mail.smtp.caFile;
             field = *value;
         } else if (flag == "--mail-from") {
             if (value->empty() || value->find_first_of("\r\n") != std::string::npos)
@@ -214,7 +216,7 @@ platform::Result<ServerOptions> ServerOptions::parse(const std::vector<std::stri
     if (smtp && options.mail.smtp.url.empty())
         return platform::makeError("--mail-transport smtp needs --smtp-url smtp://HOST:PORT (or smtps://)");
     if (!smtp && (!options.mail.smtp.url.empty() || !options.mail.smtp.user.empty() ||
-                  !options.mail.smtp.passwordFile.empty()))
+                  !options.mail.smtp.passwordFile.empty() || !options.mail.smtp.caFile.empty()))
         return platform::makeError("the --smtp- flags need --mail-transport smtp");
     return options;
 }
@@ -248,6 +250,7 @@ std::string ServerOptions::usage()
            "  --mail-transport folder|smtp  .eml files in DIR/outbox (default), or an SMTP server\n"
            "  --smtp-url URL          smtp://HOST:PORT (STARTTLS when offered) or smtps://HOST:PORT\n"
            "  --smtp-user NAME  --smtp-password-file FILE  AUTH with this user (both or neither)\n"
+           "  --smtp-ca-file FILE     check the server's certificate against FILE, not the system's\n"
            "  --mail-from ADDRESS     the From header and envelope sender\n"
            "                          (default Brazzly <no-reply@brazzly.invalid>)\n"
            "  --mail-retry-first S (60)  --mail-retry-longest S (3600)  the delays double between\n"

@@ -18,7 +18,8 @@
 //   --trusted-proxy ADDR    a reverse proxy whose X-Forwarded-For is
 //                           believed; repeatable
 //   --mail-transport folder|smtp, --smtp-url URL, --smtp-user NAME,
-//   --smtp-password-file FILE, --mail-from ADDRESS: where mail goes
+//   --smtp-password-file FILE, --smtp-ca-file FILE, --mail-from ADDRESS:
+//   where mail goes
 //   and the limits, each with its default in usage().
 //
 // Both "--flag value" and "--flag=value" are accepted.

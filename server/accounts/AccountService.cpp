@@ -153,10 +153,13 @@ AccountService::AccountService(Token, Settings settings, std::unique_ptr<Account
         m_settings.log("accounts: WARNING: passwords are hashed at test strength; never run a real server so");
     if (int removed = m_outbox->leftoversRemoved(); removed > 0)
         m_settings.log("accounts: removed " + std::to_string(removed) + " half-written mail(s) from the outbox");
-    std::string waiting;
-    if (auto queued = m_mailQueue->size(); queued && *queued > 0)
-        waiting = ", " + std::to_string(*queued) + " mail(s) waiting";
-    m_settings.log("accounts: mail goes to " + m_mailTransport->describe() + waiting);
+    // The folder, as ever, goes unsaid.
+    std::int64_t waiting = 0;
+    if (auto queued = m_mailQueue->size(); queued)
+        waiting = *queued;
+    if (m_settings.delivery.transport != MailDeliverySettings::Transport::folder || waiting > 0)
+        m_settings.log("accounts: mail goes to " + m_mailTransport->describe() + ", " + std::to_string(waiting) +
+                       " mail(s) waiting");
     m_mailSender.start();
 }
 

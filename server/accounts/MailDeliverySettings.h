@@ -25,6 +25,9 @@ struct MailDeliverySettings {
         // file at start and never logged.
         std::string user;
         std::string passwordFile;
+        // Certificates to check the server's against instead of the
+        // system's (a private CA); empty for the system's.
+        std::string caFile;
         // The envelope sender; empty takes the address of the From header.
         std::string envelopeFrom;
         // For connecting, and for the whole of one mail.

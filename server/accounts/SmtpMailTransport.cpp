@@ -146,6 +146,8 @@ MailSendResult SmtpMailTransport::send(const QueuedMail& mail)
     curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &progress);
     curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &m_cancelled);
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorText);
+    if (!m_settings.caFile.empty())
+        curl_easy_setopt(handle, CURLOPT_CAINFO, m_settings.caFile.c_str());
     if (!m_settings.user.empty()) {
         curl_easy_setopt(handle, CURLOPT_USERNAME, m_settings.user.c_str());
         curl_easy_setopt(handle, CURLOPT_PASSWORD, m_password.c_str());

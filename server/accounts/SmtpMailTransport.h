@@ -1,7 +1,7 @@
 #pragma once
 // Sends a mail to an SMTP server with libcurl: STARTTLS when an smtp://
 // server offers it (TLS from the start for smtps://), AUTH when a user is
-// given. A 5xx answer refuses the mail for good; a 4xx answer, a failed
+// given; the server's certificate is always checked. A 5xx answer refuses the mail for good; a 4xx answer, a failed
 // connection, a time-out or a refused login (a setting to fix, not the
 // mail's fault) asks for a retry.
 

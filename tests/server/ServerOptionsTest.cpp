@@ -69,7 +69,8 @@ TEST(ServerOptions, ReadsWhereMailGoesAndTheQueuesTimings)
     EXPECT_FALSE(folder.mailFrom.has_value());
 
     ServerOptions smtp = parsed({"--data", "/d", "--mail-transport", "smtp", "--smtp-url=smtp://127.0.0.1:2525",
-                                 "--smtp-user", "sender", "--smtp-password-file", "/run/secret", "--mail-from",
+                                 "--smtp-user", "sender", "--smtp-password-file", "/run/secret", "--smtp-ca-file",
+                                 "/etc/ca.pem", "--mail-from",
                                  "Brazzly <hello@brazzly.example>", "--mail-retry-first", "0.25",
                                  "--mail-retry-longest", "2", "--mail-give-up", "30", "--mail-lease", "9",
                                  "--mail-poll", "0.5", "--smtp-timeout", "4"});
@@ -77,6 +78,7 @@ TEST(ServerOptions, ReadsWhereMailGoesAndTheQueuesTimings)
     EXPECT_EQ(smtp.mail.smtp.url, "smtp://127.0.0.1:2525");
     EXPECT_EQ(smtp.mail.smtp.user, "sender");
     EXPECT_EQ(smtp.mail.smtp.passwordFile, "/run/secret");
+    EXPECT_EQ(smtp.mail.smtp.caFile, "/etc/ca.pem");
     EXPECT_EQ(smtp.mailFrom, "Brazzly <hello@brazzly.example>");
     EXPECT_EQ(smtp.mail.firstRetry, std::chrono::milliseconds(250));
     EXPECT_EQ(smtp.mail.longestRetry, std::chrono::milliseconds(2000));

@@ -141,7 +141,9 @@ TEST(SmtpAnswers, A4xxIsRetriedAndA5xxIsGivenUpAndLogged)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.logged.front());
-        SmtpTestServer server(SmtpTestServer::freePort(), c.mode);
+        SmtpTestServer::Options options;
+        options.mode = c.mode;
+        SmtpTestServer server(SmtpTestServer::freePort(), options);
         ASSERT_TRUE(server.started());
         DirectAccountService service([&](AccountService::Settings& s) { sendThroughSmtp(s, server.url()); });
         askForReset(service);
@@ -178,7 +180,10 @@ TEST(SmtpOutage, AMailQueuedWhileTheServerIsDownArrivesOnceItIsUpAfterARestartTo
 
 TEST(SmtpLogin, AuthUsesTheUserAndThePasswordFileAndNoLineNamesThePassword)
 {
-    SmtpTestServer server(SmtpTestServer::freePort(), Mode::accept, "brazzly", "s3cret pass");
+    SmtpTestServer::Options options;
+    options.user = "brazzly";
+    options.password = "s3cret pass";
+    SmtpTestServer server(SmtpTestServer::freePort(), options);
     ASSERT_TRUE(server.started());
     struct Case {
         const char* file;
@@ -207,6 +212,41 @@ TEST(SmtpLogin, AuthUsesTheUserAndThePasswordFileAndNoLineNamesThePassword)
         for (const std::string& line : service.logLines()) {
             EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
             EXPECT_EQ(line.find("wrong pass"), std::string::npos) << line;
+        }
+    }
+}
+
+TEST(SmtpTls, StartTlsOrTlsFromTheStartWithTheCertificateCheckedAndNoFallbackToClear)
+{
+    using Tls = SmtpTestServer::Tls;
+    struct Case {
+        const char* name;
+        Tls tls;
+        bool trusted;
+    };
+    const Case cases[] = {
+        {"STARTTLS, which the server requires before MAIL", Tls::starttls, true},
+        {"smtps://", Tls::implicit, true},
+        {"STARTTLS with a certificate nobody vouches for", Tls::starttls, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SmtpTestServer::Options options;
+        options.tls = c.tls;
+        SmtpTestServer server(SmtpTestServer::freePort(), options);
+        ASSERT_TRUE(server.started());
+        DirectAccountService service([&](AccountService::Settings& s) {
+            sendThroughSmtp(s, server.url());
+            if (c.trusted)
+                s.delivery.smtp.caFile = server.caFile();
+        });
+        askForReset(service);
+        if (c.trusted) {
+            EXPECT_EQ(server.waitForMessages(1).size(), 1u);
+            EXPECT_TRUE(waitForLog(service, "-reset.eml sent"));
+        } else {
+            EXPECT_TRUE(waitForLog(service, "not sent (attempt 2)")) << "retried, not given up";
+            EXPECT_TRUE(server.received().empty()) << "nothing went in the clear";
         }
     }
 }

@@ -68,15 +68,19 @@ int SmtpTestServer::freePort()
     return port;
 }
 
-SmtpTestServer::SmtpTestServer(int port, Mode mode, std::string user, std::string password) : m_port(port)
+SmtpTestServer::SmtpTestServer(int port) : SmtpTestServer(port, Options{}) {}
+
+SmtpTestServer::SmtpTestServer(int port, Options options) : m_port(port), m_options(std::move(options))
 {
     std::string pattern = (fs::temp_directory_path() / "brazzly-smtp-XXXXXX").string();
     m_folder = mkdtemp(pattern.data());
     const std::string script = std::string(BRAZZLY_SOURCE_DIR) + "/tests/server/accounts/smtp_test_server.py";
     std::vector<std::string> arguments = {"/usr/bin/python3", script,   "--port", std::to_string(port),
-                                          "--folder",         m_folder, "--mode", modeName(mode)};
-    if (!user.empty())
-        arguments.insert(arguments.end(), {"--user", user, "--password", password});
+                                          "--folder",         m_folder, "--mode", modeName(m_options.mode)};
+    if (!m_options.user.empty())
+        arguments.insert(arguments.end(), {"--user", m_options.user, "--password", m_options.password});
+    if (m_options.tls != Tls::none)
+        arguments.insert(arguments.end(), {"--tls", m_options.tls == Tls::starttls ? "starttls" : "implicit"});
     std::vector<char*> argv;
     for (std::string& argument : arguments)
         argv.push_back(argument.data());
@@ -106,6 +110,11 @@ SmtpTestServer::~SmtpTestServer()
     }
     std::error_code ignored;
     fs::remove_all(m_folder, ignored);
+}
+
+std::string SmtpTestServer::url() const
+{
+    return std::string(m_options.tls == Tls::implicit ? "smtps" : "smtp") + "://127.0.0.1:" + std::to_string(m_port);
 }
 
 std::vector<SmtpTestServer::Received> SmtpTestServer::received() const

@@ -15,6 +15,16 @@ namespace server::accounts::test {
 class SmtpTestServer {
 public:
     enum class Mode { accept, failOnce, refuse };
+    enum class Tls { none, starttls, implicit };
+
+    struct Options {
+        Mode mode = Mode::accept;
+        // AUTH is required when a user is given.
+        std::string user;
+        std::string password;
+        // With TLS it makes a certificate for 127.0.0.1, caFile().
+        Tls tls = Tls::none;
+    };
 
     struct Received {
         std::string message;
@@ -24,7 +34,8 @@ public:
     // A free loopback port, to start a server on later.
     static int freePort();
 
-    explicit SmtpTestServer(int port, Mode mode = Mode::accept, std::string user = {}, std::string password = {});
+    explicit SmtpTestServer(int port);
+    SmtpTestServer(int port, Options options);
     ~SmtpTestServer();
     SmtpTestServer(const SmtpTestServer&) = delete;
     SmtpTestServer& operator=(const SmtpTestServer&) = delete;
@@ -32,7 +43,9 @@ public:
     // Whether it came up (it writes a ready file once it listens).
     bool started() const { return m_started; }
     int port() const { return m_port; }
-    std::string url() const { return "smtp://127.0.0.1:" + std::to_string(m_port); }
+    // smtps:// for TLS from the start.
+    std::string url() const;
+    std::string caFile() const { return m_folder + "/cert.pem"; }
 
     // The messages taken so far, in order.
     std::vector<Received> received() const;
@@ -41,6 +54,7 @@ public:
 
 private:
     int m_port;
+    Options m_options;
     std::string m_folder;
     pid_t m_pid = -1;
     bool m_started = false;

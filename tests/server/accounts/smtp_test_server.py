@@ -1,19 +1,23 @@
 """A loopback SMTP server for the mail tests (Debian's python3-aiosmtpd).
 
     python3 smtp_test_server.py --port N --folder DIR [--mode accept|fail-once|refuse]
-                                [--user NAME --password TEXT]
+                                [--user NAME --password TEXT] [--tls starttls|implicit]
 
 Each message it takes is written to DIR as NNN.eml (the data as received)
 beside NNN.json (the envelope). --mode fail-once answers the first DATA
 with 451, refuse answers every DATA with 550. With --user, AUTH is required
-(over the plain connection: the test has no certificate). Once it listens
-it writes DIR/ready; it stops on SIGTERM.
+(over the plain connection unless --tls). With --tls it makes a
+certificate for 127.0.0.1 with the openssl tool (DIR/cert.pem, which the
+test trusts) and either requires STARTTLS before MAIL or speaks TLS from
+the start. Once it listens it writes DIR/ready; it stops on SIGTERM.
 """
 
 import argparse
 import json
 import os
 import signal
+import ssl
+import subprocess
 import threading
 
 from aiosmtpd.controller import Controller
@@ -51,16 +55,29 @@ def main():
     parser.add_argument("--mode", default="accept", choices=["accept", "fail-once", "refuse"])
     parser.add_argument("--user")
     parser.add_argument("--password")
+    parser.add_argument("--tls", choices=["starttls", "implicit"])
     options = parser.parse_args()
 
     extra = {}
+    if options.tls:
+        cert = os.path.join(options.folder, "cert.pem")
+        key = os.path.join(options.folder, "key.pem")
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj",
+                        "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", key, "-out", cert],
+                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+        context.load_cert_chain(cert, key)
+        if options.tls == "starttls":
+            extra.update(tls_context=context, require_starttls=True)
+        else:
+            extra.update(ssl_context=context)
     if options.user:
         expected = (options.user.encode(), options.password.encode())
 
         def authenticate(server, session, envelope, mechanism, auth_data):
             return AuthResult(success=(auth_data.login, auth_data.password) == expected, handled=False)
 
-        extra = dict(authenticator=authenticate, auth_required=True, auth_require_tls=False)
+        extra.update(authenticator=authenticate, auth_required=True, auth_require_tls=False)
 
     controller = Controller(Handler(options.folder, options.mode), hostname="127.0.0.1", port=options.port,
                             **extra)
