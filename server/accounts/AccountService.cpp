@@ -236,11 +236,17 @@ AccountReply AccountService::health()
     return AccountReply::json(200, R"({"status":"ok"})");
 }
 
-AccountReply AccountService::outboxPage()
+void AccountService::waitForOutboxMails()
 {
     // Mails are written by the sender's thread: the listing shows the ones
-    // queued before it.
-    m_mailSender.waitUntilTried(m_settings.delivery.listingWait);
+    // queued before it. Mail that goes by SMTP never shows there.
+    if (m_settings.delivery.transport == MailDeliverySettings::Transport::folder)
+        m_mailSender.waitUntilTried(m_settings.delivery.listingWait);
+}
+
+AccountReply AccountService::outboxPage()
+{
+    waitForOutboxMails();
     auto mails = m_outbox->list();
     if (!mails)
         return AccountReply::html(500, AccountPages::failure("The outbox cannot be read."));
@@ -249,7 +255,7 @@ AccountReply AccountService::outboxPage()
 
 AccountReply AccountService::outboxJson()
 {
-    m_mailSender.waitUntilTried(m_settings.delivery.listingWait);
+    waitForOutboxMails();
     auto mails = m_outbox->list();
     if (!mails)
         return AccountAnswers::failure(AccountFailure::internalError());

@@ -124,6 +124,7 @@ private:
     AccountReply route(const AccountRequest& request, std::string_view operation);
     AccountReply runJson(const AccountRequest& request, JsonOperation operation);
     AccountReply health();
+    void waitForOutboxMails();
     AccountReply outboxPage();
     AccountReply outboxJson();
 
