@@ -215,6 +215,9 @@ platform::Result<ServerOptions> ServerOptions::parse(const std::vector<std::stri
     const bool smtp = options.mail.transport == accounts::MailDeliverySettings::Transport::smtp;
     if (smtp && options.mail.smtp.url.empty())
         return platform::makeError("--mail-transport smtp needs --smtp-url smtp://HOST:PORT (or smtps://)");
+    // Mail servers refuse the built-in sender's .invalid domain.
+    if (smtp && !options.mailFrom)
+        return platform::makeError("--mail-transport smtp needs --mail-from with an address of your domain");
     if (!smtp && (!options.mail.smtp.url.empty() || !options.mail.smtp.user.empty() ||
                   !options.mail.smtp.passwordFile.empty() || !options.mail.smtp.caFile.empty()))
         return platform::makeError("the --smtp- flags need --mail-transport smtp");
@@ -251,7 +254,7 @@ std::string ServerOptions::usage()
            "  --smtp-url URL          smtp://HOST:PORT (STARTTLS when offered) or smtps://HOST:PORT\n"
            "  --smtp-user NAME  --smtp-password-file FILE  AUTH with this user (both or neither)\n"
            "  --smtp-ca-file FILE     check the server's certificate against FILE, not the system's\n"
-           "  --mail-from ADDRESS     the From header and envelope sender\n"
+           "  --mail-from ADDRESS     the From header and envelope sender; needed with smtp\n"
            "                          (default Brazzly <no-reply@brazzly.invalid>)\n"
            "  --mail-retry-first S (60)  --mail-retry-longest S (3600)  the delays double between\n"
            "  --mail-give-up S (86400)  a mail not sent by then is dropped with a log line\n"

@@ -3,24 +3,12 @@
 // SMTP server. send() blocks until the mail is taken or refused; it runs on
 // the mail sender's thread only, never on an I/O thread.
 
+#include "server/accounts/MailSendResult.h"
 #include "server/accounts/QueuedMail.h"
 
 #include <string>
 
 namespace server::accounts {
-
-struct MailSendResult {
-    enum class Outcome {
-        sent,
-        // A passing trouble (a 4xx answer, no connection): try again later.
-        retry,
-        // Refused for good (a 5xx answer): give the mail up.
-        refused,
-    };
-    Outcome outcome = Outcome::sent;
-    // Why it did not go, for the log; never holds a secret or an address.
-    std::string reason;
-};
 
 class MailTransport {
 public:

@@ -128,6 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
                     std::vector<std::string>{"--data", "/d", "--served-name="},
                     std::vector<std::string>{"--data", "/d", "--mail-transport", "pigeon"},
                     std::vector<std::string>{"--data", "/d", "--mail-transport", "smtp"},
+                    std::vector<std::string>{"--data", "/d", "--mail-transport", "smtp", "--smtp-url", "smtp://h:25"},
                     std::vector<std::string>{"--data", "/d", "--smtp-url", "smtp://127.0.0.1:25"},
                     std::vector<std::string>{"--data", "/d", "--mail-from", "a@b.example\r\nBcc: c@d.example"},
                     std::vector<std::string>{"--data", "/d", "--mail-retry-first", "0"}));
