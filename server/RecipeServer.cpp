@@ -192,6 +192,9 @@ platform::Status RecipeServer::mountAccounts(const Settings& settings)
     accountSettings.developmentMode = settings.options.development;
     accountSettings.signUp.perSource = settings.options.signUpsPerHour;
     accountSettings.leastFreeBytes = settings.options.leastFreeSpace;
+    accountSettings.delivery = settings.options.mail;
+    if (settings.options.mailFrom)
+        accountSettings.mailSender = *settings.options.mailFrom;
     // One stream, one writer: the account service's lines keep their place
     // among the request lines and are flushed with them at the stop.
     if (settings.log)
@@ -290,6 +293,8 @@ void RecipeServer::stop()
         m_storagePool->stop();
     if (m_accountPool)
         m_accountPool->stop();
+    if (m_accounts)
+        m_accounts->stopSendingMail();
     if (m_http)
         m_http->stop();
 }

@@ -93,6 +93,13 @@ const std::vector<NumberFlag>& numberFlags()
         {"--sign-ups-per-hour", K::count,
          [](O& o, double, std::uint64_t n) { o.signUpsPerHour = static_cast<int>(std::min<std::uint64_t>(n, 1'000'000'000)); }},
         {"--least-free-space", K::count, [](O& o, double, std::uint64_t n) { o.leastFreeSpace = n; }},
+        {"--mail-retry-first", K::seconds, [](O& o, double s, std::uint64_t) { o.mail.firstRetry = millisecondsOf(s); }},
+        {"--mail-retry-longest", K::seconds,
+         [](O& o, double s, std::uint64_t) { o.mail.longestRetry = millisecondsOf(s); }},
+        {"--mail-give-up", K::seconds, [](O& o, double s, std::uint64_t) { o.mail.giveUpAfter = millisecondsOf(s); }},
+        {"--mail-lease", K::seconds, [](O& o, double s, std::uint64_t) { o.mail.lease = millisecondsOf(s); }},
+        {"--mail-poll", K::seconds, [](O& o, double s, std::uint64_t) { o.mail.poll = millisecondsOf(s); }},
+        {"--smtp-timeout", K::seconds, [](O& o, double s, std::uint64_t) { o.mail.smtp.timeout = millisecondsOf(s); }},
         {"--search-words", K::count,
          [](O& o, double, std::uint64_t n) { o.searchWords = static_cast<std::size_t>(std::clamp<std::uint64_t>(n, 1, 1000)); }},
     };
@@ -180,6 +187,24 @@ platform::Result<ServerOptions> ServerOptions::parse(const std::vector<std::stri
             if (value->empty())
                 return platform::makeError("--catalogue needs a folder");
             options.catalogueFolder = *value;
+        } else if (flag == "--mail-transport") {
+            if (*value != "folder" && *value != "smtp")
+                return platform::makeError("--mail-transport must be folder or smtp");
+            options.mail.transport = *value == "smtp" ? accounts::MailDeliverySettings::Transport::smtp
+                                                      : accounts::MailDeliverySettings::Transport::folder;
+        } else if (flag == "--smtp-url" || flag == "--smtp-user" || flag == "--smtp-password-file" ||
+                   flag == "--smtp-ca-file") {
+            if (value->empty())
+                return platform::makeError(flag + " needs a value");
+            std::string& field = flag == "--smtp-url"             ? options.mail.smtp.url
+                                 : flag == "--smtp-user"          ? options.mail.smtp.user
+                                 : flag == "--smtp-password-file" ? options.mail.smtp.passwordFile
+                                                                  : options.mail.smtp.caFile;
+            field = *value;
+        } else if (flag == "--mail-from") {
+            if (value->empty() || value->find_first_of("\r\n") != std::string::npos)
+                return platform::makeError("--mail-from needs an address on one line");
+            options.mailFrom = *value;
         } else if (flag == "--served-name" || flag == "--trusted-proxy") {
             if (value->empty())
                 return platform::makeError(flag + " needs a value");
@@ -190,6 +215,15 @@ platform::Result<ServerOptions> ServerOptions::parse(const std::vector<std::stri
     }
     if (!options.showHelp && options.dataFolder.empty())
         return platform::makeError("--data DIR is required (where the database, pictures and key live)");
+    const bool smtp = options.mail.transport == accounts::MailDeliverySettings::Transport::smtp;
+    if (smtp && options.mail.smtp.url.empty())
+        return platform::makeError("--mail-transport smtp needs --smtp-url smtp://HOST:PORT (or smtps://)");
+    // Mail servers refuse the built-in sender's .invalid domain.
+    if (smtp && !options.mailFrom)
+        return platform::makeError("--mail-transport smtp needs --mail-from with an address of your domain");
+    if (!smtp && (!options.mail.smtp.url.empty() || !options.mail.smtp.user.empty() ||
+                  !options.mail.smtp.passwordFile.empty() || !options.mail.smtp.caFile.empty()))
+        return platform::makeError("the --smtp- flags need --mail-transport smtp");
     return options;
 }
 
@@ -218,6 +252,16 @@ std::string ServerOptions::usage()
            "  --most-connections N (16384)  --backlog N (system's)\n"
            "  --catalogue-check S (5)  --picture-max-age S (86400)  --picture-cache BYTES (67108864)\n"
            "  --log-interval S (0.05)  the longest a request's log line waits for its batch\n"
+           "mail (queued in accounts.sqlite, sent by a thread of its own):\n"
+           "  --mail-transport folder|smtp  .eml files in DIR/outbox (default), or an SMTP server\n"
+           "  --smtp-url URL          smtp://HOST:PORT (STARTTLS when offered) or smtps://HOST:PORT\n"
+           "  --smtp-user NAME  --smtp-password-file FILE  AUTH with this user (both or neither)\n"
+           "  --smtp-ca-file FILE     check the server's certificate against FILE, not the system's\n"
+           "  --mail-from ADDRESS     the From header and envelope sender; needed with smtp\n"
+           "                          (default Brazzly <no-reply@brazzly.invalid>)\n"
+           "  --mail-retry-first S (60)  --mail-retry-longest S (3600)  the delays double between\n"
+           "  --mail-give-up S (86400)  a mail not sent by then is dropped with a log line\n"
+           "  --smtp-timeout S (60)  --mail-lease S (300)  --mail-poll S (30)\n"
            "push devices:\n"
            "  --device-idle-days N (30)  --registrations-per-hour N (60)  --most-devices N (1000000)\n"
            "accounts:\n"

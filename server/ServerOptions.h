@@ -17,12 +17,16 @@
 //                           for any name
 //   --trusted-proxy ADDR    a reverse proxy whose X-Forwarded-For is
 //                           believed; repeatable
+//   --mail-transport folder|smtp, --smtp-url URL, --smtp-user NAME,
+//   --smtp-password-file FILE, --smtp-ca-file FILE, --mail-from ADDRESS:
+//   where mail goes
 //   and the limits, each with its default in usage().
 //
 // Both "--flag value" and "--flag=value" are accepted.
 
 #include "platform/base/Result.h"
 #include "server/SearchIndex.h"
+#include "server/accounts/MailDeliverySettings.h"
 #include "server/http/HttpLimits.h"
 
 #include <cstddef>
@@ -70,6 +74,10 @@ struct ServerOptions {
     // Below this many bytes free in the data folder's file system the
     // health checks answer 503: writes are about to fail.
     std::uint64_t leastFreeSpace = 16 * 1024 * 1024;
+    // Where the account service's mail goes and how the queue retries;
+    // the From header when given.
+    accounts::MailDeliverySettings mail;
+    std::optional<std::string> mailFrom;
     // The most different words of one search that are looked for.
     std::size_t searchWords = SearchLimits{}.mostWords;
 

@@ -228,12 +228,17 @@ std::optional<AccountFailure> AccountOperations::mailLink(const AccountRecord& a
     if (auto added = m_parts.store.addMailCode(record); !added)
         return storeFailure(added.error());
     const std::string link = m_parts.linkBase + (verify ? "/verify?code=" : "/reset?code=") + code;
-    auto file = m_parts.outbox.deliver({account.email, mailSubject(kind), mailBody(kind, link, lifetime), kind}, now);
-    if (!file) {
-        m_parts.log("accounts: cannot write a mail: " + file.errorText());
+    auto mail = m_parts.outbox.compose({account.email, mailSubject(kind), mailBody(kind, link, lifetime), kind}, now);
+    if (!mail) {
+        m_parts.log("accounts: cannot make a mail: " + mail.errorText());
         return AccountFailure::internalError();
     }
-    m_parts.log("accounts: mail " + *file + " written for user " + account.userId);
+    // Committed before the answer; the sender's thread sends it.
+    if (auto queued = m_parts.mailSender.enqueue(*mail); !queued) {
+        m_parts.log("accounts: cannot queue a mail: " + queued.errorText());
+        return AccountFailure::internalError();
+    }
+    m_parts.log("accounts: mail " + mail->name + " queued for user " + account.userId);
     return std::nullopt;
 }
 

@@ -4,6 +4,9 @@
 #include "server/accounts/AccountAnswers.h"
 #include "server/accounts/AccountPages.h"
 #include "server/accounts/ListenAddress.h"
+#include "server/accounts/FolderMailTransport.h"
+#include "server/accounts/SmtpMailTransport.h"
+#include "server/accounts/SqliteMailQueue.h"
 #include "server/accounts/SourceAddress.h"
 
 #include <nlohmann/json.hpp>
@@ -78,15 +81,44 @@ platform::Result<std::unique_ptr<AccountService>> AccountService::open(Settings 
     auto outbox = MailOutbox::open(platform::joinPath(settings.dataFolder, outboxFolderName), settings.mailSender);
     if (!outbox)
         return platform::makeError("accounts: cannot make the outbox: " + outbox.errorText());
-    return std::make_unique<AccountService>(Token{}, std::move(settings), std::move(*store), std::move(*outbox));
+    auto queue = SqliteMailQueue::open(platform::joinPath(settings.dataFolder, databaseFileName));
+    if (!queue)
+        return platform::makeError("accounts: cannot open the mail queue: " + queue.errorText());
+    auto seal = MailSeal::loadOrCreate(platform::joinPath(settings.dataFolder, mailKeyFileName));
+    if (!seal)
+        return platform::makeError("accounts: " + seal.errorText());
+    auto transport = openTransport(settings, **outbox);
+    if (!transport)
+        return platform::makeError("accounts: " + transport.errorText());
+    return std::make_unique<AccountService>(Token{}, std::move(settings), std::move(*store), std::move(*outbox),
+                                            std::move(*queue), std::move(*seal), std::move(*transport));
+}
+
+platform::Result<std::unique_ptr<MailTransport>> AccountService::openTransport(const Settings& settings,
+                                                                               MailOutbox& outbox)
+{
+    const MailDeliverySettings& delivery = settings.delivery;
+    if (delivery.transport == MailDeliverySettings::Transport::folder)
+        return std::unique_ptr<MailTransport>(std::make_unique<FolderMailTransport>(outbox));
+    if (delivery.lease <= delivery.smtp.timeout)
+        return platform::makeError("the mail lease must be longer than the SMTP time-out, or a slow mail could be "
+                                   "sent twice");
+    auto smtp = SmtpMailTransport::open(delivery.smtp, settings.mailSender);
+    if (!smtp)
+        return platform::makeError("cannot send mail by SMTP: " + smtp.errorText());
+    return std::unique_ptr<MailTransport>(std::move(*smtp));
 }
 
 AccountService::AccountService(Token, Settings settings, std::unique_ptr<AccountStore> store,
-                               std::unique_ptr<MailOutbox> outbox)
+                               std::unique_ptr<MailOutbox> outbox, std::unique_ptr<MailQueue> mailQueue,
+                               MailSeal mailSeal, std::unique_ptr<MailTransport> mailTransport)
     : m_settings(std::move(settings)),
       m_developmentMode(m_settings.developmentMode),
       m_store(std::move(store)),
       m_outbox(std::move(outbox)),
+      m_mailQueue(std::move(mailQueue)),
+      m_mailTransport(std::move(mailTransport)),
+      m_mailSender(*m_mailQueue, *m_mailTransport, std::move(mailSeal), m_settings.delivery, m_settings.mailClock, m_settings.log),
       m_hasher(m_settings.passwordCost),
       m_gate(m_settings.hashing),
       m_limiter(m_settings.signIn),
@@ -103,7 +135,8 @@ AccountService::AccountService(Token, Settings settings, std::unique_ptr<Account
               m_settings.clock,
               m_settings.log,
               m_settings.prefix,
-              withoutTrailingSlash(m_settings.publicUrl) + m_settings.prefix},
+              withoutTrailingSlash(m_settings.publicUrl) + m_settings.prefix,
+              m_mailSender},
       m_operations(m_parts),
       m_pages(m_parts),
       m_folderCheck(m_settings.dataFolder, m_settings.leastFreeBytes)
@@ -124,6 +157,19 @@ AccountService::AccountService(Token, Settings settings, std::unique_ptr<Account
         m_settings.log("accounts: WARNING: passwords are hashed at test strength; never run a real server so");
     if (int removed = m_outbox->leftoversRemoved(); removed > 0)
         m_settings.log("accounts: removed " + std::to_string(removed) + " half-written mail(s) from the outbox");
+    // The folder, as ever, goes unsaid.
+    std::int64_t waiting = 0;
+    if (auto queued = m_mailQueue->size(); queued)
+        waiting = *queued;
+    if (m_settings.delivery.transport != MailDeliverySettings::Transport::folder || waiting > 0)
+        m_settings.log("accounts: mail goes to " + m_mailTransport->describe() + ", " + std::to_string(waiting) +
+                       " mail(s) waiting");
+    m_mailSender.start();
+}
+
+AccountService::~AccountService()
+{
+    m_mailSender.stop();
 }
 
 std::string AccountService::databasePath() const
@@ -197,8 +243,17 @@ AccountReply AccountService::health()
     return AccountReply::json(probe && folder.ok() ? 200 : 503, folder.json(probe.ok()));
 }
 
+void AccountService::waitForOutboxMails()
+{
+    // Mails are written by the sender's thread: the listing shows the ones
+    // queued before it. Mail that goes by SMTP never shows there.
+    if (m_settings.delivery.transport == MailDeliverySettings::Transport::folder)
+        m_mailSender.waitUntilTried(m_settings.delivery.listingWait);
+}
+
 AccountReply AccountService::outboxPage()
 {
+    waitForOutboxMails();
     auto mails = m_outbox->list();
     if (!mails)
         return AccountReply::html(500, AccountPages::failure("The outbox cannot be read."));
@@ -207,6 +262,7 @@ AccountReply AccountService::outboxPage()
 
 AccountReply AccountService::outboxJson()
 {
+    waitForOutboxMails();
     auto mails = m_outbox->list();
     if (!mails)
         return AccountAnswers::failure(AccountFailure::internalError());

@@ -11,8 +11,11 @@
 //     auto accounts = AccountService::open(std::move(settings));
 //     reply = (*accounts)->handle(request);  // AccountHttp converts both
 //
-// The service keeps its own SQLite file (accounts.sqlite) and its outbox
-// folder (outbox/) in the data folder. Its log lines name user ids and mail
+// The service keeps its own SQLite file (accounts.sqlite, which also holds
+// the queue of mails to send) and its outbox folder (outbox/) in the data
+// folder. Mails are queued before an operation answers and sent by a
+// thread of the service's own (MailSender), to the outbox folder or an
+// SMTP server (Settings::delivery). Its log lines name user ids and mail
 // file names, never an address, a password, a token or a link's code.
 //
 // handle() is safe to call from many threads at once, which is how the
@@ -27,8 +30,13 @@
 #include "server/accounts/DataFolderCheck.h"
 #include "server/accounts/HashingGate.h"
 #include "server/accounts/LinkPages.h"
+#include "server/accounts/MailDeliverySettings.h"
+#include "server/accounts/MailQueue.h"
+#include "server/accounts/MailSender.h"
+#include "server/accounts/MailTransport.h"
 #include "server/accounts/PasswordHasher.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -72,7 +80,11 @@ public:
         // threads.
         Clock clock = unixSeconds;
         LogSink log = logToStandardError;
+        // The From header; its address is the SMTP envelope sender.
         std::string mailSender = "Brazzly <no-reply@brazzly.invalid>";
+        MailDeliverySettings delivery;
+        // Milliseconds since the epoch, for the mail queue's times.
+        MailSender::Clock mailClock = MailSender::unixMilliseconds;
     };
 
     static platform::Result<std::unique_ptr<AccountService>> open(Settings settings);
@@ -81,7 +93,9 @@ public:
         explicit Token() = default;
     };
     AccountService(Token, Settings settings, std::unique_ptr<AccountStore> store,
-                   std::unique_ptr<MailOutbox> outbox);
+                   std::unique_ptr<MailOutbox> outbox, std::unique_ptr<MailQueue> mailQueue, MailSeal mailSeal,
+                   std::unique_ptr<MailTransport> mailTransport);
+    ~AccountService();
     AccountService(const AccountService&) = delete;
     AccountService& operator=(const AccountService&) = delete;
 
@@ -93,6 +107,11 @@ public:
     const std::string& outboxFolder() const { return m_outbox->folder(); }
     // The password-hashing gate, for tests and monitoring.
     HashingGate& hashingGate() { return m_gate; }
+    // Waits until every mail queued so far has been tried once (written to
+    // the outbox, in the folder transport); false past the timeout.
+    bool waitForQueuedMails(std::chrono::milliseconds timeout) { return m_mailSender.waitUntilTried(timeout); }
+    // Ends the mail sender's thread; a mail being sent goes again later.
+    void stopSendingMail() { m_mailSender.stop(); }
 
     // Whether every address the host resolves to is loopback.
     static bool isLoopbackHost(std::string_view host);
@@ -101,13 +120,18 @@ public:
 
     static constexpr const char* databaseFileName = "accounts.sqlite";
     static constexpr const char* outboxFolderName = "outbox";
+    // The key the queued mails are sealed with.
+    static constexpr const char* mailKeyFileName = "mail-queue.key";
 
 private:
     using JsonOperation = AccountReply (AccountOperations::*)(const RequestFields&, const std::string& source);
 
+    static platform::Result<std::unique_ptr<MailTransport>> openTransport(const Settings& settings,
+                                                                          MailOutbox& outbox);
     AccountReply route(const AccountRequest& request, std::string_view operation);
     AccountReply runJson(const AccountRequest& request, JsonOperation operation);
     AccountReply health();
+    void waitForOutboxMails();
     AccountReply outboxPage();
     AccountReply outboxJson();
 
@@ -115,6 +139,10 @@ private:
     bool m_developmentMode = false;
     std::unique_ptr<AccountStore> m_store;
     std::unique_ptr<MailOutbox> m_outbox;
+    std::unique_ptr<MailQueue> m_mailQueue;
+    std::unique_ptr<MailTransport> m_mailTransport;
+    // Stops before the queue and the transport go.
+    MailSender m_mailSender;
     PasswordHasher m_hasher;
     HashingGate m_gate;
     SignInLimiter m_limiter;

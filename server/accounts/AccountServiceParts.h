@@ -7,6 +7,7 @@
 #include "server/accounts/HashingGate.h"
 #include "server/accounts/MailLimiter.h"
 #include "server/accounts/MailOutbox.h"
+#include "server/accounts/MailSender.h"
 #include "server/accounts/PasswordHasher.h"
 #include "server/accounts/SignInLimiter.h"
 #include "server/accounts/SignUpLimiter.h"
@@ -27,6 +28,7 @@ struct AccountServiceParts {
     SignInLimiter& limiter;
     SignUpLimiter& signUpLimiter;
     MailLimiter& mailLimiter;
+    // Composes the mails; the sender queues and sends them.
     MailOutbox& outbox;
     AccountLifetimes lifetimes;
     Clock clock;
@@ -35,6 +37,7 @@ struct AccountServiceParts {
     std::string prefix;
     // What mailed links start with: public address + prefix.
     std::string linkBase;
+    MailSender& mailSender;
 };
 
 } // namespace server::accounts

@@ -57,6 +57,18 @@ bool isHalfWrittenMail(const std::string& name)
     return name.size() > 1 && name.front() == '.' && name.find(".eml.tmp") != std::string::npos;
 }
 
+// The domain of the sender's address, for Message-IDs:
+// "Brazzly <no-reply@brazzly.org>" gives "brazzly.org".
+std::string domainOf(const std::string& sender)
+{
+    const std::size_t at = sender.rfind('@');
+    if (at == std::string::npos)
+        return "brazzly.invalid";
+    const std::size_t end = sender.find_first_of("> ", at);
+    std::string domain = sender.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+    return domain.empty() ? "brazzly.invalid" : domain;
+}
+
 bool isLink(const std::string& line)
 {
     return line.rfind("http://", 0) == 0 || line.rfind("https://", 0) == 0;
@@ -96,21 +108,20 @@ std::string MailOutbox::mailDate(std::int64_t now)
     return text;
 }
 
-platform::Result<std::string> MailOutbox::deliver(const OutgoingMail& mail, std::int64_t now)
+platform::Result<QueuedMail> MailOutbox::compose(const OutgoingMail& mail, std::int64_t now)
 {
     if (hasLineBreak(mail.to) || hasLineBreak(mail.subject))
         return platform::makeError("a mail header holds a line break");
     char sequence[8];
     std::snprintf(sequence, sizeof sequence, "%04u", (m_sequence.fetch_add(1) + 1) % 10000);
     const std::string id = fileStamp(now) + "-" + sequence + "-" + randomHex();
-    const std::string fileName = id + "-" + mail.kind + ".eml";
 
     std::ostringstream text;
     text << "From: " << m_sender << "\r\n"
          << "To: " << mail.to << "\r\n"
          << "Subject: " << mail.subject << "\r\n"
          << "Date: " << mailDate(now) << "\r\n"
-         << "Message-ID: <" << id << "@outbox.brazzly.invalid>\r\n"
+         << "Message-ID: <" << id << "@" << domainOf(m_sender) << ">\r\n"
          << "MIME-Version: 1.0\r\n"
          << "Content-Type: text/plain; charset=utf-8\r\n"
          << "Content-Transfer-Encoding: 8bit\r\n"
@@ -119,10 +130,27 @@ platform::Result<std::string> MailOutbox::deliver(const OutgoingMail& mail, std:
     for (std::string line; std::getline(body, line);)
         text << trimLineEnd(line) << "\r\n";
 
-    const std::string path = platform::joinPath(m_folder, fileName);
-    if (auto written = platform::writeFileAtomically(path, text.str(), platform::Access::OwnerOnly); !written)
+    QueuedMail composed;
+    composed.name = id + "-" + mail.kind + ".eml";
+    composed.recipient = mail.to;
+    composed.message = text.str();
+    return composed;
+}
+
+platform::Status MailOutbox::write(const std::string& fileName, const std::string& message)
+{
+    return platform::writeFileAtomically(platform::joinPath(m_folder, fileName), message,
+                                         platform::Access::OwnerOnly);
+}
+
+platform::Result<std::string> MailOutbox::deliver(const OutgoingMail& mail, std::int64_t now)
+{
+    auto composed = compose(mail, now);
+    if (!composed)
+        return composed.error();
+    if (auto written = write(composed->name, composed->message); !written)
         return written.error();
-    return fileName;
+    return composed->name;
 }
 
 OutboxMail MailOutbox::read(const std::string& fileName, const std::string& text)

@@ -1,8 +1,9 @@
 #pragma once
-// Where the service's mails go instead of a mail server: one .eml file per
-// mail (RFC 5322 headers, a blank line, the plain-text body) in a folder of
-// the data folder, readable by the owner only since the links in them act
-// on accounts. File names sort by the time they were written:
+// The service's mails as messages (RFC 5322 headers, a blank line, the
+// plain-text body, CRLF line ends), and the outbox folder they are written
+// to when no mail server is used: one .eml file per mail in a folder of the
+// data folder, readable by the owner only since the links in them act on
+// accounts. File names sort by the time the mail was made:
 //
 //   20240518-142203-0007-a1b2c3d4-verify.eml
 //
@@ -16,6 +17,7 @@
 #include "platform/base/Result.h"
 #include "server/accounts/OutboxMail.h"
 #include "server/accounts/OutgoingMail.h"
+#include "server/accounts/QueuedMail.h"
 
 #include <atomic>
 #include <cstdint>
@@ -31,7 +33,12 @@ public:
 
     MailOutbox(std::string folder, std::string sender) : m_folder(std::move(folder)), m_sender(std::move(sender)) {}
 
-    // Writes the mail and gives the file's name.
+    // The finished message with its file name and recipient, for the
+    // queue; refused when a header value holds a line break.
+    platform::Result<QueuedMail> compose(const OutgoingMail& mail, std::int64_t now);
+    // Writes a composed message as the file `fileName`.
+    platform::Status write(const std::string& fileName, const std::string& message);
+    // compose() and write() at once; gives the file's name.
     platform::Result<std::string> deliver(const OutgoingMail& mail, std::int64_t now);
 
     // Every mail in the folder, newest first.

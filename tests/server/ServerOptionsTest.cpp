@@ -64,6 +64,33 @@ TEST(ServerOptions, ReadsTheLimitsAndRepeatedNames)
     EXPECT_FALSE(parsed({"--data", "/d"}).development);
 }
 
+TEST(ServerOptions, ReadsWhereMailGoesAndTheQueuesTimings)
+{
+    using Transport = server::accounts::MailDeliverySettings::Transport;
+    ServerOptions folder = parsed({"--data", "/d"});
+    EXPECT_EQ(folder.mail.transport, Transport::folder);
+    EXPECT_FALSE(folder.mailFrom.has_value());
+
+    ServerOptions smtp = parsed({"--data", "/d", "--mail-transport", "smtp", "--smtp-url=smtp://127.0.0.1:2525",
+                                 "--smtp-user", "sender", "--smtp-password-file", "/run/secret", "--smtp-ca-file",
+                                 "/etc/ca.pem", "--mail-from",
+                                 "Brazzly <hello@brazzly.example>", "--mail-retry-first", "0.25",
+                                 "--mail-retry-longest", "2", "--mail-give-up", "30", "--mail-lease", "9",
+                                 "--mail-poll", "0.5", "--smtp-timeout", "4"});
+    EXPECT_EQ(smtp.mail.transport, Transport::smtp);
+    EXPECT_EQ(smtp.mail.smtp.url, "smtp://127.0.0.1:2525");
+    EXPECT_EQ(smtp.mail.smtp.user, "sender");
+    EXPECT_EQ(smtp.mail.smtp.passwordFile, "/run/secret");
+    EXPECT_EQ(smtp.mail.smtp.caFile, "/etc/ca.pem");
+    EXPECT_EQ(smtp.mailFrom, "Brazzly <hello@brazzly.example>");
+    EXPECT_EQ(smtp.mail.firstRetry, std::chrono::milliseconds(250));
+    EXPECT_EQ(smtp.mail.longestRetry, std::chrono::milliseconds(2000));
+    EXPECT_EQ(smtp.mail.giveUpAfter, std::chrono::milliseconds(30000));
+    EXPECT_EQ(smtp.mail.lease, std::chrono::milliseconds(9000));
+    EXPECT_EQ(smtp.mail.poll, std::chrono::milliseconds(500));
+    EXPECT_EQ(smtp.mail.smtp.timeout, std::chrono::milliseconds(4000));
+}
+
 TEST(ServerOptions, PublicUrlFollowsTheBoundSocket)
 {
     EXPECT_EQ(parsed({"--data", "/d", "--host", "0.0.0.0"}).publicUrlFor(5000), "http://127.0.0.1:5000");
@@ -101,6 +128,12 @@ INSTANTIATE_TEST_SUITE_P(
                     std::vector<std::string>{"--data", "/d", "--head-timeout", "soon"},
                     std::vector<std::string>{"--data", "/d", "--most-connections", "-5"},
                     std::vector<std::string>{"--data", "/d", "--io-threads", "0"},
-                    std::vector<std::string>{"--data", "/d", "--served-name="}));
+                    std::vector<std::string>{"--data", "/d", "--served-name="},
+                    std::vector<std::string>{"--data", "/d", "--mail-transport", "pigeon"},
+                    std::vector<std::string>{"--data", "/d", "--mail-transport", "smtp"},
+                    std::vector<std::string>{"--data", "/d", "--mail-transport", "smtp", "--smtp-url", "smtp://h:25"},
+                    std::vector<std::string>{"--data", "/d", "--smtp-url", "smtp://127.0.0.1:25"},
+                    std::vector<std::string>{"--data", "/d", "--mail-from", "a@b.example\r\nBcc: c@d.example"},
+                    std::vector<std::string>{"--data", "/d", "--mail-retry-first", "0"}));
 
 } // namespace

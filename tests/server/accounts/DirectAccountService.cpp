@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 
@@ -86,6 +87,8 @@ DirectAccountService::Tokens DirectAccountService::signUp(const std::string& ema
 
 std::vector<std::string> DirectAccountService::outboxFiles() const
 {
+    // The sender's thread writes them.
+    EXPECT_TRUE(m_service->waitForQueuedMails(std::chrono::seconds(10))) << "the queued mails were not written";
     auto names = platform::listFolder(platform::joinPath(m_dataFolder, AccountService::outboxFolderName));
     return names ? *names : std::vector<std::string>{};
 }

@@ -168,6 +168,8 @@ Answer TestAccountServer::get(const std::string& pathOrLink)
 
 std::vector<std::string> TestAccountServer::outboxFiles() const
 {
+    // The sender's thread writes them.
+    EXPECT_TRUE(m_service->waitForQueuedMails(std::chrono::seconds(10))) << "the queued mails were not written";
     auto names = platform::listFolder(platform::joinPath(m_dataFolder, AccountService::outboxFolderName));
     if (!names)
         return {};

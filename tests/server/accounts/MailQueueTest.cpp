@@ -1,0 +1,380 @@
+// The mail queue and its sender without a mail server: claims that one
+// sender only gets, leases that run out, the retry delays and giving up,
+// sealed messages, and the thread waking when a mail is queued.
+
+#include "platform/files/Files.h"
+#include "server/accounts/MailSeal.h"
+#include "server/accounts/MailSender.h"
+#include "server/accounts/SqliteMailQueue.h"
+#include "tests/server/accounts/DirectAccountService.h"
+
+#include <gtest/gtest.h>
+#include <sodium.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <set>
+#include <thread>
+
+namespace server::accounts {
+namespace {
+
+namespace fs = std::filesystem;
+using Outcome = MailSendResult::Outcome;
+
+class TemporaryFolder {
+public:
+    TemporaryFolder()
+    {
+        std::string pattern = (fs::temp_directory_path() / "brazzly-mailqueue-XXXXXX").string();
+        path = mkdtemp(pattern.data());
+    }
+    ~TemporaryFolder()
+    {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+    std::string path;
+};
+
+std::unique_ptr<SqliteMailQueue> openQueue(const std::string& path)
+{
+    EXPECT_TRUE(platform::createOwnerOnlyFile(path).ok());
+    auto queue = SqliteMailQueue::open(path);
+    EXPECT_TRUE(queue.ok()) << queue.errorText();
+    return queue ? std::move(*queue) : nullptr;
+}
+
+QueuedMail mailNamed(const std::string& name)
+{
+    QueuedMail mail;
+    mail.name = name;
+    mail.recipient = "cook@example.org";
+    mail.message = "Subject: " + name + "\r\n\r\nhttp://127.0.0.1/auth/verify?code=" + name + "\r\n";
+    return mail;
+}
+
+MailSeal freshSeal()
+{
+    MailSeal::Key key{};
+    randombytes_buf(key.data(), key.size());
+    return MailSeal(key);
+}
+
+// Answers each send with the next outcome of its script; the last repeats.
+class ScriptedTransport : public MailTransport {
+public:
+    explicit ScriptedTransport(std::vector<Outcome> script) : m_script(std::move(script)) {}
+
+    MailSendResult send(const QueuedMail& mail) override
+    {
+        std::lock_guard lock(m_mutex);
+        const Outcome outcome = m_script[std::min(m_sent.size(), m_script.size() - 1)];
+        m_sent.push_back(mail);
+        return {outcome, outcome == Outcome::refused ? "SMTP 550: no such mailbox" : "SMTP 451: try later"};
+    }
+    std::string describe() const override { return "a script"; }
+
+    std::vector<QueuedMail> sent()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_sent;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<Outcome> m_script;
+    std::vector<QueuedMail> m_sent;
+};
+
+struct LogLines {
+    std::mutex mutex;
+    std::vector<std::string> lines;
+
+    MailSender::LogSink sink()
+    {
+        return [this](const std::string& line) {
+            std::lock_guard lock(mutex);
+            lines.push_back(line);
+        };
+    }
+    bool has(const std::string& part)
+    {
+        std::lock_guard lock(mutex);
+        return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != l.npos; });
+    }
+};
+
+TEST(SqliteMailQueue, TwoInstancesClaimingAtOnceGetEachMailOnce)
+{
+    TemporaryFolder folder;
+    const std::string path = folder.path + "/accounts.sqlite";
+    auto first = openQueue(path);
+    auto second = openQueue(path);
+    ASSERT_TRUE(first && second);
+    constexpr int mails = 200;
+    for (int i = 0; i < mails; ++i)
+        ASSERT_TRUE(first->enqueue(mailNamed("m" + std::to_string(i)), 0).ok());
+
+    std::mutex mutex;
+    std::vector<std::int64_t> claimed;
+    std::vector<std::thread> senders;
+    for (int s = 0; s < 4; ++s) {
+        senders.emplace_back([&, s] {
+            SqliteMailQueue& queue = s % 2 ? *second : *first;
+            // Bounded, so a queue that hands a mail out twice ends too.
+            for (int turn = 0; turn <= mails; ++turn) {
+                auto mail = queue.claimNextDue("sender" + std::to_string(s), 10, 60'000);
+                ASSERT_TRUE(mail.ok()) << mail.errorText();
+                if (!*mail)
+                    return;
+                std::lock_guard lock(mutex);
+                claimed.push_back((*mail)->id);
+            }
+        });
+    }
+    for (std::thread& sender : senders)
+        sender.join();
+    EXPECT_EQ(claimed.size(), std::size_t{mails});
+    EXPECT_EQ(std::set<std::int64_t>(claimed.begin(), claimed.end()).size(), std::size_t{mails})
+        << "a mail claimed twice";
+}
+
+TEST(SqliteMailQueue, AClaimIsALeaseAndARetryWaitsItsTime)
+{
+    TemporaryFolder folder;
+    auto queue = openQueue(folder.path + "/accounts.sqlite");
+    ASSERT_TRUE(queue);
+    auto id = queue->enqueue(mailNamed("a"), 1'000);
+    ASSERT_TRUE(id.ok());
+    EXPECT_EQ(*queue->nextWake(), std::optional<std::int64_t>(1'000));
+
+    auto claimed = queue->claimNextDue("dead", 1'000, 500);
+    ASSERT_TRUE(claimed.ok() && *claimed);
+    EXPECT_EQ((*claimed)->attempts, 1);
+    EXPECT_EQ((*claimed)->name, "a");
+    EXPECT_FALSE(*queue->claimNextDue("other", 1'499, 500)) << "held until the lease runs out";
+    EXPECT_EQ(*queue->nextWake(), std::optional<std::int64_t>(1'500));
+
+    auto retaken = queue->claimNextDue("other", 1'500, 500);
+    ASSERT_TRUE(retaken.ok() && *retaken) << "a dead sender's claim runs out";
+    EXPECT_EQ((*retaken)->attempts, 2);
+
+    ASSERT_TRUE(queue->retryAt(*id, "other", 9'000).ok());
+    EXPECT_FALSE(*queue->claimNextDue("other", 8'999, 500));
+    EXPECT_EQ(*queue->nextWake(), std::optional<std::int64_t>(9'000));
+    ASSERT_TRUE(*queue->claimNextDue("other", 9'000, 500));
+
+    ASSERT_TRUE(queue->remove(*id, "dead").ok());
+    EXPECT_EQ(*queue->size(), 1) << "only the holder removes it";
+    ASSERT_TRUE(queue->remove(*id, "other").ok());
+    EXPECT_EQ(*queue->size(), 0);
+    EXPECT_FALSE(*queue->nextWake());
+}
+
+class MailSenderTest : public ::testing::Test {
+protected:
+    MailDeliverySettings timings()
+    {
+        MailDeliverySettings settings;
+        settings.firstRetry = std::chrono::milliseconds(1'000);
+        settings.longestRetry = std::chrono::milliseconds(3'000);
+        settings.giveUpAfter = std::chrono::milliseconds(20'000);
+        settings.lease = std::chrono::milliseconds(600'000);
+        return settings;
+    }
+
+    TemporaryFolder folder;
+    std::unique_ptr<SqliteMailQueue> queue = openQueue(folder.path + "/accounts.sqlite");
+    std::int64_t now = 0;
+    LogLines log;
+};
+
+TEST_F(MailSenderTest, RetriesAfterDoublingDelaysUpToTheLongestAndGivesUpPastTheLimit)
+{
+    ScriptedTransport transport({Outcome::retry});
+    MailSender sender(*queue, transport, freshSeal(), timings(), [&] { return now; }, log.sink());
+    ASSERT_TRUE(sender.enqueue(mailNamed("20231114-221320-0001-abcd-reset.eml")).ok());
+
+    std::vector<std::int64_t> attemptTimes;
+    for (int round = 0; round < 20; ++round) {
+        auto wake = queue->nextWake();
+        ASSERT_TRUE(wake.ok());
+        if (!*wake)
+            break;
+        now = **wake - 1;
+        EXPECT_EQ(sender.sendDue(), 0) << "not before it is due, at " << now;
+        now = **wake;
+        const std::size_t before = transport.sent().size();
+        sender.sendDue();
+        if (transport.sent().size() > before)
+            attemptTimes.push_back(now);
+    }
+    EXPECT_EQ(attemptTimes, (std::vector<std::int64_t>{0, 1'000, 3'000, 6'000, 9'000, 12'000, 15'000, 18'000}));
+    EXPECT_EQ(*queue->size(), 0);
+    EXPECT_TRUE(log.has("mail: 20231114-221320-0001-abcd-reset.eml given up after 8 attempt(s): SMTP 451"));
+    EXPECT_TRUE(log.has("not sent (attempt 7): SMTP 451: try later; next try in 3.0 s"));
+}
+
+TEST_F(MailSenderTest, ASentMailLeavesTheQueueAndARefusedOneIsGivenUpAtOnce)
+{
+    struct Case {
+        const char* name;
+        std::vector<Outcome> script;
+        std::size_t sends;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"sent", {Outcome::sent}, 1, "mail: m.eml sent"},
+        {"4xx then 2xx", {Outcome::retry, Outcome::sent}, 2, "mail: m.eml sent"},
+        {"5xx", {Outcome::refused, Outcome::sent}, 1, "mail: m.eml given up after 1 attempt(s): SMTP 550"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryFolder caseFolder;
+        auto caseQueue = openQueue(caseFolder.path + "/accounts.sqlite");
+        ScriptedTransport transport(c.script);
+        LogLines caseLog;
+        now = 0;
+        MailSender sender(*caseQueue, transport, freshSeal(), timings(), [&] { return now; }, caseLog.sink());
+        ASSERT_TRUE(sender.enqueue(mailNamed("m.eml")).ok());
+        for (int round = 0; round < 5; ++round) {
+            sender.sendDue();
+            now += 1'000;
+        }
+        EXPECT_EQ(transport.sent().size(), c.sends);
+        EXPECT_EQ(*caseQueue->size(), 0);
+        EXPECT_TRUE(caseLog.has(c.logged));
+    }
+}
+
+TEST_F(MailSenderTest, TheQueueHoldsTheMessageSealedAndTheTransportGetsItWhole)
+{
+    ScriptedTransport transport({Outcome::sent});
+    MailSender sender(*queue, transport, freshSeal(), timings(), [&] { return now; }, log.sink());
+    const QueuedMail mail = mailNamed("secret-code-1234");
+    ASSERT_TRUE(sender.enqueue(mail).ok());
+
+    std::string bytes;
+    for (const char* suffix : {"", "-wal"})
+        if (auto text = platform::readFileText(folder.path + "/accounts.sqlite" + suffix))
+            bytes += *text;
+    EXPECT_EQ(bytes.find("verify?code=secret-code-1234"), std::string::npos) << "the link is in the clear";
+    EXPECT_NE(bytes.find("secret-code-1234"), std::string::npos) << "the name stays readable";
+
+    sender.sendDue();
+    ASSERT_EQ(transport.sent().size(), 1u);
+    EXPECT_EQ(transport.sent()[0].message, mail.message);
+    EXPECT_EQ(transport.sent()[0].recipient, mail.recipient);
+
+    // A queue left by a server with another key is given up, not sent garbled.
+    ASSERT_TRUE(queue->enqueue(mailNamed("foreign"), now).ok());
+    sender.sendDue();
+    EXPECT_EQ(transport.sent().size(), 1u);
+    EXPECT_TRUE(log.has("mail: foreign given up after 1 attempt(s): a queued mail is not sealed text"));
+}
+
+TEST(MailSeal, OpensOnlyWhatItSealedUnchanged)
+{
+    MailSeal seal = freshSeal();
+    const std::string sealed = seal.seal("Subject: hi\r\n\r\nbody\r\n");
+    EXPECT_EQ(*seal.open(sealed), "Subject: hi\r\n\r\nbody\r\n");
+    EXPECT_NE(seal.seal("same"), seal.seal("same")) << "a fresh nonce each time";
+    EXPECT_FALSE(freshSeal().open(sealed).ok()) << "another key";
+    std::string changed = sealed;
+    changed[changed.size() / 2] = changed[changed.size() / 2] == 'A' ? 'B' : 'A';
+    EXPECT_FALSE(seal.open(changed).ok());
+
+    TemporaryFolder folder;
+    auto made = MailSeal::loadOrCreate(folder.path + "/mail-queue.key");
+    ASSERT_TRUE(made.ok()) << made.errorText();
+    auto again = MailSeal::loadOrCreate(folder.path + "/mail-queue.key");
+    ASSERT_TRUE(again.ok());
+    EXPECT_EQ(*again->open(made->seal("kept")), "kept") << "the key file is read back";
+    EXPECT_EQ(fs::status(folder.path + "/mail-queue.key").permissions() & fs::perms::all, fs::perms::owner_read |
+                                                                                              fs::perms::owner_write);
+}
+
+TEST_F(MailSenderTest, TheThreadWakesWhenAMailIsQueuedAndStopsPromptly)
+{
+    ScriptedTransport transport({Outcome::sent});
+    MailDeliverySettings settings = timings();
+    settings.poll = std::chrono::milliseconds(600'000);
+    MailSender sender(*queue, transport, freshSeal(), settings, MailSender::unixMilliseconds, log.sink());
+    sender.start();
+    ASSERT_TRUE(sender.waitUntilTried(std::chrono::seconds(10)));
+    ASSERT_TRUE(sender.enqueue(mailNamed("prompt")).ok());
+    EXPECT_TRUE(sender.waitUntilTried(std::chrono::seconds(10))) << "the sender slept on";
+    ASSERT_EQ(transport.sent().size(), 1u);
+    EXPECT_EQ(*queue->size(), 0);
+
+    const auto start = std::chrono::steady_clock::now();
+    sender.stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << "stop waited for the poll";
+}
+
+// Holds each send until the test lets it go.
+class HeldTransport : public MailTransport {
+public:
+    MailSendResult send(const QueuedMail&) override
+    {
+        std::unique_lock lock(m_mutex);
+        m_released.wait(lock, [&] { return m_open; });
+        return {};
+    }
+    std::string describe() const override { return "a held door"; }
+    void cancel() override { release(); }
+    void release()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_open = true;
+        }
+        m_released.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_released;
+    bool m_open = false;
+};
+
+TEST_F(MailSenderTest, WaitingForTheQueuedMailsWaitsForTheTryInProgress)
+{
+    HeldTransport transport;
+    MailSender sender(*queue, transport, freshSeal(), timings(), MailSender::unixMilliseconds, log.sink());
+    sender.start();
+    ASSERT_TRUE(sender.enqueue(mailNamed("held")).ok());
+    EXPECT_FALSE(sender.waitUntilTried(std::chrono::milliseconds(200))) << "the mail is still being sent";
+    transport.release();
+    EXPECT_TRUE(sender.waitUntilTried(std::chrono::seconds(10)));
+    EXPECT_EQ(*queue->size(), 0);
+}
+
+TEST(MailOutboxListing, ShowsEveryMailQueuedBeforeIt)
+{
+    test::DirectAccountService service;
+    std::vector<std::string> addresses;
+    for (int i = 0; i < 20; ++i) {
+        addresses.push_back("cook" + std::to_string(i) + "@example.org");
+        service.signUp(addresses.back(), "a fine password", "192.0.2." + std::to_string(i + 1));
+        ASSERT_EQ(service.call("sendPasswordReset", {{"email", addresses.back()}}, "192.0.2." + std::to_string(i + 1))
+                      .status,
+                  200);
+    }
+    AccountRequest listing;
+    listing.method = "GET";
+    listing.path = "/auth/outbox.json";
+    AccountReply reply = service.service().handle(listing);
+    ASSERT_EQ(reply.status, 200);
+    auto mails = nlohmann::json::parse(reply.body)["mails"];
+    std::set<std::string> listed;
+    for (const auto& mail : mails)
+        listed.insert(mail["to"].get<std::string>());
+    EXPECT_EQ(listed, std::set<std::string>(addresses.begin(), addresses.end()));
+}
+
+} // namespace
+} // namespace server::accounts
