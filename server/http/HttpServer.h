@@ -27,6 +27,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace server::http {
 
@@ -35,7 +36,7 @@ public:
     struct Settings {
         std::string host = "127.0.0.1";
         int port = 0;
-        std::size_t ioThreads = 2;
+        std::size_t ioThreads = usableCores();
         HttpLimits limits;
         ClientAddress clients;
     };
@@ -45,7 +46,9 @@ public:
     // the milliseconds from the end of the head to the end of the answer.
     // Requests refused before they could be read carry "-" for method
     // and path.
-    using AnswerLog = std::function<void(const HttpRequest& request, int status, double milliseconds)>;
+    // `note` is what the handler gave HttpExchange::noteForLog.
+    using AnswerLog =
+        std::function<void(const HttpRequest& request, std::string_view note, int status, double milliseconds)>;
 
     struct Service {
         Handler handler;
@@ -54,6 +57,9 @@ public:
     };
 
     static platform::Result<std::unique_ptr<HttpServer>> listen(Settings settings);
+
+    // The cores this process may run on, the default I/O thread count.
+    static std::size_t usableCores();
 
     struct Token {
         explicit Token() = default;

@@ -276,7 +276,7 @@ TEST_F(RequestChecks, UnknownPathsAnswer404)
 {
     for (const char* path : {"/api/nothing.php", "/", "/api", "/api/", "/api/getCategories.php/more",
                              "/api/getcategories.php", "/getCategories.php", "/media/", "/media/recipes/1/missing.jpg",
-                             "/media/brazzly-server.sqlite", "/media/../api.key", "/api.key",
+                             "/media/brazzly-server.sqlite", "/media/..%2Fapi.key", "/api.key",
                              "/brazzly-server.sqlite"}) {
         auto result = server().get(path);
         ASSERT_TRUE(result) << path;

@@ -1,0 +1,151 @@
+#!/usr/bin/env python3
+"""Two abuse probes against brazzly-server builds, each on loopback, each
+build measured in the same run so the figures compare:
+
+  flood    one source (127.0.0.1) opens FLOOD idle connections, then other
+           clients (from 127.0.0.2) ask for the categories; counts how many
+           of them were answered within the wait.
+  trailer  CONNS chunked requests each send a TRAILER-byte trailer; reads
+           the server's peak RSS (VmHWM) and its RSS once they have ended.
+
+  abuse_probe.py SERVER [SERVER...]   (a build's brazzly-server executable,
+                                       with its catalogue folder beside it)
+"""
+import os
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+FLOOD = 1200
+MOST_CONNECTIONS = 1000
+OTHERS = 8
+OTHER_WAIT = 10.0
+CONNS = 4
+TRAILER = 64 * 1024 * 1024
+PIECE = 1024 * 1024
+
+
+def start(binary, data, extra):
+    process = subprocess.Popen([binary, "--data", data, "--port", "0", *extra],
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    line = process.stdout.readline().strip()  # http://127.0.0.1:PORT/api
+    port = int(line.rsplit(":", 1)[1].split("/")[0])
+    return process, port
+
+
+def stop(process):
+    process.terminate()
+    try:
+        process.wait(timeout=20)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+
+
+def status_kib(pid, field):
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith(field + ":"):
+                return int(line.split()[1])
+    return 0
+
+
+def ask(port, source, deadline):
+    request = b"GET /api/getCategories.php HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n"
+    try:
+        with socket.create_connection(("127.0.0.1", port), timeout=max(0.1, deadline - time.monotonic()),
+                                      source_address=(source, 0)) as s:
+            s.sendall(request)
+            s.settimeout(max(0.1, deadline - time.monotonic()))
+            return s.recv(64).startswith(b"HTTP/1.1 200")
+    except OSError:
+        return False
+
+
+def flood(binary, data):
+    process, port = start(binary, data, ["--most-connections", str(MOST_CONNECTIONS)])
+    held = []
+    try:
+        began = time.monotonic()
+        for _ in range(FLOOD):
+            s = socket.socket()
+            s.setblocking(False)
+            s.connect_ex(("127.0.0.1", port))
+            held.append(s)
+        time.sleep(0.5)
+        # One request on each, so each is a kept-alive idle connection.
+        request = b"GET /api/getCategories.php HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"
+        for s in held:
+            try:
+                s.send(request)
+            except OSError:
+                pass
+        time.sleep(1.0)
+        deadline = time.monotonic() + OTHER_WAIT
+        answered = 0
+        asked = time.monotonic()
+        for _ in range(OTHERS):
+            answered += ask(port, "127.0.0.2", deadline)
+        took = time.monotonic() - asked
+        return answered, took, time.monotonic() - began
+    finally:
+        for s in held:
+            s.close()
+        stop(process)
+
+
+def trailer(binary, data):
+    process, port = start(binary, data, [])
+    try:
+        base = status_kib(process.pid, "VmRSS")
+        sockets = []
+        for _ in range(CONNS):
+            s = socket.create_connection(("127.0.0.1", port), timeout=5)
+            s.sendall(b"POST /api/getCookingTimes.php HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                      b"Transfer-Encoding: chunked\r\n\r\n1\r\na\r\n0\r\nX-Filler: ")
+            sockets.append(s)
+        piece = b"a" * PIECE
+        refused = 0
+        for s in sockets:
+            try:
+                for _ in range(TRAILER // PIECE):
+                    s.sendall(piece)
+                s.sendall(b"\r\n\r\n")
+            except OSError:
+                pass
+            try:
+                s.settimeout(10)
+                refused += s.recv(64).startswith(b"HTTP/1.1 4")
+            except OSError:
+                pass
+        peak = status_kib(process.pid, "VmHWM")
+        if process.poll() is not None:
+            return base, 0, 0, f"the server ended ({process.returncode}); "
+        for s in sockets:
+            s.close()
+        time.sleep(1.0)
+        after = status_kib(process.pid, "VmRSS")
+        return base, peak, after, ""  + f"{refused} of {CONNS} refused with 4xx; "
+    finally:
+        stop(process)
+
+
+def main():
+    for binary in sys.argv[1:]:
+        data = tempfile.mkdtemp(prefix="abuse-probe-")
+        try:
+            answered, took, _ = flood(binary, data)
+            print(f"{binary}\n  flood: {FLOOD} idle sockets from 127.0.0.1 (cap {MOST_CONNECTIONS}); "
+                  f"{answered} of {OTHERS} others answered in {took:.1f} s")
+            base, peak, after, refused = trailer(binary, data)
+            print(f"  trailer: {CONNS} x {TRAILER >> 20} MiB; RSS {base >> 10} MiB at start, peak {peak >> 10} MiB, "
+                  f"{after >> 10} MiB after they ended; {refused}")
+        finally:
+            shutil.rmtree(data, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
