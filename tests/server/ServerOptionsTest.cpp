@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 namespace {
 
 using server::ServerOptions;
@@ -44,6 +46,8 @@ TEST(ServerOptions, ReadsTheLimitsAndRepeatedNames)
     ServerOptions options = parsed({"--data", "/d", "--head-timeout", "2.5", "--keep-alive-timeout=1",
                                     "--largest-head", "4096", "--largest-body", "2048", "--most-connections", "10",
                                     "--io-threads", "3", "--device-idle-days", "7", "--search-words", "5", "--log-interval", "0.2",
+                                    "--connections-per-source", "16", "--busy-connections=6",
+                                    "--busy-keep-alive-timeout", "0.5",
                                     "--served-name", "a.example",
                                     "--served-name=b.example", "--trusted-proxy", "10.0.0.1", "--development"});
     EXPECT_EQ(options.limits.headTimeout, std::chrono::milliseconds(2500));
@@ -52,6 +56,9 @@ TEST(ServerOptions, ReadsTheLimitsAndRepeatedNames)
     EXPECT_EQ(options.limits.largestBody, 2048u);
     EXPECT_EQ(options.limits.mostConnections, 10u);
     EXPECT_EQ(options.ioThreads, 3u);
+    EXPECT_EQ(options.limits.connectionsPerSource, 16u);
+    EXPECT_EQ(options.limits.busyConnections, 6u);
+    EXPECT_EQ(options.limits.busyKeepAliveTimeout, std::chrono::milliseconds(500));
     EXPECT_EQ(options.deviceIdleDays, 7);
     EXPECT_EQ(options.searchWords, 5u);
     EXPECT_EQ(options.logInterval, std::chrono::milliseconds(200));
@@ -59,6 +66,26 @@ TEST(ServerOptions, ReadsTheLimitsAndRepeatedNames)
     EXPECT_EQ(options.trustedProxies, (std::vector<std::string>{"10.0.0.1"}));
     EXPECT_TRUE(options.development);
     EXPECT_FALSE(parsed({"--data", "/d"}).development);
+}
+
+TEST(ServerOptions, IoThreadsDefaultToTheCoresThisProcessMayUse)
+{
+    cpu_set_t before;
+    ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+    // Held to one core, as a container or taskset would, on this thread.
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &before)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    const std::size_t held = parsed({"--data", "/d"}).ioThreads;
+    ASSERT_EQ(sched_setaffinity(0, sizeof before, &before), 0);
+    EXPECT_EQ(held, 1u);
+    EXPECT_EQ(parsed({"--data", "/d"}).ioThreads, static_cast<std::size_t>(CPU_COUNT(&before)));
 }
 
 TEST(ServerOptions, PublicUrlFollowsTheBoundSocket)
@@ -98,6 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
                     std::vector<std::string>{"--data", "/d", "--head-timeout", "soon"},
                     std::vector<std::string>{"--data", "/d", "--most-connections", "-5"},
                     std::vector<std::string>{"--data", "/d", "--io-threads", "0"},
+                    std::vector<std::string>{"--data", "/d", "--connections-per-source", "0"},
                     std::vector<std::string>{"--data", "/d", "--served-name="}));
 
 } // namespace

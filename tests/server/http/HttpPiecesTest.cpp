@@ -61,6 +61,13 @@ TEST(HostCheck, TakesTheNameOutOfAHostValue)
                                            {"example.com..", ""},
                                            {".example.com", ""},
                                            {"a..b:80", ""},
+                                           {"127.0.0.1:abc", ""},
+                                           {"example.com:8o", ""},
+                                           {"[::1]:x1", ""},
+                                           {"example.com:99999", ""},
+                                           {"example.com:-1", ""},
+                                           {"example.com:", "example.com"},
+                                           {"example.com:65535", "example.com"},
                                            {"", ""}}) {
         EXPECT_EQ(HostCheck::nameOf(c.value), c.name) << c.value;
     }
