@@ -145,6 +145,9 @@ platform::Result<std::unique_ptr<HttpServer>> HttpServer::listen(Settings settin
         parts.keepRunning.push_back(asio::make_work_guard(*parts.contexts.back()));
     }
     parts.hub = std::make_shared<ConnectionHub>();
+    // A field past 16 MiB makes the parser throw rather than refuse; a
+    // head of 1 MiB is already far past any client's.
+    settings.limits.largestHead = std::min<std::size_t>(settings.limits.largestHead, 1024 * 1024);
     parts.hub->limits = settings.limits;
     parts.hub->clients = std::move(settings.clients);
     parts.mostConnections = connectionsThatFit(settings.limits.mostConnections);
