@@ -14,6 +14,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <limits>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -45,10 +46,21 @@ struct ThreadConnections {
     {
     }
 
+    // Keeps idleSince in step with the head of `idle`.
+    void idleChanged()
+    {
+        idleSince.store(idle.empty() ? noneIdle : idle.front().since.time_since_epoch().count(),
+                        std::memory_order_relaxed);
+    }
+    static constexpr Clock::rep noneIdle = std::numeric_limits<Clock::rep>::max();
+
     std::shared_ptr<boost::asio::io_context> context;
     std::list<std::weak_ptr<ConnectionControl>> all;
     // Kept-alive connections between requests, the longest idle first.
     std::list<Idle> idle;
+    // When the longest idle one went idle, for the acceptor to pick the
+    // thread holding the longest idle connection of all.
+    std::atomic<Clock::rep> idleSince{noneIdle};
     boost::asio::steady_timer sweep;
 };
 
@@ -71,12 +83,14 @@ struct ConnectionHub {
     std::atomic<std::size_t> idle{0};
     // Called by a connection as it closes, from its own thread.
     std::function<void()> connectionClosed;
+    // Called by a connection that goes idle while the cap is reached.
+    std::function<void()> idleAtTheCap;
 
     bool busy() const { return open.load(std::memory_order_relaxed) >= busyConnections; }
 
     // Runs the action on every connection, each on its own thread.
     void forEachConnection(const std::function<void(ConnectionControl&)>& action);
-    // Asks every thread to close its longest idle kept-alive connection.
+    // Closes the longest idle kept-alive connection of all, if any.
     void closeLongestIdle();
     // On each thread, every so often while the server is busy, closes the
     // connections idle longer than the busy keep-alive timeout.

@@ -345,16 +345,21 @@ TEST(HttpServer, PastTheConnectionCapNewcomersWaitUntilOneCloses)
     HttpLimits limits;
     limits.mostConnections = 2;
     TestServer server(limits);
+    // Both in a request, so neither is idle to make room.
     auto first = std::make_unique<RawConnection>(server.port());
     RawConnection second(server.port());
-    ASSERT_TRUE(first->send(get("/a")));
-    ASSERT_TRUE(second.send(get("/b")));
-    ASSERT_FALSE(first->readAnswer().empty());
-    ASSERT_FALSE(second.readAnswer().empty());
+    ASSERT_TRUE(first->send(get("/park")));
+    ASSERT_TRUE(second.send(get("/park")));
+    std::vector<HttpExchange> parked = server.waitForParked(2);
+    ASSERT_EQ(parked.size(), 2u);
     RawConnection third(server.port());
     ASSERT_TRUE(third.send(get("/c")));
     EXPECT_EQ(third.readAnswer(300ms), "") << "served past the cap";
     first.reset();
+    // Answered, one finds its client gone and the other idles: room.
+    for (const HttpExchange& exchange : parked)
+        exchange.answer(HttpAnswer::text("late"));
+    parked.clear();
     EXPECT_EQ(bodyOf(third.readAnswer()), "GET /c [] from 127.0.0.1");
 }
 
@@ -446,21 +451,43 @@ TEST(HttpServer, AtTheConnectionCapTheLongestIdleConnectionMakesRoom)
     EXPECT_FALSE(idle[2]->closedWithin(100ms));
 }
 
+TEST(HttpServer, ConnectionsThatGoIdleAtTheCapMakeRoomForNewcomers)
+{
+    HttpLimits limits;
+    limits.mostConnections = 2;
+    TestServer server(limits);
+    // The cap is reached while both are in a request.
+    RawConnection first(server.port());
+    RawConnection second(server.port());
+    ASSERT_TRUE(first.send(get("/park")));
+    ASSERT_TRUE(second.send(get("/park")));
+    std::vector<HttpExchange> parked = server.waitForParked(2);
+    ASSERT_EQ(parked.size(), 2u);
+    RawConnection newcomer(server.port());
+    ASSERT_TRUE(newcomer.send(get("/newcomer")));
+    EXPECT_EQ(newcomer.readAnswer(200ms), "");
+    // Answered, they idle: the longest idle one goes for the newcomer.
+    parked.clear();
+    EXPECT_EQ(bodyOf(newcomer.readAnswer()), "GET /newcomer [] from 127.0.0.1");
+}
+
 TEST(HttpServer, WhileBusyIdleConnectionsCloseAfterTheShortTimeout)
 {
     HttpLimits limits;
-    limits.busyConnections = 3;
+    limits.busyConnections = 2;
     limits.busyKeepAliveTimeout = 200ms;
     TestServer server(limits);
-    RawConnection first(server.port());
-    ASSERT_TRUE(isAnswered(first, "/first"));
-    EXPECT_FALSE(first.closedWithin(500ms)) << "not busy yet: the long keep-alive timeout holds";
-    RawConnection second(server.port());
-    RawConnection third(server.port());
-    ASSERT_TRUE(isAnswered(second, "/second"));
-    ASSERT_TRUE(isAnswered(third, "/third"));
-    EXPECT_TRUE(first.closedWithin(1s));
-    EXPECT_TRUE(second.closedWithin(1s));
+    RawConnection idle(server.port());
+    ASSERT_TRUE(isAnswered(idle, "/first"));
+    EXPECT_FALSE(idle.closedWithin(500ms)) << "not busy yet: the long keep-alive timeout holds";
+    // A second connection, kept in a request, makes the server busy.
+    RawConnection inRequest(server.port());
+    ASSERT_TRUE(inRequest.send(get("/park")));
+    std::vector<HttpExchange> parked = server.waitForParked(1);
+    ASSERT_EQ(parked.size(), 1u);
+    EXPECT_TRUE(idle.closedWithin(1s));
+    ASSERT_TRUE(parked.front().answer(HttpAnswer::text("still here")));
+    EXPECT_EQ(bodyOf(inRequest.readAnswer()), "still here") << "only idle ones close";
 }
 
 TEST(HttpServer, ATrustedProxyIsCappedOnlyByItsClientsRequestsUnderWay)
@@ -469,25 +496,35 @@ TEST(HttpServer, ATrustedProxyIsCappedOnlyByItsClientsRequestsUnderWay)
     limits.connectionsPerSource = 2;
     TestServer server(limits, {"127.0.0.1"});
     auto via = [](const char* client) { return "X-Forwarded-For: " + std::string(client) + "\r\n"; };
-    // Five connections from the proxy, past the per-source cap: all served.
+    // Five connections from the proxy, past the per-source cap: all read.
     std::vector<std::unique_ptr<RawConnection>> proxy;
     for (int i = 0; i < 5; ++i) {
         proxy.push_back(std::make_unique<RawConnection>(server.port()));
         ASSERT_TRUE(proxy.back()->send(get("/park", via("203.0.113.7"))));
     }
-    ASSERT_EQ(server.waitForParked(2).size(), 2u) << "one client's first two requests wait";
-    // Its other three are refused at once; another client is not.
+    // One client's first two requests wait; its other three are refused.
+    std::vector<HttpExchange> parked = server.waitForParked(2);
+    ASSERT_EQ(parked.size(), 2u);
     int refused = 0;
-    for (int i = 2; i < 5; ++i)
-        refused += proxy[i]->readAnswer(1s).rfind("HTTP/1.1 429 ", 0) == 0;
+    int waiting = -1;
+    for (int i = 0; i < 5; ++i) {
+        std::string answer = proxy[i]->readAnswer(300ms);
+        if (answer.rfind("HTTP/1.1 429 ", 0) == 0)
+            ++refused;
+        else if (answer.empty())
+            waiting = i;
+    }
     EXPECT_EQ(refused, 3);
+    ASSERT_GE(waiting, 0);
+    // Another client is not held back.
     RawConnection another(server.port());
     ASSERT_TRUE(another.send(get("/who", via("198.51.100.4"))));
     EXPECT_EQ(bodyOf(another.readAnswer()), "GET /who [] from 198.51.100.4");
     // Once answered, the client's requests count no more.
-    EXPECT_EQ(proxy[0]->readAnswer(1s).rfind("HTTP/1.1 500 ", 0), 0u);
-    ASSERT_TRUE(proxy[2]->send(get("/who", via("203.0.113.7"))));
-    EXPECT_EQ(bodyOf(proxy[2]->readAnswer()), "GET /who [] from 203.0.113.7");
+    parked.clear();
+    EXPECT_EQ(proxy[waiting]->readAnswer(1s).rfind("HTTP/1.1 500 ", 0), 0u);
+    ASSERT_TRUE(proxy[waiting]->send(get("/who", via("203.0.113.7"))));
+    EXPECT_EQ(bodyOf(proxy[waiting]->readAnswer()), "GET /who [] from 203.0.113.7");
 }
 
 TEST(HttpServer, AParkedExchangeWhoseClientGoesIsDroppedAtOnce)
