@@ -57,14 +57,20 @@ void ConnectionHub::forEachConnection(const std::function<void(ConnectionControl
 
 void ConnectionHub::closeLongestIdle()
 {
+    ThreadConnections* longest = nullptr;
+    auto since = ThreadConnections::noneIdle;
     for (auto& thread : threads) {
-        if (finished)
-            return;
-        boost::asio::post(*thread->context, [raw = thread.get()] {
-            if (!raw->idle.empty())
-                raw->idle.front().connection->closeNow();
-        });
+        if (auto own = thread->idleSince.load(std::memory_order_relaxed); own < since) {
+            since = own;
+            longest = thread.get();
+        }
     }
+    if (!longest || finished)
+        return;
+    boost::asio::post(*longest->context, [longest] {
+        if (!longest->idle.empty())
+            longest->idle.front().connection->closeNow();
+    });
 }
 
 void ConnectionHub::startSweeps()
@@ -375,14 +381,21 @@ private:
         m_idle = m_thread.idle.insert(m_thread.idle.end(), {this, ThreadConnections::Clock::now()});
         m_idleListed = true;
         m_hub->idle.fetch_add(1, std::memory_order_relaxed);
+        if (m_thread.idle.size() == 1)
+            m_thread.idleChanged();
+        if (m_hub->open.load(std::memory_order_relaxed) >= m_hub->mostConnections && m_hub->idleAtTheCap)
+            m_hub->idleAtTheCap();
     }
 
     void unlistIdle()
     {
         if (!m_idleListed)
             return;
+        const bool wasLongest = m_idle == m_thread.idle.begin();
         m_thread.idle.erase(m_idle);
         m_idleListed = false;
+        if (wasLongest)
+            m_thread.idleChanged();
         m_hub->idle.fetch_sub(1, std::memory_order_relaxed);
     }
 

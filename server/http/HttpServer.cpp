@@ -75,6 +75,7 @@ struct HttpServer::Parts {
     void acceptNext();
     void accepted(const boost::system::error_code& error, tcp::socket socket, std::size_t thread);
     void resumeIfPaused();
+    void makeRoomIfPaused();
 };
 
 void HttpServer::Parts::acceptNext()
@@ -133,6 +134,13 @@ void HttpServer::Parts::resumeIfPaused()
         return;
     acceptPaused = false;
     asio::post(*contexts.front(), [this] { acceptNext(); });
+}
+
+void HttpServer::Parts::makeRoomIfPaused()
+{
+    std::lock_guard lock(acceptMutex);
+    if (acceptPaused && accepting)
+        hub->closeLongestIdle();
 }
 
 platform::Result<std::unique_ptr<HttpServer>> HttpServer::listen(Settings settings)
@@ -225,6 +233,7 @@ void HttpServer::serve(Service service)
     Parts& parts = *m_parts;
     parts.hub->service = std::move(service);
     parts.hub->connectionClosed = [raw = &parts] { raw->resumeIfPaused(); };
+    parts.hub->idleAtTheCap = [raw = &parts] { raw->makeRoomIfPaused(); };
     {
         std::lock_guard lock(parts.acceptMutex);
         parts.accepting = true;
@@ -282,6 +291,7 @@ void HttpServer::stop()
     // What the loops left queued runs here, with nothing more let in.
     parts.hub->finished = true;
     parts.hub->connectionClosed = nullptr;
+    parts.hub->idleAtTheCap = nullptr;
     for (auto& context : parts.contexts) {
         context->restart();
         while (context->poll() > 0) {

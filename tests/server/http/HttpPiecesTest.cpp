@@ -107,6 +107,20 @@ TEST(ClientAddress, BelievesForwardedForOnlyAsFarAsTrustedProxiesVouch)
     EXPECT_EQ(ClientAddress().of("10.0.0.1", "203.0.113.1"), "10.0.0.1");
 }
 
+TEST(ClientAddress, CountsASourceByItsAddressOrItsIpv6Slash64)
+{
+    struct Case {
+        const char* address;
+        const char* source;
+    };
+    for (const Case& c : std::vector<Case>{{"192.0.2.5", "192.0.2.5"},
+                                           {"::ffff:192.0.2.5", "192.0.2.5"},
+                                           {"2001:db8:1:2:aaaa::1", "2001:db8:1:2::/64"},
+                                           {"2001:db8:1:2:ffff:ffff:ffff:ffff", "2001:db8:1:2::/64"},
+                                           {"2001:db8:1:3::1", "2001:db8:1:3::/64"}})
+        EXPECT_EQ(ClientAddress::sourceOf(c.address), c.source) << c.address;
+}
+
 TEST(RequestTarget, DecodesThePathAndReadsTheQuery)
 {
     std::string path;
