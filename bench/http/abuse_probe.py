@@ -5,7 +5,8 @@ build measured in the same run so the figures compare:
   flood    one source (127.0.0.1) opens FLOOD idle connections, then other
            clients (from 127.0.0.2) ask for the categories; counts how many
            of them were answered within the wait.
-  trailer  CONNS chunked requests each send a TRAILER-byte trailer; reads
+  trailer  CONNS chunked requests each send TRAILER bytes of trailer (one
+           field, or fields of a MiB each) or of one chunk extension; reads
            the server's peak RSS (VmHWM) and its RSS once they have ended.
 
   abuse_probe.py SERVER [SERVER...]   (a build's brazzly-server executable,
@@ -97,23 +98,32 @@ def flood(binary, data):
         stop(process)
 
 
-def trailer(binary, data):
+HEAD = (b"POST /api/getCookingTimes.php HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+        b"Transfer-Encoding: chunked\r\n\r\n")
+SHAPES = {
+    "one trailer field": (HEAD + b"1\r\na\r\n0\r\nX-Filler: ", lambda i: b"a" * PIECE, b"\r\n\r\n"),
+    "trailer fields of 1 MiB": (HEAD + b"1\r\na\r\n0\r\n",
+                                lambda i: b"X-F%d: " % i + b"a" * (PIECE - 16) + b"\r\n", b"\r\n"),
+    "one chunk extension": (HEAD + b"1;e=", lambda i: b"a" * PIECE, b"\r\na\r\n0\r\n\r\n"),
+}
+
+
+def trailer(binary, data, shape):
+    start_bytes, piece_of, end_bytes = SHAPES[shape]
     process, port = start(binary, data, [])
     try:
         base = status_kib(process.pid, "VmRSS")
         sockets = []
         for _ in range(CONNS):
             s = socket.create_connection(("127.0.0.1", port), timeout=5)
-            s.sendall(b"POST /api/getCookingTimes.php HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-                      b"Transfer-Encoding: chunked\r\n\r\n1\r\na\r\n0\r\nX-Filler: ")
+            s.sendall(start_bytes)
             sockets.append(s)
-        piece = b"a" * PIECE
         refused = 0
         for s in sockets:
             try:
-                for _ in range(TRAILER // PIECE):
-                    s.sendall(piece)
-                s.sendall(b"\r\n\r\n")
+                for i in range(TRAILER // PIECE):
+                    s.sendall(piece_of(i))
+                s.sendall(end_bytes)
             except OSError:
                 pass
             try:
@@ -140,9 +150,10 @@ def main():
             answered, took, _ = flood(binary, data)
             print(f"{binary}\n  flood: {FLOOD} idle sockets from 127.0.0.1 (cap {MOST_CONNECTIONS}); "
                   f"{answered} of {OTHERS} others answered in {took:.1f} s")
-            base, peak, after, refused = trailer(binary, data)
-            print(f"  trailer: {CONNS} x {TRAILER >> 20} MiB; RSS {base >> 10} MiB at start, peak {peak >> 10} MiB, "
-                  f"{after >> 10} MiB after they ended; {refused}")
+            for shape in SHAPES:
+                base, peak, after, refused = trailer(binary, data, shape)
+                print(f"  {shape}: {CONNS} x {TRAILER >> 20} MiB; RSS {base >> 10} MiB at start, "
+                      f"peak {peak >> 10} MiB, {after >> 10} MiB after they ended; {refused}")
         finally:
             shutil.rmtree(data, ignore_errors=True)
 
