@@ -9,6 +9,11 @@ build measured in the same run so the figures compare:
            field, or fields of a MiB each) or of one chunk extension; reads
            the server's peak RSS (VmHWM) and its RSS once they have ended.
 
+  gone     LISTENERS devices of one topic long-poll, each on a connection
+           of its own; times the sender's /push/send to the topic while they
+           wait; then every client closes and the server's sockets still in
+           CLOSE-WAIT a second later are counted.
+
   abuse_probe.py SERVER [SERVER...]   (a build's brazzly-server executable,
                                        with its catalogue folder beside it)
 """
@@ -143,19 +148,102 @@ def trailer(binary, data, shape):
         stop(process)
 
 
+LISTENERS = 2000
+
+
+def supports(binary, flag):
+    return flag in subprocess.run([binary, "--help"], capture_output=True, text=True).stdout
+
+
+def post(port, path, body):
+    with socket.create_connection(("127.0.0.1", port), timeout=5) as s:
+        s.sendall(b"POST %s HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                  b"Content-Type: application/x-www-form-urlencoded\r\nContent-Length: %d\r\n\r\n%s"
+                  % (path.encode(), len(body), body.encode()))
+        answer = b""
+        while chunk := s.recv(4096):
+            answer += chunk
+        return answer.split(b"\r\n\r\n", 1)[1].decode()
+
+
+def gone(binary, data):
+    extra = ["--registrations-per-hour", "100000", "--most-connections", "10000"]
+    if supports(binary, "--connections-per-source"):
+        extra += ["--connections-per-source", "10000"]
+    process, port = start(binary, data, extra)
+    try:
+        tokens = [post(port, "/push/register", "").split('"')[3] for _ in range(LISTENERS)]
+        for token in tokens:
+            post(port, "/push/subscribe", f"token={token}&topic=Probe")
+        held = []
+        for token in tokens:
+            s = socket.create_connection(("127.0.0.1", port), timeout=5)
+            body = f"token={token}&after=0&wait=30".encode()
+            s.sendall(b"POST /push/poll HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                      b"Content-Type: application/x-www-form-urlencoded\r\nContent-Length: %d\r\n\r\n%s"
+                      % (len(body), body))
+            held.append(s)
+        time.sleep(1.0)
+        with open(os.path.join(data, "push-sender.key")) as key_file:
+            key = key_file.read().strip()
+        began = time.monotonic()
+        sent = post(port, "/push/send", f"key={key}&topic=Probe&body=hello")
+        send_took = time.monotonic() - began
+        # New polls, which the old ones' answers left unsent, so the
+        # clients that close next are all waiting.
+        for s in held:
+            s.close()
+        held = []
+        for token in tokens:
+            s = socket.create_connection(("127.0.0.1", port), timeout=5)
+            body = f"token={token}&after=999999&wait=30".encode()
+            s.sendall(b"POST /push/poll HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                      b"Content-Type: application/x-www-form-urlencoded\r\nContent-Length: %d\r\n\r\n%s"
+                      % (len(body), body))
+            held.append(s)
+        time.sleep(1.0)
+        for s in held:
+            s.close()
+        time.sleep(1.0)
+        listing = subprocess.run(["ss", "-tan", "state", "close-wait", f"sport = :{port}"],
+                                 capture_output=True, text=True).stdout
+        return max(0, len(listing.strip().splitlines()) - 1), send_took, sent
+    finally:
+        stop(process)
+
+
 def main():
+    figures = []
     for binary in sys.argv[1:]:
+        figure = {}
+        figures.append(figure)
         data = tempfile.mkdtemp(prefix="abuse-probe-")
         try:
             answered, took, _ = flood(binary, data)
             print(f"{binary}\n  flood: {FLOOD} idle sockets from 127.0.0.1 (cap {MOST_CONNECTIONS}); "
                   f"{answered} of {OTHERS} others answered in {took:.1f} s")
+            figure["answered"] = answered
+            waiting, send_took, sent = gone(binary, data)
+            figure["send ms"] = send_took * 1000
+            figure["close-wait"] = waiting
+            print(f"  send: /push/send to {LISTENERS} waiting polls answered in {send_took * 1000:.1f} ms ({sent})")
+            print(f"  gone: {LISTENERS} long-polls closed by their clients; "
+                  f"{waiting} server sockets in CLOSE-WAIT 1 s later")
             for shape in SHAPES:
                 base, peak, after, refused = trailer(binary, data, shape)
+                figure[f"{shape} peak MiB"] = peak >> 10 if peak else None
                 print(f"  {shape}: {CONNS} x {TRAILER >> 20} MiB; RSS {base >> 10} MiB at start, "
                       f"peak {peak >> 10} MiB, {after >> 10} MiB after they ended; {refused}")
         finally:
             shutil.rmtree(data, ignore_errors=True)
+    # Each later build against the first, measured in this same run.
+    for binary, figure in zip(sys.argv[2:], figures[1:]):
+        print(f"{binary} against {sys.argv[1]}:")
+        for name, value in figure.items():
+            base = figures[0].get(name)
+            shown = "the first build ended" if base is None else (
+                f"{base:.1f} -> {value:.1f}" + (f" (ratio {base / value:.1f})" if value and base else ""))
+            print(f"  {name}: {shown}")
 
 
 if __name__ == "__main__":
