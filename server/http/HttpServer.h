@@ -13,7 +13,8 @@
 //
 // Before a handler sees a request the server has read all of it within
 // the limits' deadlines and sizes, checked its framing (one body length,
-// said one way; otherwise 400 and the connection closes) and its Host.
+// said one way; otherwise 400 and the connection closes), its Host and its
+// path (no dot segments), and counted it against its source's cap.
 // After the handler it turns an answer whose tag the client already has
 // into 304 and leaves a HEAD answer's body out.
 

@@ -277,6 +277,8 @@ TEST_F(RequestChecks, UnknownPathsAnswer404)
     for (const char* path : {"/api/nothing.php", "/", "/api", "/api/", "/api/getCategories.php/more",
                              "/api/getcategories.php", "/getCategories.php", "/media/", "/media/recipes/1/missing.jpg",
                              "/media/brazzly-server.sqlite", "/media/..%2Fapi.key", "/api.key",
+                             // An escaped "/" never reaches the outbox that /auth/outbox serves.
+                             "/auth%2Foutbox", "/auth%2foutbox.json", "/api%2FgetCategories.php",
                              "/brazzly-server.sqlite"}) {
         auto result = server().get(path);
         ASSERT_TRUE(result) << path;
