@@ -3,6 +3,7 @@
 #include "platform/files/Files.h"
 #include "platform/sqlite/SqliteTransaction.h"
 #include "server/CatalogueLoader.h"
+#include "server/FormFields.h"
 #include "server/ServerSchema.h"
 #include "server/accounts/AccountHttp.h"
 #include "server/accounts/AccountService.h"
@@ -216,8 +217,9 @@ void RecipeServer::serve(const Settings& settings)
     service.handler = [this](http::HttpExchange exchange) { serveRequest(exchange); };
     service.hosts = http::HostCheck(std::move(names));
     if (settings.log) {
-        service.log = [this](const http::HttpRequest& request, int status, double milliseconds) {
-            m_log->record({request.method, request.path, status, request.contentType, request.body}, milliseconds);
+        service.log = [this](const http::HttpRequest& request, std::string_view fields, int status,
+                             double milliseconds) {
+            m_log->record({request.method, request.path, status, fields}, milliseconds);
         };
     }
     m_http->serve(std::move(service));
@@ -270,6 +272,10 @@ void RecipeServer::serveRequest(const http::HttpExchange& exchange) const
         return;
     }
     m_accountPool->post([this, exchange] {
+        // The account service reads its form itself; its names for the
+        // log are read here, on the account thread, not on an I/O thread.
+        if (auto form = FormFields::parse(exchange.request().body); form && !exchange.request().body.empty())
+            exchange.noteForLog(RequestLog::fieldsOf(*form));
         accounts::AccountReply reply = m_accounts->handle(accounts::AccountHttp::requestOf(exchange.request()));
         exchange.answer(accounts::AccountHttp::answerOf(std::move(reply)));
     });

@@ -21,14 +21,6 @@ std::string printable(std::string_view text)
     return shown;
 }
 
-bool isFormBody(std::string_view contentType)
-{
-    std::string lower;
-    for (char c : contentType)
-        lower.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
-    return lower.rfind("application/x-www-form-urlencoded", 0) == 0;
-}
-
 } // namespace
 
 RequestLog::Sink RequestLog::toStandardError(std::chrono::milliseconds interval)
@@ -39,17 +31,18 @@ RequestLog::Sink RequestLog::toStandardError(std::chrono::milliseconds interval)
     return [writer](const std::string& line) { writer->write(line); };
 }
 
-std::vector<std::string> RequestLog::fieldNamesOf(const Entry& entry, bool& unreadable)
+std::string RequestLog::fieldsOf(const FormFields& form)
 {
-    unreadable = false;
-    if (entry.body.empty() || !isFormBody(entry.contentType))
-        return {};
-    auto form = FormFields::parse(entry.body);
-    if (!form) {
-        unreadable = true;
-        return {};
+    const auto& fields = form.fields();
+    std::string shown;
+    for (std::size_t i = 0; i < fields.size() && i < namesShown; ++i) {
+        if (i)
+            shown += ", ";
+        shown += printable(fields[i].name);
     }
-    return form->names();
+    if (fields.size() > namesShown)
+        shown += " and " + std::to_string(fields.size() - namesShown) + " more";
+    return shown;
 }
 
 std::string RequestLog::formatLine(const Entry& entry, double milliseconds)
@@ -61,19 +54,9 @@ std::string RequestLog::formatLine(const Entry& entry, double milliseconds)
     line += ' ';
     line += printable(entry.path);
     line += taken;
-    bool unreadable = false;
-    std::vector<std::string> names = fieldNamesOf(entry, unreadable);
-    if (unreadable) {
-        line += " fields: (unreadable form)";
-    } else if (!names.empty()) {
+    if (!entry.fields.empty()) {
         line += " fields: ";
-        for (std::size_t i = 0; i < names.size() && i < namesShown; ++i) {
-            if (i)
-                line += ", ";
-            line += printable(names[i]);
-        }
-        if (names.size() > namesShown)
-            line += " and " + std::to_string(names.size() - namesShown) + " more";
+        line += printable(entry.fields);
     }
     return line;
 }

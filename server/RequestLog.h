@@ -6,7 +6,9 @@
 //
 // Field values never appear, so neither the API key nor anything a user
 // typed reaches the log. Control characters in the path or the names are
-// shown as "?" so a request cannot forge extra log lines.
+// shown as "?" so a request cannot forge extra log lines. The names come
+// from the form as the router read it (fieldsOf), never from parsing the
+// body again.
 
 #include <chrono>
 #include <functional>
@@ -15,6 +17,8 @@
 #include <vector>
 
 namespace server {
+
+class FormFields;
 
 class RequestLog {
 public:
@@ -25,8 +29,8 @@ public:
         std::string_view method;
         std::string_view path;
         int status = 0;
-        std::string_view contentType;
-        std::string_view body;
+        // What fieldsOf gave, or unreadableForm; empty for none.
+        std::string_view fields;
     };
 
     explicit RequestLog(Sink sink) : m_sink(std::move(sink)) {}
@@ -41,11 +45,14 @@ public:
 
     static std::string formatLine(const Entry& entry, double milliseconds);
 
+    // "key, userid": the names of the form's fields, at most namesShown
+    // of them, printable.
+    static std::string fieldsOf(const FormFields& form);
+    static constexpr const char* unreadableForm = "(unreadable form)";
+
     static constexpr std::size_t namesShown = 40;
 
 private:
-    static std::vector<std::string> fieldNamesOf(const Entry& entry, bool& unreadable);
-
     Sink m_sink;
 };
 

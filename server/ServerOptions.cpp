@@ -78,6 +78,11 @@ const std::vector<NumberFlag>& numberFlags()
         {"--largest-head", K::count, [](O& o, double, std::uint64_t n) { o.limits.largestHead = n; }},
         {"--largest-body", K::count, [](O& o, double, std::uint64_t n) { o.limits.largestBody = n; }},
         {"--most-connections", K::count, [](O& o, double, std::uint64_t n) { o.limits.mostConnections = n; }},
+        {"--connections-per-source", K::count,
+         [](O& o, double, std::uint64_t n) { o.limits.connectionsPerSource = n; }},
+        {"--busy-connections", K::count, [](O& o, double, std::uint64_t n) { o.limits.busyConnections = n; }},
+        {"--busy-keep-alive-timeout", K::seconds,
+         [](O& o, double s, std::uint64_t) { o.limits.busyKeepAliveTimeout = millisecondsOf(s); }},
         {"--backlog", K::count,
          [](O& o, double, std::uint64_t n) { o.limits.backlog = static_cast<int>(std::min<std::uint64_t>(n, 1 << 20)); }},
         {"--catalogue-check", K::seconds,
@@ -244,12 +249,16 @@ std::string ServerOptions::usage()
            "  --served-name NAME      answer Host NAME too (repeatable; * for any)\n"
            "  --trusted-proxy ADDR    believe X-Forwarded-For from ADDR (repeatable)\n"
            "threads:\n"
-           "  --io-threads N (2)  --storage-threads N (4)  --account-threads N (16)\n"
+           "  --io-threads N (the cores this process may use)  --storage-threads N (4)\n"
+           "  --account-threads N (16)\n"
            "limits, in seconds or bytes:\n"
            "  --head-timeout S (10)  --body-timeout S (30)  --keep-alive-timeout S (75)\n"
            "  --send-timeout S (60)  --linger-time S (5)  --stop-grace S (10)\n"
            "  --largest-head BYTES (32768)  --largest-body BYTES (1048576)\n"
            "  --most-connections N (16384)  --backlog N (system's)\n"
+           "  --connections-per-source N (256)  open connections from one address (IPv6: one /64)\n"
+           "  --busy-connections N (half of --most-connections)  --busy-keep-alive-timeout S (5)\n"
+           "                          once N are open, idle kept-alive connections close after S\n"
            "  --catalogue-check S (5)  --picture-max-age S (86400)  --picture-cache BYTES (67108864)\n"
            "  --log-interval S (0.05)  the longest a request's log line waits for its batch\n"
            "mail (queued in accounts.sqlite, sent by a thread of its own):\n"

@@ -28,6 +28,7 @@
 #include "server/SearchIndex.h"
 #include "server/accounts/MailDeliverySettings.h"
 #include "server/http/HttpLimits.h"
+#include "server/http/HttpServer.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -53,7 +54,7 @@ struct ServerOptions {
     // Threads: the I/O threads that serve every connection, the worker
     // pool for SQLite and search, and the account service's own pool
     // (password hashing takes tens of milliseconds a request).
-    std::size_t ioThreads = 2;
+    std::size_t ioThreads = http::HttpServer::usableCores();
     std::size_t storageThreads = 4;
     std::size_t accountThreads = 16;
     http::HttpLimits limits;

@@ -1,6 +1,7 @@
 #include "server/api/ApiRouter.h"
 
 #include "platform/base/PlainText.h"
+#include "server/RequestLog.h"
 #include "server/http/WorkerPool.h"
 
 namespace server {
@@ -10,6 +11,19 @@ namespace {
 const char* methodName(HttpMethod method)
 {
     return method == HttpMethod::get ? "GET" : "POST";
+}
+
+// The methods a route answers, as the Allow header of a 405 lists them.
+const char* allowedMethods(HttpMethod method)
+{
+    return method == HttpMethod::get ? "GET, HEAD" : "POST";
+}
+
+HttpReply wrongMethod(HttpMethod allowed)
+{
+    HttpReply reply = HttpReply::failure(405, std::string("Method Not Allowed: use ") + methodName(allowed));
+    reply.headers.emplace_back("Allow", allowedMethods(allowed));
+    return reply;
 }
 
 ApiRouter::Incoming incomingOf(const http::HttpRequest& request)
@@ -62,7 +76,7 @@ const ApiRouter::Route* ApiRouter::routeFor(std::string_view path) const
 std::optional<HttpReply> ApiRouter::refusalFor(const Route& route, const Incoming& request) const
 {
     if (!methodAllowed(route.method, request.method))
-        return HttpReply::failure(405, std::string("Method Not Allowed: use ") + methodName(route.method));
+        return wrongMethod(route.method);
     return std::nullopt;
 }
 
@@ -86,11 +100,23 @@ bool ApiRouter::keyMatches(KeyCheck check, const FormFields& form) const
     return false;
 }
 
-HttpReply ApiRouter::run(const Route& route, const Incoming& request) const
+void ApiRouter::noteFields(const http::HttpExchange& exchange, const Incoming& request,
+                           const platform::Result<FormFields>& form)
+{
+    // The log shows the names the form was read with, so it is never
+    // parsed a second time for the log.
+    if (form)
+        exchange.noteForLog(RequestLog::fieldsOf(*form));
+    else if (isFormContent(request.contentType))
+        exchange.noteForLog(RequestLog::unreadableForm);
+}
+
+HttpReply ApiRouter::run(const Route& route, const Incoming& request, const http::HttpExchange& exchange) const
 {
     if (auto refusal = refusalFor(route, request))
         return std::move(*refusal);
     auto form = formOf(route, request);
+    noteFields(exchange, request, form);
     if (!form)
         return HttpReply::failure(400, "Bad Request: " + form.errorText());
     if (!keyMatches(route.key, *form))
@@ -104,7 +130,7 @@ http::SharedAnswer ApiRouter::folderAnswer(const Incoming& request) const
         if (request.path.substr(0, folder.prefix.size()) != folder.prefix)
             continue;
         if (!methodAllowed(HttpMethod::get, request.method))
-            return std::make_shared<const HttpReply>(HttpReply::failure(405, "Method Not Allowed: use GET"));
+            return std::make_shared<const HttpReply>(wrongMethod(HttpMethod::get));
         return folder.handler(request.path.substr(folder.prefix.size()));
     }
     return std::make_shared<const HttpReply>(HttpReply::failure(404, "Not Found"));
@@ -112,7 +138,7 @@ http::SharedAnswer ApiRouter::folderAnswer(const Incoming& request) const
 
 void ApiRouter::runOnStorage(const Route& route, const http::HttpExchange& exchange) const
 {
-    m_storage.post([this, &route, exchange] { exchange.answer(run(route, incomingOf(exchange.request()))); });
+    m_storage.post([this, &route, exchange] { exchange.answer(run(route, incomingOf(exchange.request()), exchange)); });
 }
 
 void ApiRouter::serve(const http::HttpExchange& exchange) const
@@ -132,6 +158,7 @@ void ApiRouter::serve(const http::HttpExchange& exchange) const
         return;
     }
     auto form = formOf(*route, request);
+    noteFields(exchange, request, form);
     if (!form) {
         exchange.answer(HttpReply::failure(400, "Bad Request: " + form.errorText()));
         return;

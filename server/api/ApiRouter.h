@@ -1,7 +1,8 @@
 #pragma once
 // The table of routes and the one place where every request is checked
-// before a handler sees it: known path, allowed method, a well-formed form
-// body and, on the routes that need it, a key.
+// before a handler sees it: known path, allowed method (405 with Allow
+// otherwise), a well-formed form body and, on the routes that need it, a
+// key. The form's field names go to the request log from here.
 //
 // Each route says where it runs. `memory` routes answer from memory on
 // the I/O thread that read the request; `storage` routes touch SQLite or
@@ -108,7 +109,9 @@ private:
     // The form of a request that passed refusalFor, or the 400 answer.
     static platform::Result<FormFields> formOf(const Route& route, const Incoming& request);
     bool keyMatches(KeyCheck check, const FormFields& form) const;
-    HttpReply run(const Route& route, const Incoming& request) const;
+    HttpReply run(const Route& route, const Incoming& request, const http::HttpExchange& exchange) const;
+    static void noteFields(const http::HttpExchange& exchange, const Incoming& request,
+                           const platform::Result<FormFields>& form);
     http::SharedAnswer folderAnswer(const Incoming& request) const;
     void runOnStorage(const Route& route, const http::HttpExchange& exchange) const;
 

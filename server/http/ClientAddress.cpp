@@ -60,6 +60,18 @@ std::string ClientAddress::normalised(std::string_view address)
     return shown.empty() ? std::string(address) : shown;
 }
 
+std::string ClientAddress::sourceOf(std::string_view address)
+{
+    std::string plain = normalised(address);
+    in6_addr v6{};
+    if (inet_pton(AF_INET6, plain.c_str(), &v6) != 1)
+        return plain;
+    std::fill(v6.s6_addr + 8, v6.s6_addr + 16, 0);
+    char shown[INET6_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET6, &v6, shown, sizeof shown);
+    return std::string(shown) + "/64";
+}
+
 bool ClientAddress::isTrusted(std::string_view address) const
 {
     return std::find(m_trusted.begin(), m_trusted.end(), address) != m_trusted.end();

@@ -23,8 +23,15 @@ public:
 
     std::string of(std::string_view peer, std::string_view forwardedFor) const;
 
-private:
+    // Whether the (normalised) address is one of the trusted proxies.
     bool isTrusted(std::string_view address) const;
+
+    // What per-source limits count an address by: an IPv4 address as it
+    // is, an IPv6 address by its /64 ("2001:db8::/64"), since one
+    // subscriber usually holds a whole /64.
+    static std::string sourceOf(std::string_view address);
+
+private:
 
     std::vector<std::string> m_trusted;
 };

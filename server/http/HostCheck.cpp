@@ -21,6 +21,13 @@ HostCheck::HostCheck(std::vector<std::string> names)
     }
 }
 
+bool HostCheck::isPort(std::string_view text)
+{
+    if (text.size() > 5 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    return text.empty() || std::stoul(std::string(text)) <= 65535;
+}
+
 bool HostCheck::isLoopbackName(std::string_view name)
 {
     if (name == "localhost" || name == "::1")
@@ -33,6 +40,8 @@ bool HostCheck::isLoopbackName(std::string_view name)
 std::string HostCheck::nameOf(std::string_view hostValue)
 {
     std::string_view name = hostValue;
+    std::string_view port;
+    bool hasPort = false;
     if (!name.empty() && name.front() == '[') {
         std::size_t close = name.find(']');
         if (close == std::string_view::npos)
@@ -40,12 +49,19 @@ std::string HostCheck::nameOf(std::string_view hostValue)
         std::string_view rest = name.substr(close + 1);
         if (!rest.empty() && rest.front() != ':')
             return {};
+        hasPort = !rest.empty();
+        port = hasPort ? rest.substr(1) : rest;
         name = name.substr(1, close - 1);
     } else if (std::size_t colon = name.find(':'); colon != std::string_view::npos) {
         if (name.find(':', colon + 1) != std::string_view::npos)
             return {};
+        hasPort = true;
+        port = name.substr(colon + 1);
         name = name.substr(0, colon);
     }
+    // A port is digits only (none at all is allowed), at most 65535.
+    if (hasPort && !isPort(port))
+        return {};
     // "example.com." names the same host as "example.com"; an empty label
     // anywhere else ("..", ".example.com", "a..b") names none.
     if (!name.empty() && name.back() == '.')

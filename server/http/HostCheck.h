@@ -21,13 +21,16 @@ public:
     // localhost, the 127.0.0.0/8 addresses and ::1.
     static bool isLoopbackName(std::string_view name);
     // The name part of a Host value: "Example.com:8080" is "example.com",
-    // "[::1]:80" is "::1". Empty when the value is not a host.
+    // "[::1]:80" is "::1". Empty when the value is not a host, or its port
+    // is not a port number ("127.0.0.1:abc").
     static std::string nameOf(std::string_view hostValue);
 
     // Loopback names always pass; others only when listed.
     bool allows(std::string_view hostValue) const;
 
 private:
+    static bool isPort(std::string_view text);
+
     std::vector<std::string> m_names;
     bool m_anyName = false;
 };

@@ -4,7 +4,10 @@
 // body when the request's If-None-Match names that tag.
 //
 // Answers built once (the catalogue's, the pictures') are shared between
-// requests as SharedAnswer and go out without a copy.
+// requests as SharedAnswer and go out without a copy. Every answer
+// carries X-Content-Type-Options: nosniff.
+
+#include "server/http/OpenFile.h"
 
 #include <memory>
 #include <string>
@@ -20,20 +23,23 @@ struct HttpAnswer {
     std::vector<std::pair<std::string, std::string>> headers;
     // Quoted, as it goes on the wire: "\"3f2a...\"". Empty for none.
     std::string entityTag;
+    // When set, the body is this file's bytes, read from disk as they go
+    // out, and `body` is unused.
+    std::shared_ptr<const OpenFile> file{};
 
-    static HttpAnswer text(std::string body) { return {200, "text/plain; charset=utf-8", std::move(body), {}, {}}; }
+    static HttpAnswer text(std::string body) { return {200, "text/plain; charset=utf-8", std::move(body), {}, {}, {}}; }
     static HttpAnswer json(std::string body)
     {
-        return {200, "application/json; charset=utf-8", std::move(body), {}, {}};
+        return {200, "application/json; charset=utf-8", std::move(body), {}, {}, {}};
     }
     static HttpAnswer bytes(std::string contentType, std::string body)
     {
-        return {200, std::move(contentType), std::move(body), {}, {}};
+        return {200, std::move(contentType), std::move(body), {}, {}, {}};
     }
     // A short plain-text explanation, the way every refusal reads.
     static HttpAnswer failure(int status, std::string message)
     {
-        return {status, "text/plain; charset=utf-8", std::move(message) + "\n", {}, {}};
+        return {status, "text/plain; charset=utf-8", std::move(message) + "\n", {}, {}, {}};
     }
 };
 

@@ -26,6 +26,7 @@
 #include <array>
 #include <chrono>
 #include <ctime>
+#include <list>
 #include <optional>
 
 namespace server::http {
@@ -36,50 +37,94 @@ namespace bhttp = boost::beast::http;
 using tcp = asio::ip::tcp;
 using SteadyClock = std::chrono::steady_clock;
 
-void ConnectionHub::enter(ConnectionControl* connection, std::weak_ptr<ConnectionControl> handle)
-{
-    std::lock_guard lock(m_mutex);
-    m_connections.emplace(connection, std::move(handle));
-}
-
-void ConnectionHub::leave(ConnectionControl* connection)
-{
-    std::lock_guard lock(m_mutex);
-    m_connections.erase(connection);
-}
-
 void ConnectionHub::forEachConnection(const std::function<void(ConnectionControl&)>& action)
 {
-    std::vector<std::shared_ptr<ConnectionControl>> alive;
-    {
-        std::lock_guard lock(m_mutex);
-        alive.reserve(m_connections.size());
-        for (auto& [raw, handle] : m_connections) {
-            if (auto connection = handle.lock())
-                alive.push_back(std::move(connection));
+    for (auto& thread : threads) {
+        if (finished)
+            return;
+        boost::asio::post(*thread->context, [raw = thread.get(), action] {
+            std::vector<std::shared_ptr<ConnectionControl>> alive;
+            alive.reserve(raw->all.size());
+            for (auto& handle : raw->all) {
+                if (auto connection = handle.lock())
+                    alive.push_back(std::move(connection));
+            }
+            for (auto& connection : alive)
+                action(*connection);
+        });
+    }
+}
+
+void ConnectionHub::closeLongestIdle()
+{
+    ThreadConnections* longest = nullptr;
+    auto since = ThreadConnections::noneIdle;
+    for (auto& thread : threads) {
+        if (auto own = thread->idleSince.load(std::memory_order_relaxed); own < since) {
+            since = own;
+            longest = thread.get();
         }
     }
-    for (auto& connection : alive)
-        action(*connection);
+    if (!longest || finished)
+        return;
+    boost::asio::post(*longest->context, [longest] {
+        if (!longest->idle.empty())
+            longest->idle.front().connection->closeNow();
+    });
+}
+
+void ConnectionHub::startSweeps()
+{
+    for (auto& thread : threads)
+        boost::asio::post(*thread->context, [this, raw = thread.get()] { sweep(*raw); });
+}
+
+void ConnectionHub::stopSweeps()
+{
+    for (auto& thread : threads)
+        boost::asio::post(*thread->context, [raw = thread.get()] { raw->sweep.cancel(); });
+}
+
+void ConnectionHub::sweep(ThreadConnections& thread)
+{
+    if (busy()) {
+        const auto oldest = ThreadConnections::Clock::now() - limits.busyKeepAliveTimeout;
+        std::vector<ConnectionControl*> expired;
+        for (const auto& idle : thread.idle) {
+            if (idle.since > oldest)
+                break;
+            expired.push_back(idle.connection);
+        }
+        for (ConnectionControl* connection : expired)
+            connection->closeNow();
+    }
+    // Often enough that an idle connection outlives the busy timeout by
+    // at most a quarter of it.
+    thread.sweep.expires_after(std::max<std::chrono::milliseconds>(limits.busyKeepAliveTimeout / 4,
+                                                                   std::chrono::milliseconds(10)));
+    thread.sweep.async_wait([this, raw = &thread](const boost::system::error_code& error) {
+        if (!error && !stopping)
+            sweep(*raw);
+    });
 }
 
 void ConnectionHub::requestBegan()
 {
-    std::lock_guard lock(m_mutex);
-    ++m_busy;
+    m_busy.fetch_add(1);
 }
 
 void ConnectionHub::requestEnded()
 {
-    std::lock_guard lock(m_mutex);
-    if (--m_busy == 0)
+    if (m_busy.fetch_sub(1) == 1) {
+        std::lock_guard lock(m_quietMutex);
         m_quiet.notify_all();
+    }
 }
 
 bool ConnectionHub::waitUntilQuiet(std::chrono::milliseconds longest)
 {
-    std::unique_lock lock(m_mutex);
-    return m_quiet.wait_for(lock, longest, [this] { return m_busy == 0; });
+    std::unique_lock lock(m_quietMutex);
+    return m_quiet.wait_for(lock, longest, [this] { return m_busy.load() == 0; });
 }
 
 namespace {
@@ -197,32 +242,81 @@ bool hasSoundFraming(const bhttp::request_header<>& head)
     return true;
 }
 
+// The fields' bytes as they would stand in a head, for counting what the
+// trailers of a chunked body add to it.
+std::size_t fieldBytes(const bhttp::request_header<>& head)
+{
+    std::size_t bytes = 0;
+    for (const auto& field : head)
+        bytes += field.name_string().size() + field.value().size() + 4;
+    return bytes;
+}
+
+// The most a connection's read buffer holds: a whole head, or one chunk
+// line or trailer, and room for a read. Nothing larger has to be held at
+// once, so nothing larger ever is.
+std::size_t bufferLimit(const HttpLimits& limits)
+{
+    return limits.largestHead + 16 * 1024;
+}
+
+const std::string& refusedFromSource()
+{
+    static const std::string answer = [] {
+        const std::string body = "Too Many Requests: too many connections from here\n";
+        return "HTTP/1.1 429 Too Many Requests\r\nContent-Type: text/plain; charset=utf-8\r\n"
+               "X-Content-Type-Options: nosniff\r\nContent-Length: " +
+               std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    }();
+    return answer;
+}
+
 class Connection final : public AnswerChannel,
                          public ConnectionControl,
                          public std::enable_shared_from_this<Connection> {
 public:
-    Connection(tcp::socket socket, std::shared_ptr<ConnectionHub> hub, std::shared_ptr<asio::io_context> context)
-        : m_context(std::move(context)), m_stream(std::move(socket)), m_parkTimer(m_stream.get_executor()),
-          m_hub(std::move(hub))
+    Connection(tcp::socket socket, std::shared_ptr<ConnectionHub> hub, ThreadConnections& thread, std::string source)
+        : m_context(thread.context), m_thread(thread), m_stream(std::move(socket)),
+          m_buffer(bufferLimit(hub->limits)), m_parkTimer(m_stream.get_executor()), m_hub(std::move(hub)),
+          m_source(std::move(source))
     {
         beast::error_code ignored;
         auto peer = m_stream.socket().remote_endpoint(ignored);
-        m_peer = ignored ? std::string() : peer.address().to_string();
+        m_peer = ignored ? std::string() : ClientAddress::normalised(peer.address().to_string());
+        m_fromProxy = m_hub->clients.isTrusted(m_peer);
         m_stream.socket().set_option(tcp::no_delay(true), ignored);
+        m_onChunkHeader = [this](std::uint64_t, beast::string_view extensions, beast::error_code& error) {
+            m_extraHeadBytes += extensions.size();
+            if (m_headBytes + m_extraHeadBytes > limits().largestHead)
+                error = bhttp::error::header_limit;
+        };
     }
 
     void start()
     {
-        m_hub->enter(this, weak_from_this());
+        m_listed = m_thread.all.insert(m_thread.all.end(), weak_from_this());
         readHead();
     }
 
-    void send(SharedAnswer answer) override
+    void send(SharedAnswer answer, std::string logNote) override
     {
         if (m_hub->finished)
             return;
-        asio::dispatch(m_stream.get_executor(),
-                       [self = shared_from_this(), answer = std::move(answer)]() mutable { self->write(std::move(answer)); });
+        asio::dispatch(m_stream.get_executor(), [self = shared_from_this(), answer = std::move(answer),
+                                                 logNote = std::move(logNote)]() mutable {
+            self->m_logNote = std::move(logNote);
+            self->write(std::move(answer));
+        });
+    }
+
+    void whenGone(std::function<void()> gone) override
+    {
+        if (m_hub->finished)
+            return;
+        asio::dispatch(m_stream.get_executor(), [self = shared_from_this(), gone = std::move(gone)]() mutable {
+            if (self->m_phase == Phase::answering)
+                self->m_whenGone = std::move(gone);
+        });
     }
 
     void startTimer(std::chrono::milliseconds wait, std::function<void()> due) override
@@ -237,24 +331,19 @@ public:
                 if (!error)
                     due();
             });
+            self->watchClient();
         });
     }
 
     void closeIfIdle() override
     {
-        asio::dispatch(m_stream.get_executor(), [self = shared_from_this()] {
-            bool nothingYet = self->m_phase == Phase::idle ||
-                              (self->m_phase == Phase::head && self->m_parser && !self->m_parser->got_some() &&
-                               self->m_buffer.size() == 0);
-            if (nothingYet)
-                self->close();
-        });
+        bool nothingYet = m_phase == Phase::idle ||
+                          (m_phase == Phase::head && m_parser && !m_parser->got_some() && m_buffer.size() == 0);
+        if (nothingYet)
+            close();
     }
 
-    void closeNow() override
-    {
-        asio::dispatch(m_stream.get_executor(), [self = shared_from_this()] { self->close(); });
-    }
+    void closeNow() override { close(); }
 
 private:
     enum class Phase { idle, head, body, answering, writing, lingering, closed };
@@ -270,14 +359,44 @@ private:
         if (m_buffer.size() > 0)
             return readHead();
         m_phase = Phase::idle;
-        m_stream.expires_after(limits().keepAliveTimeout);
+        // What a large request grew the buffer to goes back while idle.
+        if (m_buffer.capacity() > 16 * 1024)
+            m_buffer.shrink_to_fit();
+        listIdle();
+        m_stream.expires_after(m_hub->busy() ? limits().busyKeepAliveTimeout : limits().keepAliveTimeout);
         m_stream.async_read_some(m_buffer.prepare(4096), [self = shared_from_this()](beast::error_code error,
                                                                                      std::size_t got) {
+            self->unlistIdle();
             if (error || self->m_phase == Phase::closed)
                 return self->close();
             self->m_buffer.commit(got);
             self->readHead();
         });
+    }
+
+    void listIdle()
+    {
+        if (m_idleListed)
+            return;
+        m_idle = m_thread.idle.insert(m_thread.idle.end(), {this, ThreadConnections::Clock::now()});
+        m_idleListed = true;
+        m_hub->idle.fetch_add(1, std::memory_order_relaxed);
+        if (m_thread.idle.size() == 1)
+            m_thread.idleChanged();
+        if (m_hub->open.load(std::memory_order_relaxed) >= m_hub->mostConnections && m_hub->idleAtTheCap)
+            m_hub->idleAtTheCap();
+    }
+
+    void unlistIdle()
+    {
+        if (!m_idleListed)
+            return;
+        const bool wasLongest = m_idle == m_thread.idle.begin();
+        m_thread.idle.erase(m_idle);
+        m_idleListed = false;
+        if (wasLongest)
+            m_thread.idleChanged();
+        m_hub->idle.fetch_sub(1, std::memory_order_relaxed);
     }
 
     void readHead()
@@ -286,18 +405,29 @@ private:
         m_parser.emplace();
         m_parser->header_limit(static_cast<std::uint32_t>(std::min<std::size_t>(limits().largestHead, UINT32_MAX)));
         m_parser->body_limit(limits().largestBody);
+        m_parser->on_chunk_header(m_onChunkHeader);
+        m_headBytes = 0;
+        m_extraHeadBytes = 0;
         m_stream.expires_after(limits().headTimeout);
         bhttp::async_read_header(m_stream, m_buffer, *m_parser,
-                                 [self = shared_from_this()](beast::error_code error, std::size_t) {
+                                 [self = shared_from_this()](beast::error_code error, std::size_t used) {
+                                     self->m_headBytes = used;
                                      self->headRead(error);
                                  });
+    }
+
+    // Past the buffer's room a head, a chunk line or a trailer is too
+    // long to hold.
+    static bool isTooLargeForTheHead(const beast::error_code& error)
+    {
+        return error == bhttp::error::header_limit || error == bhttp::error::buffer_overflow;
     }
 
     void headRead(beast::error_code error)
     {
         if (m_phase == Phase::closed)
             return;
-        if (error == bhttp::error::header_limit)
+        if (isTooLargeForTheHead(error))
             return refuse(431, "Request Header Fields Too Large");
         if (error == bhttp::error::body_limit)
             return refuse(413, "Payload Too Large");
@@ -316,6 +446,10 @@ private:
             if (!m_hub->service.hosts.allows(std::string_view(host.data(), host.size())))
                 return refuse(400, "Bad Request: this server does not answer for that host name");
         }
+        auto target = head.target();
+        if (!RequestTarget::pathOf(std::string_view(target.data(), target.size())))
+            return refuse(400, "Bad Request: the path has a dot segment");
+        m_fieldBytes = fieldBytes(head);
         beginRequest();
         if (m_parser->is_done())
             return dispatch();
@@ -349,12 +483,19 @@ private:
     {
         if (m_phase == Phase::closed)
             return;
+        if (isTooLargeForTheHead(error))
+            return refuse(431, "Request Header Fields Too Large: chunk extensions or trailers");
         if (error == bhttp::error::body_limit)
             return refuse(413, "Payload Too Large");
         if (endsTheConnection(error))
             return close();
         if (error)
             return refuse(400, "Bad Request");
+        // The trailers joined the head's fields: together they keep to
+        // the head's limit.
+        const std::size_t trailers = fieldBytes(m_parser->get().base()) - m_fieldBytes;
+        if (m_headBytes + m_extraHeadBytes + trailers > limits().largestHead)
+            return refuse(431, "Request Header Fields Too Large: chunk extensions or trailers");
         dispatch();
     }
 
@@ -367,6 +508,10 @@ private:
 
     void endRequest()
     {
+        if (!m_countedClient.empty()) {
+            m_hub->requestsBySource->remove(m_countedClient);
+            m_countedClient.clear();
+        }
         if (!m_inRequest)
             return;
         m_inRequest = false;
@@ -383,7 +528,9 @@ private:
         auto type = message[bhttp::field::content_type];
         request->contentType.assign(type.data(), type.size());
         request->ifNoneMatch = joinedFields(message.base(), bhttp::field::if_none_match);
-        request->remoteAddress = m_hub->clients.of(m_peer, joinedFields(message.base(), beast::string_view("X-Forwarded-For")));
+        request->remoteAddress =
+            m_fromProxy ? m_hub->clients.of(m_peer, joinedFields(message.base(), beast::string_view("X-Forwarded-For")))
+                        : m_peer;
         request->body = std::move(message.body());
         m_parser.reset();
         return request;
@@ -395,9 +542,51 @@ private:
         m_stream.expires_never();
         auto request = takeRequest();
         m_request = request;
+        // A proxy's connections carry every client behind it, so its
+        // clients are counted by their requests under way instead.
+        if (m_fromProxy) {
+            std::string client = ClientAddress::sourceOf(request->remoteAddress);
+            if (!m_hub->requestsBySource->tryAdd(client))
+                return write(std::make_shared<const HttpAnswer>(
+                    HttpAnswer::failure(429, "Too Many Requests: too many requests under way from here")));
+            m_countedClient = std::move(client);
+        }
         // The handler may answer before it returns; write() then runs
         // right here, so nothing may follow this call.
         m_hub->service.handler(HttpExchange(std::move(request), shared_from_this()));
+    }
+
+    // While a parked exchange waits, a read stays armed so a client that
+    // goes away is seen at once rather than at the answer. Bytes that
+    // come meanwhile (a pipelined request) are kept for later.
+    void watchClient()
+    {
+        if (m_watching || m_phase != Phase::answering)
+            return;
+        const std::size_t room = std::min<std::size_t>(4096, m_buffer.max_size() - m_buffer.size());
+        if (room == 0)
+            return;
+        m_watching = true;
+        m_stream.socket().async_read_some(m_buffer.prepare(room), [self = shared_from_this()](
+                                                                      beast::error_code error, std::size_t got) {
+            self->watched(error, got);
+        });
+    }
+
+    void watched(beast::error_code error, std::size_t got)
+    {
+        m_watching = false;
+        if (m_phase == Phase::closed)
+            return;
+        if (error == asio::error::operation_aborted) {
+            if (m_afterWatch)
+                std::exchange(m_afterWatch, nullptr)();
+            return;
+        }
+        if (error)
+            return close();
+        m_buffer.commit(got);
+        watchClient();
     }
 
     void write(SharedAnswer answer)
@@ -405,8 +594,21 @@ private:
         if (m_phase != Phase::answering)
             return;
         m_parkTimer.cancel();
+        m_whenGone = nullptr;
         m_phase = Phase::writing;
         m_answer = std::move(answer);
+        if (m_watching) {
+            // The watching read ends first; the answer goes once it has.
+            m_afterWatch = [this] { writeAnswer(); };
+            beast::error_code ignored;
+            m_stream.socket().cancel(ignored);
+            return;
+        }
+        writeAnswer();
+    }
+
+    void writeAnswer()
+    {
         const HttpAnswer& sent = *m_answer;
         m_status = sent.status;
         if (sent.status == 200 && !m_request->ifNoneMatch.empty() &&
@@ -416,12 +618,51 @@ private:
             m_keepAlive = false;
         const bool withBody = !carriesNoBody(m_status) && !m_request->isHead();
         composeHead(sent);
+        m_stream.expires_after(limits().sendTimeout);
+        if (sent.file) {
+            m_fileSent = 0;
+            m_fileChunk.resize(64 * 1024);
+            asio::async_write(m_stream, asio::buffer(m_head), [self = shared_from_this(), withBody](
+                                                                  beast::error_code error, std::size_t) {
+                if (error || !withBody)
+                    return self->written(error);
+                self->writeFilePiece();
+            });
+            return;
+        }
         std::array<asio::const_buffer, 2> buffers{
             asio::buffer(m_head), withBody ? asio::buffer(sent.body) : asio::const_buffer()};
-        m_stream.expires_after(limits().sendTimeout);
         asio::async_write(m_stream, buffers, [self = shared_from_this()](beast::error_code error, std::size_t) {
             self->written(error);
         });
+    }
+
+    // One piece of a file body at a time, so a slow reader holds one
+    // piece, not the file.
+    void writeFilePiece()
+    {
+        const OpenFile& file = *m_answer->file;
+        if (m_fileSent >= file.size()) {
+            m_fileChunk = {};
+            return written({});
+        }
+        const auto most = static_cast<std::size_t>(
+            std::min<std::int64_t>(static_cast<std::int64_t>(m_fileChunk.size()), file.size() - m_fileSent));
+        const std::int64_t got = file.readAt(m_fileSent, m_fileChunk.data(), most);
+        if (got <= 0) {
+            // The file shrank or failed under us: the length said cannot
+            // be kept, so the connection ends.
+            m_fileChunk = {};
+            return written(asio::error::broken_pipe);
+        }
+        m_fileSent += got;
+        m_stream.expires_after(limits().sendTimeout);
+        asio::async_write(m_stream, asio::buffer(m_fileChunk.data(), static_cast<std::size_t>(got)),
+                          [self = shared_from_this()](beast::error_code error, std::size_t) {
+                              if (error)
+                                  return self->written(error);
+                              self->writeFilePiece();
+                          });
     }
 
     void composeHead(const HttpAnswer& sent)
@@ -435,8 +676,10 @@ private:
         if (m_status != 304) {
             appendHeader(m_head, "Content-Type", sent.contentType);
             if (!carriesNoBody(m_status))
-                appendHeader(m_head, "Content-Length", std::to_string(sent.body.size()));
+                appendHeader(m_head, "Content-Length",
+                             std::to_string(sent.file ? static_cast<std::size_t>(sent.file->size()) : sent.body.size()));
         }
+        appendHeader(m_head, "X-Content-Type-Options", "nosniff");
         if (!sent.entityTag.empty())
             appendHeader(m_head, "ETag", sent.entityTag);
         for (const auto& [name, value] : sent.headers)
@@ -456,6 +699,7 @@ private:
         logAnswer();
         m_answer.reset();
         m_request.reset();
+        m_logNote.clear();
         endRequest();
         if (error)
             return close();
@@ -469,7 +713,7 @@ private:
         if (!m_hub->service.log)
             return;
         double milliseconds = std::chrono::duration<double, std::milli>(SteadyClock::now() - m_headDone).count();
-        m_hub->service.log(*m_request, m_status, milliseconds);
+        m_hub->service.log(*m_request, m_logNote, m_status, milliseconds);
     }
 
     // A refusal ends the connection: what follows in the stream cannot be
@@ -520,44 +764,80 @@ private:
     {
         if (m_phase == Phase::closed)
             return;
+        const bool parked = m_phase == Phase::answering;
         m_phase = Phase::closed;
         m_parkTimer.cancel();
+        unlistIdle();
         beast::error_code ignored;
         m_stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
         m_stream.close();
         endRequest();
-        m_hub->leave(this);
+        m_thread.all.erase(m_listed);
+        if (!m_source.empty())
+            m_hub->connectionsBySource->remove(m_source);
         m_hub->open.fetch_sub(1);
+        if (parked && m_whenGone)
+            std::exchange(m_whenGone, nullptr)();
+        m_afterWatch = nullptr;
         if (m_hub->connectionClosed)
             m_hub->connectionClosed();
     }
 
     std::shared_ptr<asio::io_context> m_context;
+    ThreadConnections& m_thread;
     beast::tcp_stream m_stream;
     beast::flat_buffer m_buffer;
     asio::steady_timer m_parkTimer;
     std::shared_ptr<ConnectionHub> m_hub;
+    std::string m_source;
     std::string m_peer;
+    bool m_fromProxy = false;
+    std::string m_countedClient;
+    std::list<std::weak_ptr<ConnectionControl>>::iterator m_listed;
+    std::list<ThreadConnections::Idle>::iterator m_idle;
+    bool m_idleListed = false;
     std::optional<bhttp::request_parser<bhttp::string_body>> m_parser;
+    std::function<void(std::uint64_t, beast::string_view, beast::error_code&)> m_onChunkHeader;
+    std::size_t m_headBytes = 0;
+    std::size_t m_extraHeadBytes = 0;
+    std::size_t m_fieldBytes = 0;
     Phase m_phase = Phase::head;
     bool m_inRequest = false;
     bool m_keepAlive = true;
     bool m_oldVersion = false;
+    bool m_watching = false;
+    std::function<void()> m_afterWatch;
+    std::function<void()> m_whenGone;
     SteadyClock::time_point m_headDone;
     std::shared_ptr<const HttpRequest> m_request;
     SharedAnswer m_answer;
+    std::string m_logNote;
     int m_status = 0;
     std::string m_head;
+    std::vector<char> m_fileChunk;
+    std::int64_t m_fileSent = 0;
 };
 
 } // namespace
 
-void serveConnection(tcp::socket socket, std::shared_ptr<ConnectionHub> hub, std::shared_ptr<asio::io_context> context)
+void serveConnection(tcp::socket socket, std::shared_ptr<ConnectionHub> hub, ThreadConnections& thread,
+                     std::string source)
 {
     auto executor = socket.get_executor();
-    asio::post(executor, [socket = std::move(socket), hub = std::move(hub), context = std::move(context)]() mutable {
-        std::make_shared<Connection>(std::move(socket), std::move(hub), std::move(context))->start();
+    asio::post(executor, [socket = std::move(socket), hub = std::move(hub), &thread, source = std::move(source)]() mutable {
+        std::make_shared<Connection>(std::move(socket), std::move(hub), thread, std::move(source))->start();
     });
+}
+
+void refuseConnection(tcp::socket socket)
+{
+    // Written without waiting: a socket just accepted has room for it,
+    // and a client that takes nothing gets nothing more.
+    beast::error_code ignored;
+    socket.non_blocking(true, ignored);
+    socket.send(asio::buffer(refusedFromSource()), tcp::socket::message_flags(0), ignored);
+    socket.shutdown(tcp::socket::shutdown_both, ignored);
+    socket.close(ignored);
 }
 
 } // namespace server::http

@@ -8,13 +8,15 @@ struct HttpExchange::State {
     std::shared_ptr<const HttpRequest> request;
     std::shared_ptr<AnswerChannel> channel;
     std::atomic<bool> answered{false};
+    std::string logNote;
 
     bool claim() { return !answered.exchange(true); }
 
     ~State()
     {
         if (claim())
-            channel->send(std::make_shared<HttpAnswer>(HttpAnswer::failure(500, "Internal Server Error")));
+            channel->send(std::make_shared<HttpAnswer>(HttpAnswer::failure(500, "Internal Server Error")),
+                          std::move(logNote));
     }
 };
 
@@ -39,7 +41,7 @@ bool HttpExchange::answer(HttpAnswer answer) const
 {
     if (!m_state->claim())
         return false;
-    m_state->channel->send(std::make_shared<const HttpAnswer>(std::move(answer)));
+    m_state->channel->send(std::make_shared<const HttpAnswer>(std::move(answer)), std::move(m_state->logNote));
     return true;
 }
 
@@ -47,16 +49,30 @@ bool HttpExchange::answer(SharedAnswer answer) const
 {
     if (!m_state->claim())
         return false;
-    m_state->channel->send(std::move(answer));
+    m_state->channel->send(std::move(answer), std::move(m_state->logNote));
     return true;
 }
 
-void HttpExchange::answerAfter(std::chrono::milliseconds wait, std::function<HttpAnswer()> whenDue) const
+void HttpExchange::answerAfter(std::chrono::milliseconds wait, std::function<HttpAnswer()> whenDue,
+                               std::function<void()> whenGone) const
 {
+    if (whenGone) {
+        // Once gone, nobody is left to answer: claiming it keeps the
+        // release from answering 500 into a closed connection.
+        m_state->channel->whenGone([state = std::weak_ptr<State>(m_state), whenGone = std::move(whenGone)] {
+            if (auto held = state.lock(); held && held->claim())
+                whenGone();
+        });
+    }
     m_state->channel->startTimer(wait, [state = m_state, whenDue = std::move(whenDue)] {
         if (state->claim())
-            state->channel->send(std::make_shared<const HttpAnswer>(whenDue()));
+            state->channel->send(std::make_shared<const HttpAnswer>(whenDue()), std::move(state->logNote));
     });
+}
+
+void HttpExchange::noteForLog(std::string note) const
+{
+    m_state->logNote = std::move(note);
 }
 
 bool HttpExchange::answered() const

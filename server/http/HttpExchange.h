@@ -24,11 +24,15 @@ namespace server::http {
 class AnswerChannel {
 public:
     virtual ~AnswerChannel() = default;
-    // Writes the answer. Called once per exchange, from any thread.
-    virtual void send(SharedAnswer answer) = 0;
+    // Writes the answer; `logNote` goes on the request's log line. Called
+    // once per exchange, from any thread.
+    virtual void send(SharedAnswer answer, std::string logNote) = 0;
     // Calls `due` on the connection's own thread after `wait`, unless
     // send() comes first.
     virtual void startTimer(std::chrono::milliseconds wait, std::function<void()> due) = 0;
+    // Calls `gone` on the connection's own thread if the client goes away
+    // before send(). Called before startTimer().
+    virtual void whenGone(std::function<void()> gone) { (void)gone; }
 };
 
 class HttpExchange {
@@ -42,9 +46,16 @@ public:
     bool answer(HttpAnswer answer) const;
     bool answer(SharedAnswer answer) const;
     // Parks the exchange: unless answer() comes within `wait`, `whenDue`
-    // makes the answer then, on the connection's thread.
-    void answerAfter(std::chrono::milliseconds wait, std::function<HttpAnswer()> whenDue) const;
+    // makes the answer then, on the connection's thread. A parked
+    // connection still watches its client: when the client closes first,
+    // `whenGone` (if any) runs on the connection's thread and no answer
+    // goes out.
+    void answerAfter(std::chrono::milliseconds wait, std::function<HttpAnswer()> whenDue,
+                     std::function<void()> whenGone = nullptr) const;
     bool answered() const;
+    // What the request log shows of the request besides its line, such as
+    // the names of the form fields. Set before answering.
+    void noteForLog(std::string note) const;
 
 private:
     struct State;

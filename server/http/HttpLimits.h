@@ -36,6 +36,16 @@ struct HttpLimits {
     // kernel's backlog holds the rest. Lowered at start to what the
     // process may open.
     std::size_t mostConnections = 16384;
+    // Open connections from one source: one IPv4 address, or one IPv6
+    // /64. A trusted proxy's connections are not counted this way (they
+    // carry every client); the proxy's clients are counted per request
+    // under way instead, against the same number. nginx: limit_conn.
+    std::size_t connectionsPerSource = 256;
+    // Once this many connections are open the server is busy: idle
+    // kept-alive connections then close after busyKeepAliveTimeout. 0 is
+    // half of mostConnections.
+    std::size_t busyConnections = 0;
+    std::chrono::milliseconds busyKeepAliveTimeout{5'000};
     // Connections the kernel queues before we accept them; 0 asks for the
     // system's largest (net.core.somaxconn).
     int backlog = 0;

@@ -1,6 +1,7 @@
 #pragma once
 // A request as the services see it, read in full: the method, the path
-// (percent escapes decoded, without the query), the raw query, the few
+// (without the query, each segment decoded on its own; see RequestTarget),
+// the raw query, the few
 // headers the services look at, the body, and the address of the client
 // (the proxy's client when the connection comes from a trusted proxy).
 

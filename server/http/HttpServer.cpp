@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include <sched.h>
 #include <sys/resource.h>
 
 namespace server::http {
@@ -72,9 +73,9 @@ struct HttpServer::Parts {
     bool stopped = false;
 
     void acceptNext();
-    void accepted(const boost::system::error_code& error, tcp::socket socket,
-                  std::shared_ptr<asio::io_context> context);
+    void accepted(const boost::system::error_code& error, tcp::socket socket, std::size_t thread);
     void resumeIfPaused();
+    void makeRoomIfPaused();
 };
 
 void HttpServer::Parts::acceptNext()
@@ -84,19 +85,21 @@ void HttpServer::Parts::acceptNext()
         if (!accepting)
             return;
         if (hub->open.load() >= mostConnections) {
-            // The kernel's backlog holds newcomers until one closes.
+            // The kernel's backlog holds newcomers until one closes; the
+            // longest idle kept-alive connections make room first.
             acceptPaused = true;
+            if (hub->idle.load() > 0)
+                hub->closeLongestIdle();
             return;
         }
     }
-    std::shared_ptr<asio::io_context> context = contexts[nextContext++ % contexts.size()];
-    acceptor->async_accept(*context, [this, context](const boost::system::error_code& error, tcp::socket socket) {
-        accepted(error, std::move(socket), context);
+    const std::size_t thread = nextContext++ % contexts.size();
+    acceptor->async_accept(*contexts[thread], [this, thread](const boost::system::error_code& error, tcp::socket socket) {
+        accepted(error, std::move(socket), thread);
     });
 }
 
-void HttpServer::Parts::accepted(const boost::system::error_code& error, tcp::socket socket,
-                                 std::shared_ptr<asio::io_context> context)
+void HttpServer::Parts::accepted(const boost::system::error_code& error, tcp::socket socket, std::size_t thread)
 {
     if (error == asio::error::operation_aborted)
         return;
@@ -110,8 +113,17 @@ void HttpServer::Parts::accepted(const boost::system::error_code& error, tcp::so
         });
         return;
     }
+    // A trusted proxy carries every client behind it: its connections
+    // count only against the whole cap, its clients by their requests.
+    boost::system::error_code unknown;
+    const std::string peer = ClientAddress::normalised(socket.remote_endpoint(unknown).address().to_string());
+    std::string source = unknown || hub->clients.isTrusted(peer) ? std::string() : ClientAddress::sourceOf(peer);
+    if (!source.empty() && !hub->connectionsBySource->tryAdd(source)) {
+        refuseConnection(std::move(socket));
+        return acceptNext();
+    }
     hub->open.fetch_add(1);
-    serveConnection(std::move(socket), hub, std::move(context));
+    serveConnection(std::move(socket), hub, *hub->threads[thread], std::move(source));
     acceptNext();
 }
 
@@ -124,6 +136,13 @@ void HttpServer::Parts::resumeIfPaused()
     asio::post(*contexts.front(), [this] { acceptNext(); });
 }
 
+void HttpServer::Parts::makeRoomIfPaused()
+{
+    std::lock_guard lock(acceptMutex);
+    if (acceptPaused && accepting)
+        hub->closeLongestIdle();
+}
+
 platform::Result<std::unique_ptr<HttpServer>> HttpServer::listen(Settings settings)
 {
     auto server = std::make_unique<HttpServer>(Token{});
@@ -134,9 +153,21 @@ platform::Result<std::unique_ptr<HttpServer>> HttpServer::listen(Settings settin
         parts.keepRunning.push_back(asio::make_work_guard(*parts.contexts.back()));
     }
     parts.hub = std::make_shared<ConnectionHub>();
+    // A field past 16 MiB makes the parser throw rather than refuse; a
+    // head of 1 MiB is already far past any client's.
+    settings.limits.largestHead = std::min<std::size_t>(settings.limits.largestHead, 1024 * 1024);
     parts.hub->limits = settings.limits;
     parts.hub->clients = std::move(settings.clients);
     parts.mostConnections = connectionsThatFit(settings.limits.mostConnections);
+    for (auto& context : parts.contexts)
+        parts.hub->threads.push_back(std::make_unique<ThreadConnections>(context));
+    const std::size_t perSource = std::max<std::size_t>(settings.limits.connectionsPerSource, 1);
+    parts.hub->connectionsBySource = std::make_unique<SourceCounter>(perSource);
+    parts.hub->requestsBySource = std::make_unique<SourceCounter>(perSource);
+    parts.hub->mostConnections = parts.mostConnections;
+    parts.hub->busyConnections = settings.limits.busyConnections > 0
+                                     ? std::min(settings.limits.busyConnections, parts.mostConnections)
+                                     : std::max<std::size_t>(parts.mostConnections / 2, 1);
 
     const std::string where = settings.host + " port " + std::to_string(settings.port);
     boost::system::error_code error;
@@ -170,6 +201,18 @@ HttpServer::~HttpServer()
     stop();
 }
 
+std::size_t HttpServer::usableCores()
+{
+    cpu_set_t usable;
+    CPU_ZERO(&usable);
+    if (sched_getaffinity(0, sizeof usable, &usable) == 0) {
+        int count = CPU_COUNT(&usable);
+        if (count > 0)
+            return static_cast<std::size_t>(count);
+    }
+    return std::max<unsigned>(std::thread::hardware_concurrency(), 1);
+}
+
 int HttpServer::port() const
 {
     return m_parts->port;
@@ -190,12 +233,14 @@ void HttpServer::serve(Service service)
     Parts& parts = *m_parts;
     parts.hub->service = std::move(service);
     parts.hub->connectionClosed = [raw = &parts] { raw->resumeIfPaused(); };
+    parts.hub->idleAtTheCap = [raw = &parts] { raw->makeRoomIfPaused(); };
     {
         std::lock_guard lock(parts.acceptMutex);
         parts.accepting = true;
     }
     for (auto& context : parts.contexts)
         parts.threads.emplace_back([raw = context.get()] { raw->run(); });
+    parts.hub->startSweeps();
     asio::post(*parts.contexts.front(), [raw = &parts] { raw->acceptNext(); });
 }
 
@@ -209,6 +254,7 @@ void HttpServer::stopAccepting()
         parts.accepting = false;
     }
     parts.hub->stopping = true;
+    parts.hub->stopSweeps();
     // The acceptor belongs to the first I/O thread; close it there.
     asio::post(*parts.contexts.front(), [raw = &parts] {
         boost::system::error_code ignored;
@@ -245,6 +291,7 @@ void HttpServer::stop()
     // What the loops left queued runs here, with nothing more let in.
     parts.hub->finished = true;
     parts.hub->connectionClosed = nullptr;
+    parts.hub->idleAtTheCap = nullptr;
     for (auto& context : parts.contexts) {
         context->restart();
         while (context->poll() > 0) {

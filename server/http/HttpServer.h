@@ -13,7 +13,8 @@
 //
 // Before a handler sees a request the server has read all of it within
 // the limits' deadlines and sizes, checked its framing (one body length,
-// said one way; otherwise 400 and the connection closes) and its Host.
+// said one way; otherwise 400 and the connection closes), its Host and its
+// path (no dot segments), and counted it against its source's cap.
 // After the handler it turns an answer whose tag the client already has
 // into 304 and leaves a HEAD answer's body out.
 
@@ -27,6 +28,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace server::http {
 
@@ -35,7 +37,7 @@ public:
     struct Settings {
         std::string host = "127.0.0.1";
         int port = 0;
-        std::size_t ioThreads = 2;
+        std::size_t ioThreads = usableCores();
         HttpLimits limits;
         ClientAddress clients;
     };
@@ -45,7 +47,9 @@ public:
     // the milliseconds from the end of the head to the end of the answer.
     // Requests refused before they could be read carry "-" for method
     // and path.
-    using AnswerLog = std::function<void(const HttpRequest& request, int status, double milliseconds)>;
+    // `note` is what the handler gave HttpExchange::noteForLog.
+    using AnswerLog =
+        std::function<void(const HttpRequest& request, std::string_view note, int status, double milliseconds)>;
 
     struct Service {
         Handler handler;
@@ -54,6 +58,9 @@ public:
     };
 
     static platform::Result<std::unique_ptr<HttpServer>> listen(Settings settings);
+
+    // The cores this process may run on, the default I/O thread count.
+    static std::size_t usableCores();
 
     struct Token {
         explicit Token() = default;

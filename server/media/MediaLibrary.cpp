@@ -71,13 +71,36 @@ http::SharedAnswer MediaLibrary::serve(std::string_view relativePath) const
         return notFound;
     const std::int64_t size = status.st_size;
     const std::int64_t modified = status.st_mtim.tv_sec * 1'000'000'000LL + status.st_mtim.tv_nsec;
+    bool fits = false;
     {
         std::shared_lock lock(m_mutex);
-        if (auto kept = m_kept.find(*file); kept != m_kept.end() && kept->second.size == size &&
-                                            kept->second.modified == modified)
+        auto kept = m_kept.find(*file);
+        if (kept != m_kept.end() && kept->second.size == size && kept->second.modified == modified)
             return kept->second.answer;
+        const std::size_t keptBefore = kept == m_kept.end() ? 0 : kept->second.answer->body.size();
+        fits = m_keptBytes - keptBefore + static_cast<std::size_t>(size) <= m_caching.largestCache;
     }
+    // One the cache cannot hold goes from disk as it is sent: a copy in
+    // memory per reader would cost its size for every slow reader.
+    if (!fits)
+        return stream(*file, *type);
     return read(*file, *type, size, modified);
+}
+
+http::SharedAnswer MediaLibrary::stream(const std::string& file, const std::string& type) const
+{
+    auto opened = http::OpenFile::open(file);
+    if (!opened)
+        return std::make_shared<const http::HttpAnswer>(
+            http::HttpAnswer::failure(500, "Internal Server Error: the picture cannot be read"));
+    http::HttpAnswer answer = http::HttpAnswer::bytes(type, {});
+    // From what identifies this version of the file, since reading it all
+    // to hash its bytes is what streaming avoids.
+    answer.entityTag = http::EntityTag::of(std::to_string(opened->inode()) + ":" + std::to_string(opened->size()) +
+                                           ":" + std::to_string(opened->modified()));
+    answer.headers.emplace_back("Cache-Control", "public, max-age=" + std::to_string(m_caching.maxAgeSeconds));
+    answer.file = std::move(opened);
+    return std::make_shared<const http::HttpAnswer>(std::move(answer));
 }
 
 http::SharedAnswer MediaLibrary::read(const std::string& file, const std::string& type, std::int64_t size,

@@ -6,6 +6,8 @@
 //
 // Answers are kept in memory, up to a byte budget, each with a tag from
 // its bytes and a Cache-Control that lets a proxy or CDN in front keep it.
+// A picture the budget cannot hold is sent from disk as it goes out,
+// tagged by its inode, size and time of change.
 // Every request still looks at the file (one stat), so a picture that is
 // replaced or removed is served new or 404 at once.
 
@@ -60,6 +62,7 @@ private:
 
     http::SharedAnswer read(const std::string& file, const std::string& type, std::int64_t size,
                             std::int64_t modified) const;
+    http::SharedAnswer stream(const std::string& file, const std::string& type) const;
 
     std::string m_folder;
     Caching m_caching;

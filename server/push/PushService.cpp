@@ -1,6 +1,8 @@
 #include "server/push/PushService.h"
 
 #include "server/accounts/SecretToken.h"
+#include "server/http/ClientAddress.h"
+#include "server/http/WorkerPool.h"
 
 #include <nlohmann/json.hpp>
 
@@ -43,7 +45,19 @@ constexpr std::int64_t secondsPerHour = 3600;
 
 } // namespace
 
-PushService::PushService(Settings settings) : m_settings(std::move(settings)) {}
+PushService::PushService(Settings settings) : m_settings(std::move(settings))
+{
+    if (!m_settings.fanOut) {
+        m_fanOutThread = std::make_unique<http::WorkerPool>(1);
+        m_settings.fanOut = [pool = m_fanOutThread.get()](std::function<void()> job) { pool->post(std::move(job)); };
+    }
+}
+
+PushService::~PushService()
+{
+    if (m_fanOutThread)
+        m_fanOutThread->stop();
+}
 
 std::int64_t PushService::unixSeconds()
 {
@@ -62,7 +76,8 @@ void PushService::mount(ApiRouter& router)
     router.addExchange(prefix + "/poll",
                        [this](const FormFields& form, const http::HttpExchange& exchange) { poll(form, exchange); });
     // Anyone could otherwise put text on every phone. A send touches every
-    // device, so it runs on the worker pool.
+    // device, so it runs on the worker pool; its waiting polls are
+    // answered from the fan-out thread.
     router.add(HttpMethod::post, prefix + "/send", KeyCheck::sender, RunsOn::storage,
                [this](const FormFields& form) { return send(form); });
 }
@@ -74,14 +89,17 @@ void PushService::shutDown()
         std::lock_guard lock(m_mutex);
         m_shutDown = true;
         for (auto& [token, device] : m_devices) {
-            for (Waiter& waiter : device.waiting)
-                answering.emplace_back(std::move(waiter.exchange), messagesOf(&device));
-            device.waiting.clear();
+            if (device.waiting)
+                answering.emplace_back(std::move(device.waiting->exchange), messagesOf(&device));
+            device.waiting.reset();
         }
         m_waiting = 0;
     }
     for (auto& [exchange, reply] : answering)
         exchange.answer(std::move(reply));
+    // What a send left for the fan-out is answered before the stop goes on.
+    if (m_fanOutThread)
+        m_fanOutThread->stop();
 }
 
 bool PushService::isTopicName(const std::string& topic)
@@ -92,20 +110,6 @@ bool PushService::isTopicName(const std::string& topic)
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
                c == '.' || c == '~';
     });
-}
-
-std::string PushService::sourceOf(const std::string& address)
-{
-    // One IPv6 subscriber usually holds a whole /64, so counting single
-    // addresses there would count nothing.
-    in6_addr v6{};
-    if (inet_pton(AF_INET6, address.c_str(), &v6) == 1) {
-        std::fill(v6.s6_addr + 8, v6.s6_addr + 16, 0);
-        char shown[INET6_ADDRSTRLEN] = {};
-        inet_ntop(AF_INET6, &v6, shown, sizeof shown);
-        return std::string(shown) + "/64";
-    }
-    return address;
 }
 
 PushService::Device* PushService::findDevice(const std::string& token)
@@ -151,7 +155,7 @@ void PushService::dropIdleDevices(std::int64_t now)
     m_lastSweep = now;
     std::erase_if(m_devices, [&](const auto& entry) {
         const Device& device = entry.second;
-        return device.waiting.empty() && now - device.lastSeen > m_settings.deviceIdleSeconds;
+        return !device.waiting && now - device.lastSeen > m_settings.deviceIdleSeconds;
     });
     std::erase_if(m_registrations,
                   [&](const auto& entry) { return now - entry.second.hourStart >= secondsPerHour; });
@@ -175,7 +179,7 @@ HttpReply PushService::registerDevice(const FormFields& form, const std::string&
         if (m_devices.size() >= m_settings.mostDevices)
             return refusal(503, "TooManyDevices");
     }
-    if (!mayRegister(sourceOf(sourceAddress), now))
+    if (!mayRegister(http::ClientAddress::sourceOf(sourceAddress), now))
         return refusal(429, "TooManyRegistrations");
     std::string token = accounts::SecretToken::make();
     m_devices[token].lastSeen = now;
@@ -216,42 +220,81 @@ void PushService::poll(const FormFields& form, const http::HttpExchange& exchang
     const std::int64_t after = std::max(0, form.integer("after").value_or(0));
     const int wait = std::clamp(form.integer("wait").value_or(0), 0, m_settings.longestWaitSeconds);
 
+    std::optional<HttpReply> now;
+    std::optional<Waiter> replaced;
+    HttpReply replacedReply;
     std::uint64_t waiter = 0;
     {
         std::lock_guard lock(m_mutex);
         Device* device = findDevice(token);
         if (!device) {
-            exchange.answer(refusal(404, "UnknownDevice"));
-            return;
+            now = refusal(404, "UnknownDevice");
+        } else {
+            device->lastSeen = m_settings.clock();
+            dropReceived(*device, after);
+            // One poll waits per device: a phone that asks again has given
+            // up on the first, which would otherwise hold a connection.
+            if (device->waiting) {
+                replaced = std::move(device->waiting);
+                device->waiting.reset();
+                --m_waiting;
+                replacedReply = messagesOf(device);
+            }
+            // An empty answer at once would have the device ask again at
+            // once, over and over; waiting tells it to pause first.
+            if (!device->inbox.empty() || wait == 0 || m_shutDown) {
+                now = messagesOf(device);
+            } else {
+                waiter = ++m_lastWaiter;
+                device->waiting = Waiter{waiter, exchange};
+                ++m_waiting;
+            }
         }
-        device->lastSeen = m_settings.clock();
-        dropReceived(*device, after);
-        // An empty answer at once would have the device ask again at
-        // once, over and over; waiting tells it to pause first.
-        if (!device->inbox.empty() || wait == 0 || m_shutDown) {
-            exchange.answer(messagesOf(device));
-            return;
-        }
-        waiter = ++m_lastWaiter;
-        device->waiting.push_back(Waiter{waiter, exchange});
-        ++m_waiting;
     }
-    exchange.answerAfter(std::chrono::seconds(wait), [this, token, waiter] { return pollDue(token, waiter); });
+    if (replaced)
+        replaced->exchange.answer(std::move(replacedReply));
+    if (now) {
+        exchange.answer(std::move(*now));
+        return;
+    }
+    exchange.answerAfter(
+        std::chrono::seconds(wait), [this, token, waiter] { return pollDue(token, waiter); },
+        [this, token, waiter] { dropWaiter(token, waiter); });
+}
+
+bool PushService::dropWaiter(const std::string& token, std::uint64_t waiter)
+{
+    std::lock_guard lock(m_mutex);
+    Device* device = findDevice(token);
+    if (!device || !device->waiting || device->waiting->id != waiter)
+        return false;
+    device->waiting.reset();
+    --m_waiting;
+    return true;
 }
 
 HttpReply PushService::pollDue(const std::string& token, std::uint64_t waiter)
 {
+    dropWaiter(token, waiter);
     std::lock_guard lock(m_mutex);
-    Device* device = findDevice(token);
-    if (device) {
-        auto& waiting = device->waiting;
-        auto found = std::find_if(waiting.begin(), waiting.end(), [&](const Waiter& w) { return w.id == waiter; });
-        if (found != waiting.end()) {
-            waiting.erase(found);
-            --m_waiting;
+    return messagesOf(findDevice(token));
+}
+
+void PushService::answerWoken(const Woken& woken)
+{
+    // In slices, so a send or a poll never waits long for the lock.
+    constexpr std::size_t slice = 256;
+    Answering answering;
+    for (std::size_t start = 0; start < woken.size(); start += slice) {
+        answering.clear();
+        {
+            std::lock_guard lock(m_mutex);
+            for (std::size_t i = start; i < std::min(woken.size(), start + slice); ++i)
+                answering.emplace_back(woken[i].first, messagesOf(findDevice(woken[i].second)));
         }
+        for (auto& [exchange, reply] : answering)
+            exchange.answer(std::move(reply));
     }
-    return messagesOf(device);
 }
 
 HttpReply PushService::send(const FormFields& form)
@@ -270,7 +313,7 @@ HttpReply PushService::send(const FormFields& form)
     }
 
     std::size_t reached = 0;
-    Answering answering;
+    auto woken = std::make_shared<Woken>();
     {
         std::lock_guard lock(m_mutex);
         message.id = ++m_lastId;
@@ -285,17 +328,15 @@ HttpReply PushService::send(const FormFields& form)
                 device.inbox.erase(device.inbox.begin(),
                                    device.inbox.begin() + (device.inbox.size() - m_settings.largestInbox));
             ++reached;
-            if (device.waiting.empty())
+            if (!device.waiting)
                 continue;
-            HttpReply reply = messagesOf(&device);
-            for (Waiter& waiter : device.waiting)
-                answering.emplace_back(std::move(waiter.exchange), reply);
-            m_waiting -= device.waiting.size();
-            device.waiting.clear();
+            woken->emplace_back(std::move(device.waiting->exchange), token);
+            device.waiting.reset();
+            --m_waiting;
         }
     }
-    for (auto& [exchange, reply] : answering)
-        exchange.answer(std::move(reply));
+    if (!woken->empty())
+        m_settings.fanOut([this, woken] { answerWoken(*woken); });
     return jsonReply(200, {{"id", message.id}, {"devices", reached}});
 }
 

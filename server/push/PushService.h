@@ -24,8 +24,12 @@
 // Everything is kept in memory: a restarted server knows no devices, and
 // the app registers again. A waiting poll is a parked exchange, not a
 // thread, so thousands wait at once; a message answers every waiting
-// device of its topic. Devices not heard from for deviceIdleSeconds are
-// dropped.
+// device of its topic, off the send's path: the send answers once the
+// message is in the inboxes, and the waiting polls are answered after.
+// A device waits with one poll at most: a second poll ends the first,
+// which answers at once with what the device has (nothing). A poll whose
+// client goes away stops waiting. Devices not heard from for
+// deviceIdleSeconds are dropped.
 
 #include "server/api/ApiRouter.h"
 #include "server/push/PushMessage.h"
@@ -35,10 +39,15 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+namespace server::http {
+class WorkerPool;
+}
 
 namespace server::push {
 
@@ -57,10 +66,14 @@ public:
         std::size_t registrationsPerHour = 60;
         // Seconds; tests move it by hand.
         Clock clock = unixSeconds;
+        // Runs the answering of a message's waiting polls. Empty: a
+        // thread of the service's own.
+        std::function<void(std::function<void()>)> fanOut;
     };
 
     PushService() : PushService(Settings{}) {}
     explicit PushService(Settings settings);
+    ~PushService();
     PushService(const PushService&) = delete;
     PushService& operator=(const PushService&) = delete;
 
@@ -80,8 +93,6 @@ public:
     std::size_t devices();
 
     static bool isTopicName(const std::string& topic);
-    // The part of an address registrations are counted by.
-    static std::string sourceOf(const std::string& address);
     static std::int64_t unixSeconds();
     static constexpr const char* dataFieldPrefix = "data.";
 
@@ -97,7 +108,7 @@ private:
     struct Device {
         std::set<std::string> topics;
         std::vector<std::shared_ptr<const Sent>> inbox;
-        std::vector<Waiter> waiting;
+        std::optional<Waiter> waiting;
         std::int64_t lastSeen = 0;
     };
     struct Registrations {
@@ -105,11 +116,16 @@ private:
         std::size_t count = 0;
     };
     using Answering = std::vector<std::pair<http::HttpExchange, HttpReply>>;
+    // Waiting polls a message ended, with their device's token.
+    using Woken = std::vector<std::pair<http::HttpExchange, std::string>>;
 
     Device* findDevice(const std::string& token);
     static void dropReceived(Device& device, std::int64_t after);
     static HttpReply messagesOf(const Device* device);
     HttpReply pollDue(const std::string& token, std::uint64_t waiter);
+    // Forgets the waiter if it is still the device's; true when it was.
+    bool dropWaiter(const std::string& token, std::uint64_t waiter);
+    void answerWoken(const Woken& woken);
     bool mayRegister(const std::string& source, std::int64_t now);
     void dropIdleDevices(std::int64_t now);
 
@@ -122,6 +138,8 @@ private:
     std::size_t m_waiting = 0;
     std::int64_t m_lastSweep = 0;
     bool m_shutDown = false;
+    // Declared last: it stops, and finishes its answers, first.
+    std::unique_ptr<http::WorkerPool> m_fanOutThread;
 };
 
 } // namespace server::push

@@ -67,7 +67,7 @@ const Route* routeOf(const std::string& path)
 // parked exchange's deadline at once.
 class CapturedAnswer final : public server::http::AnswerChannel {
 public:
-    void send(SharedAnswer answer) override
+    void send(SharedAnswer answer, std::string) override
     {
         std::lock_guard lock(m_mutex);
         m_answers.push_back(std::move(answer));

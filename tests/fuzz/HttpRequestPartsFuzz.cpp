@@ -1,7 +1,8 @@
 // The pieces of a request the HTTP layer reads itself: the target (path
 // and query), If-None-Match, Host and X-Forwarded-For, from any bytes.
-// What must hold: a path sent percent-encoded reads as itself and the
-// query is what follows the first "?"; query fields the app encodes read
+// What must hold: a path whose segments are sent percent-encoded reads as
+// itself, an encoded "/" never splits a segment, a "." or ".." segment
+// makes no path, and the query is what follows the first "?"; query fields the app encodes read
 // back, the first of a repeated name winning; a tag listed anywhere in
 // If-None-Match matches, weak or strong; a host name read is plain lower
 // case and does not change with a port added; and the client a trusted
@@ -47,9 +48,35 @@ void checkTarget(FuzzedDataProvider& input)
     if (raw.find('%') == std::string::npos)
         FUZZ_CHECK(path == raw.substr(0, mark), "the path of " + shown(raw) + " changed to " + shown(path));
 
+    // Segment by segment encoded, the "/" between them sent as they are.
     const std::string wanted = input.ConsumeRandomLengthString(32);
-    RequestTarget::split(percentEncodedBytes(wanted) + "?" + raw, path, query);
-    FUZZ_CHECK(path == wanted && query == raw, "an encoded path " + shown(wanted) + " reads as " + shown(path));
+    std::string encodedPath;
+    std::string escapedSlashes;
+    bool dotSegment = false;
+    for (std::size_t start = 0;;) {
+        const std::size_t slash = wanted.find('/', start);
+        const std::string segment = wanted.substr(start, slash == std::string::npos ? slash : slash - start);
+        dotSegment = dotSegment || segment == "." || segment == "..";
+        encodedPath += percentEncodedBytes(segment);
+        if (slash == std::string::npos)
+            break;
+        encodedPath += '/';
+        start = slash + 1;
+    }
+    for (char c : wanted)
+        escapedSlashes += c == '/' ? std::string("%2F") : std::string(1, c);
+    RequestTarget::split(encodedPath + "?" + raw, path, query);
+    FUZZ_CHECK(query == raw, "the query after an encoded path " + shown(encodedPath) + " reads as " + shown(query));
+    const auto read = RequestTarget::pathOf(encodedPath + "?" + raw);
+    if (dotSegment)
+        FUZZ_CHECK(!read, "the dot segment in " + shown(encodedPath) + " made the path " + shown(read.value_or("")));
+    else
+        FUZZ_CHECK(read && *read == wanted, "an encoded path " + shown(wanted) + " reads as " + shown(read.value_or("")));
+    // Every byte encoded, "/" too: one segment, its "/" kept escaped.
+    const auto whole = RequestTarget::pathOf(percentEncodedBytes(wanted));
+    if (wanted != "." && wanted != "..")
+        FUZZ_CHECK(whole && *whole == escapedSlashes,
+                   "the one segment " + shown(wanted) + " reads as " + shown(whole.value_or("")));
 
     std::vector<platform::FormField> fields;
     std::map<std::string, std::string> expected;

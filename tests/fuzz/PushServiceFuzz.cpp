@@ -42,7 +42,7 @@ const std::vector<std::string> topicChoices = {"recipes", "news", "a.b~c_d-e", "
 
 class CapturedAnswer final : public server::http::AnswerChannel {
 public:
-    void send(SharedAnswer answer) override { answers.push_back(std::move(answer)); }
+    void send(SharedAnswer answer, std::string) override { answers.push_back(std::move(answer)); }
     void startTimer(std::chrono::milliseconds, std::function<void()> due) override { deadline = std::move(due); }
 
     std::vector<SharedAnswer> answers;
@@ -70,6 +70,9 @@ public:
         settings.registrationsPerHour = registrationsPerHour;
         settings.deviceIdleSeconds = 365LL * 24 * 3600;
         settings.clock = [this] { return m_now; };
+        // A message's waiting polls answered before the send returns, so
+        // the model can look at once.
+        settings.fanOut = [](std::function<void()> job) { job(); };
         m_service = std::make_unique<server::push::PushService>(settings);
     }
 
@@ -239,6 +242,16 @@ private:
             return expectRefusal(*channel->answers.front(), 404, "UnknownDevice", what);
         }
         std::erase_if(device->second.inbox, [&](std::int64_t id) { return id <= after; });
+        // A device waits with one poll at most: the earlier one answers now.
+        for (auto parked = m_parked.begin(); parked != m_parked.end();) {
+            if (parked->token != token) {
+                ++parked;
+                continue;
+            }
+            FUZZ_CHECK(parked->channel->answers.size() == 1, what + " did not end the device's waiting poll");
+            expectInbox(*parked->channel->answers.front(), token, what + ", the poll it ended");
+            parked = m_parked.erase(parked);
+        }
         if (device->second.inbox.empty() && wait > 0 && !m_shutDown) {
             FUZZ_CHECK(channel->answers.empty() && channel->deadline, what + " with nothing for it did not wait");
             m_parked.push_back({channel, token});

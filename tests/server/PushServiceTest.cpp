@@ -288,4 +288,81 @@ TEST_F(PushDevices, TheDeviceCapAnswers503OnlyWhenReached)
     EXPECT_EQ(registerFrom(service, "192.0.2.3").status, 200) << "idle devices make room";
 }
 
+
+// The connection's side of a poll, stood in for.
+class HeldAnswer final : public server::http::AnswerChannel {
+public:
+    void send(server::http::SharedAnswer answer, std::string) override { answers.push_back(std::move(answer)); }
+    void startTimer(std::chrono::milliseconds, std::function<void()>) override {}
+    void whenGone(std::function<void()> gone) override { clientGone = std::move(gone); }
+
+    std::vector<server::http::SharedAnswer> answers;
+    std::function<void()> clientGone;
+};
+
+struct Poll {
+    std::shared_ptr<HeldAnswer> channel = std::make_shared<HeldAnswer>();
+};
+
+Poll startPoll(server::push::PushService& service, const std::string& token)
+{
+    Poll poll;
+    service.poll(server::FormFields::parse("token=" + token + "&wait=30").value(),
+                 server::http::HttpExchange(server::http::HttpRequest{}, poll.channel));
+    return poll;
+}
+
+TEST_F(PushDevices, ASecondPollOfADeviceEndsTheFirstAtOnce)
+{
+    server::push::PushService service(settings);
+    const std::string token = tokenOf(registerFrom(service, "192.0.2.1"));
+    Poll first = startPoll(service, token);
+    EXPECT_TRUE(first.channel->answers.empty());
+    EXPECT_EQ(service.waitingPolls(), 1u);
+    Poll second = startPoll(service, token);
+    ASSERT_EQ(first.channel->answers.size(), 1u);
+    EXPECT_EQ(first.channel->answers[0]->status, 200);
+    EXPECT_EQ(json::parse(first.channel->answers[0]->body), json::parse(R"({"messages":[]})"));
+    EXPECT_TRUE(second.channel->answers.empty());
+    EXPECT_EQ(service.waitingPolls(), 1u);
+}
+
+TEST_F(PushDevices, APollWhoseClientGoesStopsWaiting)
+{
+    server::push::PushService service(settings);
+    const std::string token = tokenOf(registerFrom(service, "192.0.2.1"));
+    Poll poll = startPoll(service, token);
+    ASSERT_TRUE(poll.channel->clientGone);
+    ASSERT_EQ(service.waitingPolls(), 1u);
+    poll.channel->clientGone();
+    EXPECT_EQ(service.waitingPolls(), 0u);
+    EXPECT_TRUE(poll.channel->answers.empty());
+}
+
+TEST_F(PushDevices, ASendAnswersBeforeItsWaitingPollsAreAnswered)
+{
+    std::vector<std::function<void()>> fanOut;
+    settings.fanOut = [&](std::function<void()> job) { fanOut.push_back(std::move(job)); };
+    server::push::PushService service(settings);
+    std::vector<Poll> polls;
+    for (int i = 0; i < 3; ++i) {
+        const std::string token = tokenOf(registerFrom(service, "192.0.2." + std::to_string(i + 1)));
+        service.subscribe(form("token=" + token + "&topic=Ribs"));
+        polls.push_back(startPoll(service, token));
+    }
+    server::HttpReply sent = service.send(form("topic=Ribs&body=now"));
+    EXPECT_EQ(json::parse(sent.body).value("devices", -1), 3);
+    for (const Poll& poll : polls)
+        EXPECT_TRUE(poll.channel->answers.empty()) << "answered on the send's path";
+    EXPECT_EQ(service.waitingPolls(), 0u);
+    ASSERT_EQ(fanOut.size(), 1u);
+    fanOut.front()();
+    for (const Poll& poll : polls) {
+        ASSERT_EQ(poll.channel->answers.size(), 1u);
+        json messages = json::parse(poll.channel->answers[0]->body)["messages"];
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0]["notification"]["body"], "now");
+    }
+}
+
 } // namespace

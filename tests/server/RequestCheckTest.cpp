@@ -276,7 +276,9 @@ TEST_F(RequestChecks, UnknownPathsAnswer404)
 {
     for (const char* path : {"/api/nothing.php", "/", "/api", "/api/", "/api/getCategories.php/more",
                              "/api/getcategories.php", "/getCategories.php", "/media/", "/media/recipes/1/missing.jpg",
-                             "/media/brazzly-server.sqlite", "/media/../api.key", "/api.key",
+                             "/media/brazzly-server.sqlite", "/media/..%2Fapi.key", "/api.key",
+                             // An escaped "/" never reaches the outbox that /auth/outbox serves.
+                             "/auth%2Foutbox", "/auth%2foutbox.json", "/api%2FgetCategories.php",
                              "/brazzly-server.sqlite"}) {
         auto result = server().get(path);
         ASSERT_TRUE(result) << path;
@@ -289,16 +291,22 @@ TEST_F(RequestChecks, UnknownPathsAnswer404)
 
 TEST_F(RequestChecks, EachRouteAnswersOnlyItsMethod)
 {
-    auto posted = server().postRaw(api("/getCategories.php"), "");
-    ASSERT_TRUE(posted);
-    EXPECT_EQ(posted->status, 405);
-    auto got = server().get(api("/getRecipeDetails.php?name=Smoked+Beef+Brisket"));
-    ASSERT_TRUE(got);
-    EXPECT_EQ(got->status, 405);
     httplib::Client client("127.0.0.1", server().server().port());
-    auto deleted = client.Delete(api("/getUser.php").c_str());
-    ASSERT_TRUE(deleted);
-    EXPECT_EQ(deleted->status, 405);
+    struct Case {
+        httplib::Result result;
+        std::string allow;
+    };
+    Case cases[] = {
+        {server().postRaw(api("/getCategories.php"), ""), "GET, HEAD"},
+        {server().get(api("/getRecipeDetails.php?name=Smoked+Beef+Brisket")), "POST"},
+        {client.Delete(api("/getUser.php").c_str()), "POST"},
+        {client.Delete("/media/recipes/1/smoked-beef-brisket.jpg"), "GET, HEAD"},
+    };
+    for (Case& c : cases) {
+        ASSERT_TRUE(c.result);
+        EXPECT_EQ(c.result->status, 405) << c.allow;
+        EXPECT_EQ(c.result->get_header_value("Allow"), c.allow);
+    }
     auto head = client.Head(api("/getCategories.php").c_str());
     ASSERT_TRUE(head);
     EXPECT_EQ(head->status, 200);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 namespace {
 
 using server::ServerOptions;
@@ -45,6 +47,8 @@ TEST(ServerOptions, ReadsTheLimitsAndRepeatedNames)
                                     "--largest-head", "4096", "--largest-body", "2048", "--most-connections", "10",
                                     "--io-threads", "3", "--device-idle-days", "7", "--search-words", "5", "--log-interval", "0.2",
                                     "--sign-ups-per-hour", "3", "--least-free-space=1000",
+                                    "--connections-per-source", "16", "--busy-connections=6",
+                                    "--busy-keep-alive-timeout", "0.5",
                                     "--served-name", "a.example",
                                     "--served-name=b.example", "--trusted-proxy", "10.0.0.1", "--development"});
     EXPECT_EQ(options.limits.headTimeout, std::chrono::milliseconds(2500));
@@ -53,6 +57,9 @@ TEST(ServerOptions, ReadsTheLimitsAndRepeatedNames)
     EXPECT_EQ(options.limits.largestBody, 2048u);
     EXPECT_EQ(options.limits.mostConnections, 10u);
     EXPECT_EQ(options.ioThreads, 3u);
+    EXPECT_EQ(options.limits.connectionsPerSource, 16u);
+    EXPECT_EQ(options.limits.busyConnections, 6u);
+    EXPECT_EQ(options.limits.busyKeepAliveTimeout, std::chrono::milliseconds(500));
     EXPECT_EQ(options.deviceIdleDays, 7);
     EXPECT_EQ(options.searchWords, 5u);
     EXPECT_EQ(options.signUpsPerHour, 3);
@@ -89,6 +96,26 @@ TEST(ServerOptions, ReadsWhereMailGoesAndTheQueuesTimings)
     EXPECT_EQ(smtp.mail.lease, std::chrono::milliseconds(9000));
     EXPECT_EQ(smtp.mail.poll, std::chrono::milliseconds(500));
     EXPECT_EQ(smtp.mail.smtp.timeout, std::chrono::milliseconds(4000));
+}
+
+TEST(ServerOptions, IoThreadsDefaultToTheCoresThisProcessMayUse)
+{
+    cpu_set_t before;
+    ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+    // Held to one core, as a container or taskset would, on this thread.
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &before)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    const std::size_t held = parsed({"--data", "/d"}).ioThreads;
+    ASSERT_EQ(sched_setaffinity(0, sizeof before, &before), 0);
+    EXPECT_EQ(held, 1u);
+    EXPECT_EQ(parsed({"--data", "/d"}).ioThreads, static_cast<std::size_t>(CPU_COUNT(&before)));
 }
 
 TEST(ServerOptions, PublicUrlFollowsTheBoundSocket)
@@ -134,6 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
                     std::vector<std::string>{"--data", "/d", "--mail-transport", "smtp", "--smtp-url", "smtp://h:25"},
                     std::vector<std::string>{"--data", "/d", "--smtp-url", "smtp://127.0.0.1:25"},
                     std::vector<std::string>{"--data", "/d", "--mail-from", "a@b.example\r\nBcc: c@d.example"},
-                    std::vector<std::string>{"--data", "/d", "--mail-retry-first", "0"}));
+                    std::vector<std::string>{"--data", "/d", "--mail-retry-first", "0"},
+                    std::vector<std::string>{"--data", "/d", "--connections-per-source", "0"}));
 
 } // namespace

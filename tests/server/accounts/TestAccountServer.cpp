@@ -108,7 +108,7 @@ TestAccountServer::TestAccountServer(Options options) : m_dataFolder(makeTempora
             exchange.answer(AccountHttp::answerOf(m_service->handle(AccountHttp::requestOf(exchange.request()))));
         });
     };
-    served.log = [this](const http::HttpRequest& request, int status, double) {
+    served.log = [this](const http::HttpRequest& request, std::string_view, int status, double) {
         keepLine(request.method + " " + request.path + " " + std::to_string(status));
     };
     m_http->serve(std::move(served));

@@ -61,6 +61,13 @@ TEST(HostCheck, TakesTheNameOutOfAHostValue)
                                            {"example.com..", ""},
                                            {".example.com", ""},
                                            {"a..b:80", ""},
+                                           {"127.0.0.1:abc", ""},
+                                           {"example.com:8o", ""},
+                                           {"[::1]:x1", ""},
+                                           {"example.com:99999", ""},
+                                           {"example.com:-1", ""},
+                                           {"example.com:", "example.com"},
+                                           {"example.com:65535", "example.com"},
                                            {"", ""}}) {
         EXPECT_EQ(HostCheck::nameOf(c.value), c.name) << c.value;
     }
@@ -98,6 +105,20 @@ TEST(ClientAddress, BelievesForwardedForOnlyAsFarAsTrustedProxiesVouch)
         EXPECT_EQ(clients.of(c.peer, c.forwardedFor), c.client) << c.peer << " / " << c.forwardedFor;
     }
     EXPECT_EQ(ClientAddress().of("10.0.0.1", "203.0.113.1"), "10.0.0.1");
+}
+
+TEST(ClientAddress, CountsASourceByItsAddressOrItsIpv6Slash64)
+{
+    struct Case {
+        const char* address;
+        const char* source;
+    };
+    for (const Case& c : std::vector<Case>{{"192.0.2.5", "192.0.2.5"},
+                                           {"::ffff:192.0.2.5", "192.0.2.5"},
+                                           {"2001:db8:1:2:aaaa::1", "2001:db8:1:2::/64"},
+                                           {"2001:db8:1:2:ffff:ffff:ffff:ffff", "2001:db8:1:2::/64"},
+                                           {"2001:db8:1:3::1", "2001:db8:1:3::/64"}})
+        EXPECT_EQ(ClientAddress::sourceOf(c.address), c.source) << c.address;
 }
 
 TEST(RequestTarget, DecodesThePathAndReadsTheQuery)

@@ -6,10 +6,12 @@
 #include "RawConnection.h"
 
 #include "server/http/HttpServer.h"
+#include "server/http/OpenFile.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -55,6 +57,7 @@ public:
 
     std::unique_ptr<HttpServer> server;
     std::atomic<int> handled{0};
+    std::atomic<int> gone{0};
     std::mutex mutex;
     std::vector<HttpExchange> parked;
     std::vector<HttpRequest> seen;
@@ -77,6 +80,9 @@ private:
             parked.push_back(exchange);
         } else if (request.path == "/wait") {
             exchange.answerAfter(150ms, [] { return HttpAnswer::text("due"); });
+        } else if (request.path == "/long-wait") {
+            exchange.answerAfter(
+                10s, [] { return HttpAnswer::text("due"); }, [this] { ++gone; });
         } else {
             exchange.answer(HttpAnswer::text(request.method + " " + request.path + " [" + request.body + "] from " +
                                              request.remoteAddress));
@@ -236,6 +242,7 @@ TEST(HttpServer, OnlyTheServedHostNamesAreAnswered)
         {"Host: 127.0.0.1\r\n", true},
         {"Host: [::1]:80\r\n", true},
         {"Host: rebound.attacker.example\r\n", false},
+        {"Host: 127.0.0.1:abc\r\n", false},
         {"Host: recipes.example.attacker.example\r\n", false},
         {"", false},
         {"Host: recipes.example\r\nHost: attacker.example\r\n", false},
@@ -338,16 +345,21 @@ TEST(HttpServer, PastTheConnectionCapNewcomersWaitUntilOneCloses)
     HttpLimits limits;
     limits.mostConnections = 2;
     TestServer server(limits);
+    // Both in a request, so neither is idle to make room.
     auto first = std::make_unique<RawConnection>(server.port());
     RawConnection second(server.port());
-    ASSERT_TRUE(first->send(get("/a")));
-    ASSERT_TRUE(second.send(get("/b")));
-    ASSERT_FALSE(first->readAnswer().empty());
-    ASSERT_FALSE(second.readAnswer().empty());
+    ASSERT_TRUE(first->send(get("/park")));
+    ASSERT_TRUE(second.send(get("/park")));
+    std::vector<HttpExchange> parked = server.waitForParked(2);
+    ASSERT_EQ(parked.size(), 2u);
     RawConnection third(server.port());
     ASSERT_TRUE(third.send(get("/c")));
     EXPECT_EQ(third.readAnswer(300ms), "") << "served past the cap";
     first.reset();
+    // Answered, one finds its client gone and the other idles: room.
+    for (const HttpExchange& exchange : parked)
+        exchange.answer(HttpAnswer::text("late"));
+    parked.clear();
     EXPECT_EQ(bodyOf(third.readAnswer()), "GET /c [] from 127.0.0.1");
 }
 
@@ -372,6 +384,293 @@ TEST(HttpServer, TheClientIsTheForwardedAddressOnlyFromATrustedProxy)
     RawConnection direct(plain.port());
     ASSERT_TRUE(direct.send(get("/who", forwarded)));
     EXPECT_EQ(bodyOf(direct.readAnswer()), "GET /who [] from 127.0.0.1");
+}
+
+// Kilobytes of memory this process holds now.
+std::size_t residentKiB()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stoul(line.substr(6));
+    }
+    return 0;
+}
+
+bool isAnswered(RawConnection& client, const std::string& path)
+{
+    return client.send(get(path)) && client.readAnswer(1s).rfind("HTTP/1.1 200 ", 0) == 0;
+}
+
+TEST(HttpServer, OneSourcePastItsCapCannotStopAnotherSourceFromBeingServed)
+{
+    HttpLimits limits;
+    limits.connectionsPerSource = 8;
+    limits.mostConnections = 20;
+    TestServer server(limits);
+    // Far more than the whole cap from one address, each kept alive.
+    std::vector<std::unique_ptr<RawConnection>> flood;
+    int served = 0;
+    int refused = 0;
+    for (int i = 0; i < 50; ++i) {
+        flood.push_back(std::make_unique<RawConnection>(server.port(), "127.0.0.1"));
+        ASSERT_TRUE(flood.back()->send(get("/flood")));
+        std::string answer = flood.back()->readAnswer(1s);
+        served += answer.rfind("HTTP/1.1 200 ", 0) == 0;
+        refused += answer.rfind("HTTP/1.1 429 ", 0) == 0 || answer.empty();
+    }
+    EXPECT_EQ(served, 8);
+    EXPECT_EQ(refused, 42);
+    RawConnection other(server.port(), "127.0.0.2");
+    EXPECT_TRUE(isAnswered(other, "/other"));
+    // A refused connection is never counted, so the source's first eight
+    // are all it holds: one closing lets one more in.
+    flood.front().reset();
+    bool admitted = false;
+    for (auto until = Clock::now() + 2s; !admitted && Clock::now() < until; std::this_thread::sleep_for(20ms)) {
+        RawConnection again(server.port(), "127.0.0.1");
+        admitted = isAnswered(again, "/again");
+    }
+    EXPECT_TRUE(admitted);
+}
+
+TEST(HttpServer, AtTheConnectionCapTheLongestIdleConnectionMakesRoom)
+{
+    HttpLimits limits;
+    limits.mostConnections = 3;
+    TestServer server(limits);
+    std::vector<std::unique_ptr<RawConnection>> idle;
+    for (int i = 0; i < 3; ++i) {
+        idle.push_back(std::make_unique<RawConnection>(server.port()));
+        ASSERT_TRUE(isAnswered(*idle.back(), "/idle"));
+        std::this_thread::sleep_for(20ms);
+    }
+    RawConnection newcomer(server.port());
+    EXPECT_TRUE(isAnswered(newcomer, "/newcomer")) << "a newcomer waited behind idle connections";
+    EXPECT_TRUE(idle[0]->closedWithin(1s)) << "the longest idle one goes";
+    EXPECT_FALSE(idle[2]->closedWithin(100ms));
+}
+
+TEST(HttpServer, ConnectionsThatGoIdleAtTheCapMakeRoomForNewcomers)
+{
+    HttpLimits limits;
+    limits.mostConnections = 2;
+    TestServer server(limits);
+    // The cap is reached while both are in a request.
+    RawConnection first(server.port());
+    RawConnection second(server.port());
+    ASSERT_TRUE(first.send(get("/park")));
+    ASSERT_TRUE(second.send(get("/park")));
+    std::vector<HttpExchange> parked = server.waitForParked(2);
+    ASSERT_EQ(parked.size(), 2u);
+    RawConnection newcomer(server.port());
+    ASSERT_TRUE(newcomer.send(get("/newcomer")));
+    EXPECT_EQ(newcomer.readAnswer(200ms), "");
+    // Answered, they idle: the longest idle one goes for the newcomer.
+    parked.clear();
+    EXPECT_EQ(bodyOf(newcomer.readAnswer()), "GET /newcomer [] from 127.0.0.1");
+}
+
+TEST(HttpServer, WhileBusyIdleConnectionsCloseAfterTheShortTimeout)
+{
+    HttpLimits limits;
+    limits.busyConnections = 2;
+    limits.busyKeepAliveTimeout = 200ms;
+    TestServer server(limits);
+    RawConnection idle(server.port());
+    ASSERT_TRUE(isAnswered(idle, "/first"));
+    EXPECT_FALSE(idle.closedWithin(500ms)) << "not busy yet: the long keep-alive timeout holds";
+    // A second connection, kept in a request, makes the server busy.
+    RawConnection inRequest(server.port());
+    ASSERT_TRUE(inRequest.send(get("/park")));
+    std::vector<HttpExchange> parked = server.waitForParked(1);
+    ASSERT_EQ(parked.size(), 1u);
+    EXPECT_TRUE(idle.closedWithin(1s));
+    ASSERT_TRUE(parked.front().answer(HttpAnswer::text("still here")));
+    EXPECT_EQ(bodyOf(inRequest.readAnswer()), "still here") << "only idle ones close";
+}
+
+TEST(HttpServer, ATrustedProxyIsCappedOnlyByItsClientsRequestsUnderWay)
+{
+    HttpLimits limits;
+    limits.connectionsPerSource = 2;
+    TestServer server(limits, {"127.0.0.1"});
+    auto via = [](const char* client) { return "X-Forwarded-For: " + std::string(client) + "\r\n"; };
+    // Five connections from the proxy, past the per-source cap: all read.
+    std::vector<std::unique_ptr<RawConnection>> proxy;
+    for (int i = 0; i < 5; ++i) {
+        proxy.push_back(std::make_unique<RawConnection>(server.port()));
+        ASSERT_TRUE(proxy.back()->send(get("/park", via("203.0.113.7"))));
+    }
+    // One client's first two requests wait; its other three are refused.
+    std::vector<HttpExchange> parked = server.waitForParked(2);
+    ASSERT_EQ(parked.size(), 2u);
+    int refused = 0;
+    int waiting = -1;
+    for (int i = 0; i < 5; ++i) {
+        std::string answer = proxy[i]->readAnswer(300ms);
+        if (answer.rfind("HTTP/1.1 429 ", 0) == 0)
+            ++refused;
+        else if (answer.empty())
+            waiting = i;
+    }
+    EXPECT_EQ(refused, 3);
+    ASSERT_GE(waiting, 0);
+    // Another client is not held back.
+    RawConnection another(server.port());
+    ASSERT_TRUE(another.send(get("/who", via("198.51.100.4"))));
+    EXPECT_EQ(bodyOf(another.readAnswer()), "GET /who [] from 198.51.100.4");
+    // Once answered, the client's requests count no more.
+    parked.clear();
+    EXPECT_EQ(proxy[waiting]->readAnswer(1s).rfind("HTTP/1.1 500 ", 0), 0u);
+    ASSERT_TRUE(proxy[waiting]->send(get("/who", via("203.0.113.7"))));
+    EXPECT_EQ(bodyOf(proxy[waiting]->readAnswer()), "GET /who [] from 203.0.113.7");
+}
+
+TEST(HttpServer, AParkedExchangeWhoseClientGoesIsDroppedAtOnce)
+{
+    TestServer server;
+    auto client = std::make_unique<RawConnection>(server.port());
+    ASSERT_TRUE(client->send(get("/long-wait")));
+    for (auto until = Clock::now() + 2s; server.handled == 0 && Clock::now() < until;)
+        std::this_thread::sleep_for(5ms);
+    ASSERT_EQ(server.server->openConnections(), 1u);
+    client.reset();
+    for (auto until = Clock::now() + 2s; server.gone == 0 && Clock::now() < until;)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(server.gone, 1);
+    EXPECT_EQ(server.server->openConnections(), 0u);
+    // A request sent behind the parked one is kept for after its answer.
+    RawConnection pipelined(server.port());
+    ASSERT_TRUE(pipelined.send(get("/wait") + get("/after")));
+    EXPECT_EQ(bodyOf(pipelined.readAnswer()), "due");
+    EXPECT_EQ(bodyOf(pipelined.readAnswer()), "GET /after [] from 127.0.0.1");
+    EXPECT_EQ(server.gone, 1);
+}
+
+TEST(HttpServer, ChunkExtensionsAndTrailersCountAgainstTheHeadLimit)
+{
+    HttpLimits limits;
+    limits.largestHead = 2048;
+    TestServer server(limits);
+    const std::string chunked = "POST /c HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n";
+    struct Case {
+        std::string body;
+        const char* status;
+    };
+    const std::string many = [] {
+        std::string chunks;
+        for (int i = 0; i < 40; ++i)
+            chunks += "1;name=" + std::string(50, 'e') + "\r\nx\r\n";
+        return chunks;
+    }();
+    const std::vector<Case> cases = {
+        {"3;a=b\r\nabc\r\n0\r\nX-Trailer: fits\r\n\r\n", "HTTP/1.1 200 "},
+        {"3;" + std::string(4096, 'e') + "\r\nabc\r\n0\r\n\r\n", "HTTP/1.1 431 "},
+        {many + "0\r\n\r\n", "HTTP/1.1 431 "},
+        {"3\r\nabc\r\n0\r\nX-Trailer: " + std::string(4096, 't') + "\r\n\r\n", "HTTP/1.1 431 "},
+        {"3\r\nabc\r\n0\r\nX-A: " + std::string(1000, 't') + "\r\nX-B: " + std::string(1000, 't') + "\r\n\r\n",
+         "HTTP/1.1 431 "},
+    };
+    for (const Case& c : cases) {
+        RawConnection client(server.port());
+        ASSERT_TRUE(client.send(chunked + c.body));
+        std::string answer = client.readAnswer();
+        EXPECT_EQ(answer.rfind(c.status, 0), 0u) << c.body.substr(0, 60) << answer.substr(0, 120);
+    }
+    EXPECT_EQ(server.handled, 1);
+}
+
+TEST(HttpServer, AHugeTrailerOrChunkExtensionIsRefusedWithoutBeingHeld)
+{
+    TestServer server;
+    const std::string chunked = "POST /c HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n";
+    const std::string piece(1 << 20, 'a');
+    const std::size_t before = residentKiB();
+    for (const std::string& start : {chunked + "1\r\nx\r\n0\r\nX-Trailer: ", chunked + "1;"}) {
+        RawConnection client(server.port());
+        ASSERT_TRUE(client.send(start));
+        // 64 MiB, a piece at a time, for as long as the server reads.
+        for (int i = 0; i < 64 && client.send(piece); ++i) {
+        }
+        EXPECT_EQ(client.readAnswer().rfind("HTTP/1.1 431 ", 0), 0u);
+    }
+    // Without a bound each would be held whole: 64 MiB and more.
+    EXPECT_LT(residentKiB(), before + 16 * 1024) << "kept " << residentKiB() - before << " KiB";
+    EXPECT_EQ(server.handled, 0);
+}
+
+TEST(HttpServer, PathsAreSplitAsSentAndDecodedSegmentBySegment)
+{
+    TestServer server;
+    struct Case {
+        const char* target;
+        const char* path; // nullptr: refused with 400
+    };
+    for (const Case& c : std::vector<Case>{{"/auth%2foutbox.json", "/auth%2Foutbox.json"},
+                                           {"/media/a%20b.jpg?x=1", "/media/a b.jpg"},
+                                           {"/api/get%55ser.php", "/api/getUser.php"},
+                                           {"/a/../auth/outbox.json", nullptr},
+                                           {"/a/%2e%2E/b", nullptr},
+                                           {"/a/./b", nullptr},
+                                           {"/..", nullptr},
+                                           {"/a/.hidden/..b", "/a/.hidden/..b"}}) {
+        RawConnection client(server.port());
+        ASSERT_TRUE(client.send(get(c.target)));
+        std::string answer = client.readAnswer();
+        if (c.path)
+            EXPECT_EQ(bodyOf(answer), "GET " + std::string(c.path) + " [] from 127.0.0.1") << c.target;
+        else
+            EXPECT_EQ(answer.rfind("HTTP/1.1 400 ", 0), 0u) << c.target << answer;
+    }
+}
+
+TEST(HttpServer, EveryAnswerSaysNoSniff)
+{
+    TestServer server;
+    for (const std::string& request : {get("/plain"), get("/tagged", "If-None-Match: \"v1\"\r\n"),
+                                       get("/", "X-Filler: " + std::string(64 * 1024, 'a') + "\r\n"),
+                                       std::string("GET / HTTP/1.1\r\nHost: elsewhere.example\r\n\r\n")}) {
+        RawConnection client(server.port());
+        ASSERT_TRUE(client.send(request));
+        std::string answer = client.readAnswer();
+        const std::string head = answer.substr(0, answer.find("\r\n\r\n"));
+        EXPECT_NE(head.find("\r\nX-Content-Type-Options: nosniff\r\n"), std::string::npos) << head;
+    }
+}
+
+TEST(HttpServer, AFileBodyGoesFromDiskWhole)
+{
+    const std::string path = testing::TempDir() + "http-file-body.bin";
+    std::string bytes;
+    for (int i = 0; i < 300'000; ++i)
+        bytes.push_back(static_cast<char>('a' + i % 26));
+    std::ofstream(path, std::ios::binary) << bytes;
+    // A server whose one route answers with the file.
+    HttpServer::Settings settings;
+    auto listening = HttpServer::listen(settings);
+    ASSERT_TRUE(listening);
+    auto files = std::move(*listening);
+    HttpServer::Service service;
+    service.handler = [&path](HttpExchange exchange) {
+        HttpAnswer answer = HttpAnswer::bytes("application/octet-stream", {});
+        answer.file = OpenFile::open(path);
+        exchange.answer(std::move(answer));
+    };
+    files->serve(std::move(service));
+    RawConnection client(files->port());
+    ASSERT_TRUE(client.send(get("/file") + get("/file")));
+    std::string first = client.readAnswer();
+    EXPECT_NE(first.find("Content-Length: 300000\r\n"), std::string::npos);
+    EXPECT_TRUE(bodyOf(first) == bytes) << "the body differs";
+    EXPECT_TRUE(bodyOf(client.readAnswer()) == bytes) << "the second body differs";
+    RawConnection head(files->port());
+    ASSERT_TRUE(head.send("HEAD /file HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n"));
+    std::string headAnswer = head.readUntilClosed();
+    EXPECT_NE(headAnswer.find("Content-Length: 300000\r\n"), std::string::npos);
+    EXPECT_EQ(bodyOf(headAnswer).size(), 0u);
+    files->stop();
+    std::remove(path.c_str());
 }
 
 } // namespace

@@ -31,9 +31,19 @@ RawConnection::Received RawConnection::receive(Clock::time_point deadline, std::
     return Received::bytes;
 }
 
-RawConnection::RawConnection(int port)
+RawConnection::RawConnection(int port, const char* source)
 {
     m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (source) {
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        ::inet_pton(AF_INET, source, &from.sin_addr);
+        if (::bind(m_socket, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0) {
+            ::close(m_socket);
+            m_socket = -1;
+            return;
+        }
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<std::uint16_t>(port));

@@ -9,7 +9,9 @@ namespace server::http::test {
 
 class RawConnection {
 public:
-    explicit RawConnection(int port);
+    // From `source`, another loopback address such as "127.0.0.2", when
+    // a test needs a second client address.
+    explicit RawConnection(int port, const char* source = nullptr);
     ~RawConnection();
     RawConnection(const RawConnection&) = delete;
     RawConnection& operator=(const RawConnection&) = delete;
