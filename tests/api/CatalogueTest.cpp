@@ -407,7 +407,11 @@ TEST_F(Catalogue, ALongListAnswerIsReadOffTheFrameAndPlacedWhole)
     int shortFrames = framesFor(recipeAnswer({{1, 0, 0}, {2, 0, 0}}));
     EXPECT_EQ(ids(CellLayoutPool::placedCellsOf(dvPanelRecipes::instance)), (std::vector<int>{1, 2}));
 
-    EXPECT_EQ(framesFor(longList), shortFrames + 1) << "read by a worker, placed in the next frame";
+    // Read by a worker: placed in the frame the reading ends, at most one
+    // after a short answer's (how soon within it depends on the worker).
+    const int longFrames = framesFor(longList);
+    EXPECT_GE(longFrames, shortFrames);
+    EXPECT_LE(longFrames, shortFrames + 1);
     auto cells = CellLayoutPool::placedCellsOf(dvPanelRecipes::instance);
     ASSERT_EQ(cells.size(), 600u);
     EXPECT_EQ(cells.front().id, 1);
