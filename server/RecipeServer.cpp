@@ -12,6 +12,7 @@
 #include "server/media/PictureMaker.h"
 #include "server/push/PushService.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 
@@ -149,7 +150,8 @@ platform::Status RecipeServer::mountServices(const Settings& settings, ApiKey ke
     m_storagePool = std::make_unique<http::WorkerPool>(options.storageThreads);
     m_accountPool = std::make_unique<http::WorkerPool>(options.accountThreads);
     m_api = std::make_unique<RecipeApi>(*m_catalogue, *m_users, m_publicUrl, settings.clock,
-                                        SearchIndex::Limits{.mostWords = options.searchWords});
+                                        SearchIndex::Limits{.mostWords = options.searchWords,
+                                                            .mostPerGroup = options.searchResults});
     if (auto made = m_api->refreshCatalogue(); !made)
         return failure("cannot make the catalogue's answers", made.error());
 
@@ -205,6 +207,7 @@ void RecipeServer::serve(const Settings& settings)
 
 void RecipeServer::checkCatalogue()
 {
+    const auto started = std::chrono::steady_clock::now();
     auto changed = m_api->refreshCatalogue();
     if (!changed) {
         std::fprintf(stderr, "brazzly-server: cannot make the catalogue's answers again: %s\n",
@@ -213,6 +216,9 @@ void RecipeServer::checkCatalogue()
     }
     if (!*changed)
         return;
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - started;
+    std::fprintf(stderr, "brazzly-server: catalogue version %lld: answers made again in %.1f ms\n",
+                 static_cast<long long>(m_api->catalogueVersion()), took.count());
     // A recipe added by hand needs its pictures.
     auto pictures = m_catalogue->pictures();
     if (pictures)

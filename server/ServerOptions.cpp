@@ -92,6 +92,7 @@ const std::vector<NumberFlag>& numberFlags()
         {"--most-devices", K::count, [](O& o, double, std::uint64_t n) { o.mostDevices = n; }},
         {"--search-words", K::count,
          [](O& o, double, std::uint64_t n) { o.searchWords = static_cast<std::size_t>(std::clamp<std::uint64_t>(n, 1, 1000)); }},
+        {"--search-results", K::count, [](O& o, double, std::uint64_t n) { o.searchResults = static_cast<std::size_t>(n); }},
     };
     return flags;
 }
@@ -213,12 +214,13 @@ std::string ServerOptions::usage()
            "  --send-timeout S (60)  --linger-time S (5)  --stop-grace S (10)\n"
            "  --largest-head BYTES (32768)  --largest-body BYTES (1048576)\n"
            "  --most-connections N (16384)  --backlog N (system's)\n"
-           "  --catalogue-check S (5)  --picture-max-age S (86400)  --picture-cache BYTES (67108864)\n"
+           "  --catalogue-check S (0.05)  --picture-max-age S (86400)  --picture-cache BYTES (67108864)\n"
            "  --log-interval S (0.05)  the longest a request's log line waits for its batch\n"
            "push devices:\n"
            "  --device-idle-days N (30)  --registrations-per-hour N (60)  --most-devices N (1000000)\n"
            "search:\n"
            "  --search-words N (20)    the most different words of one search looked for\n"
+           "  --search-results N (200) the most recipes answered under one description\n"
            "Prints the API's base URL on one line once it is ready; stops on SIGINT or SIGTERM,\n"
            "finishing the answers in flight.\n";
 }

@@ -9,8 +9,10 @@
 #include "platform/json/JsonRecord.h"
 #include "server/http/EntityTag.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <unordered_set>
 
 namespace server {
 
@@ -65,9 +67,11 @@ http::SharedAnswer findKept(const std::unordered_map<Key, http::SharedAnswer>& a
 } // namespace
 
 // The answers made from one version of the catalogue, with its search.
+// A change copies them and makes again only what it touched; the search
+// index is shared and changed in place.
 struct RecipeApi::Kept {
     std::int64_t version = 0;
-    std::shared_ptr<const SearchIndex> search;
+    std::shared_ptr<SearchIndex> search;
     http::SharedAnswer shoppingCategories;
     http::SharedAnswer recipeCategories;
     http::SharedAnswer cookingTimes;
@@ -77,6 +81,9 @@ struct RecipeApi::Kept {
     std::unordered_map<int, http::SharedAnswer> recipesOfCookingTime;
     std::unordered_map<std::string, http::SharedAnswer> recipeDetails;
     std::unordered_map<std::string, http::SharedAnswer> content;
+    // What a changed recipe's old answers are found by.
+    std::unordered_map<int, std::string> nameOfRecipe;
+    std::unordered_map<int, std::vector<int>> cookingTimesOfRecipe;
 };
 
 RecipeApi::RecipeApi(CatalogueStore& catalogue, UserStore& users, std::string publicUrl, Clock clock,
@@ -100,67 +107,178 @@ std::int64_t RecipeApi::catalogueVersion() const
 platform::Result<bool> RecipeApi::refreshCatalogue()
 {
     std::lock_guard lock(m_refreshing);
-    auto version = m_catalogue.version();
-    if (!version)
-        return version.error();
-    if (auto current = kept(); current && current->version == *version)
+    auto current = kept();
+    auto changes = m_catalogue.changesSince(current ? current->version : -1);
+    if (!changes)
+        return changes.error();
+    if (current && current->version == changes->version)
         return false;
-    auto searchables = m_catalogue.searchables();
-    if (!searchables)
-        return searchables.error();
-    auto search = std::make_shared<const SearchIndex>(searchRecipesFrom(std::move(*searchables)), m_searchLimits);
-    auto made = makeKept(*version, std::move(search));
+    auto made = !current || changes->everything ? makeKept(changes->version) : amendKept(*current, *changes);
     if (!made)
         return made.error();
     m_kept.store(std::move(*made), std::memory_order_release);
+    // The log up to here is spent; a failure to drop it only costs room.
+    (void)m_catalogue.forgetChangesUpTo(changes->version);
     return true;
 }
 
-platform::Result<std::shared_ptr<const RecipeApi::Kept>> RecipeApi::makeKept(
-    std::int64_t version, std::shared_ptr<const SearchIndex> search)
+http::SharedAnswer RecipeApi::keep(HttpReply reply, std::optional<platform::Error>& failed)
+{
+    if (reply.status != 200) {
+        failed = platform::makeError("the catalogue answer could not be made: " + reply.body);
+        return nullptr;
+    }
+    reply.entityTag = http::EntityTag::of(reply.body);
+    return std::make_shared<const HttpReply>(std::move(reply));
+}
+
+platform::Status RecipeApi::keepCategoryLists(Kept& made, const CatalogueStore::Only& categories,
+                                              std::optional<platform::Error>& failed)
+{
+    auto rows = m_catalogue.categoryLists(categories);
+    if (!rows)
+        return rows.error();
+    std::unordered_map<int, std::vector<brazzly::recipeMap>> lists;
+    for (auto& row : *rows)
+        lists[row.cat_id].push_back(std::move(row));
+    // Only the categories there are get a kept list, empty or not; a list
+    // of an unknown category is answered from SQLite.
+    for (auto& [id, answer] : made.recipesOfCategory) {
+        if (!categories || std::find(categories->begin(), categories->end(), id) != categories->end())
+            answer = keep(recipeList(std::move(lists[id])), failed);
+    }
+    return {};
+}
+
+platform::Status RecipeApi::keepCookingTimeLists(Kept& made, const CatalogueStore::Only& times,
+                                                 const std::vector<int>& recipesToNote,
+                                                 std::optional<platform::Error>& failed)
+{
+    auto rows = m_catalogue.cookingTimeLists(times);
+    if (!rows)
+        return rows.error();
+    std::unordered_map<int, std::vector<brazzly::recipeMap>> lists;
+    const bool noteAll = !times;
+    std::unordered_set<int> noted(recipesToNote.begin(), recipesToNote.end());
+    for (auto& row : *rows) {
+        if (noteAll || noted.contains(row.id))
+            made.cookingTimesOfRecipe[row.id].push_back(row.cat_id);
+        lists[row.cat_id].push_back(std::move(row));
+    }
+    for (auto& [id, answer] : made.recipesOfCookingTime) {
+        if (!times || std::find(times->begin(), times->end(), id) != times->end())
+            answer = keep(recipeList(std::move(lists[id])), failed);
+    }
+    return {};
+}
+
+void RecipeApi::keepDetails(Kept& made, std::vector<brazzly::recipeDetailsRows> details,
+                            std::optional<platform::Error>& failed)
+{
+    for (auto& recipe : details) {
+        made.nameOfRecipe[recipe.id] = recipe.name;
+        std::string name = recipe.name;
+        made.recipeDetails[std::move(name)] = keep(detailsReply(std::move(recipe)), failed);
+    }
+}
+
+platform::Result<std::shared_ptr<const RecipeApi::Kept>> RecipeApi::makeKept(std::int64_t version)
 {
     auto made = std::make_shared<Kept>();
     made->version = version;
-    made->search = std::move(search);
     std::optional<platform::Error> failed;
-    // Only what the handler answered 200 is kept; anything else would be
-    // a storage failure that must not outlive its moment.
-    auto keep = [&](HttpReply reply) -> http::SharedAnswer {
-        if (reply.status != 200) {
-            failed = platform::makeError("the catalogue answer could not be made: " + reply.body);
-            return nullptr;
-        }
-        reply.entityTag = http::EntityTag::of(reply.body);
-        return std::make_shared<const HttpReply>(std::move(reply));
-    };
     const FormFields none;
-    made->shoppingCategories = keep(shoppingCategories(none));
-    made->recipeCategories = keep(recipeCategories(none));
-    made->cookingTimes = keep(cookingTimes(none));
-    made->noList = keep(recipeList({}));
+    made->shoppingCategories = keep(shoppingCategories(none), failed);
+    made->recipeCategories = keep(recipeCategories(none), failed);
+    made->cookingTimes = keep(cookingTimes(none), failed);
+    made->noList = keep(recipeList({}), failed);
 
     auto categories = m_catalogue.recipeCategories();
     if (!categories)
         return categories.error();
     for (const auto& category : *categories)
-        made->recipesOfCategory[category.id] = keep(recipesOfCategory(formWith("id", std::to_string(category.id))));
+        made->recipesOfCategory[category.id];
+    if (auto status = keepCategoryLists(*made, std::nullopt, failed); !status)
+        return status.error();
     auto times = m_catalogue.cookingTimes();
     if (!times)
         return times.error();
     for (const auto& time : *times)
-        made->recipesOfCookingTime[time.id] = keep(recipesOfCookingTime(formWith("id", std::to_string(time.id))));
-    auto names = m_catalogue.recipeNames();
-    if (!names)
-        return names.error();
-    for (const std::string& name : *names)
-        made->recipeDetails[name] = keep(recipeDetails(formWith("name", name)));
+        made->recipesOfCookingTime[time.id];
+    if (auto status = keepCookingTimeLists(*made, std::nullopt, {}, failed); !status)
+        return status.error();
+    auto details = m_catalogue.recipeDetails(std::nullopt);
+    if (!details)
+        return details.error();
+    keepDetails(*made, std::move(*details), failed);
     auto pages = m_catalogue.contentPages();
     if (!pages)
         return pages.error();
     for (const std::string& page : *pages)
-        made->content[page] = keep(content(formWith("page", page)));
+        made->content[page] = keep(content(formWith("page", page)), failed);
+    auto searchables = m_catalogue.searchables();
+    if (!searchables)
+        return searchables.error();
     if (failed)
         return *failed;
+    made->search = std::make_shared<SearchIndex>(searchRecipesFrom(std::move(*searchables)), m_searchLimits);
+    return std::shared_ptr<const Kept>(std::move(made));
+}
+
+platform::Result<std::shared_ptr<const RecipeApi::Kept>> RecipeApi::amendKept(const Kept& current,
+                                                                            const CatalogueStore::Changes& changes)
+{
+    auto made = std::make_shared<Kept>(current);
+    made->version = changes.version;
+    std::optional<platform::Error> failed;
+    const std::vector<int>& recipes = changes.recipes;
+
+    // A recipe's categories now, and those a changed membership row named
+    // (the row may be gone).
+    auto categories = m_catalogue.categoriesOf(recipes);
+    if (!categories)
+        return categories.error();
+    std::unordered_set<int> touchedCategories(categories->begin(), categories->end());
+    touchedCategories.insert(changes.categories.begin(), changes.categories.end());
+    if (auto status = keepCategoryLists(
+            *made, std::vector<int>(touchedCategories.begin(), touchedCategories.end()), failed);
+        !status)
+        return status.error();
+
+    // Cooking times the recipes were in, and those they are in now.
+    auto times = m_catalogue.cookingTimesOf(recipes);
+    if (!times)
+        return times.error();
+    std::unordered_set<int> touchedTimes(times->begin(), times->end());
+    for (int id : recipes) {
+        if (auto was = made->cookingTimesOfRecipe.find(id); was != made->cookingTimesOfRecipe.end()) {
+            touchedTimes.insert(was->second.begin(), was->second.end());
+            made->cookingTimesOfRecipe.erase(was);
+        }
+    }
+    if (auto status = keepCookingTimeLists(*made, std::vector<int>(touchedTimes.begin(), touchedTimes.end()),
+                                           recipes, failed);
+        !status)
+        return status.error();
+
+    // A renamed or deleted recipe's details go under its old name.
+    for (int id : recipes) {
+        if (auto was = made->nameOfRecipe.find(id); was != made->nameOfRecipe.end()) {
+            made->recipeDetails.erase(was->second);
+            made->nameOfRecipe.erase(was);
+        }
+    }
+    auto details = m_catalogue.recipeDetails(recipes);
+    if (!details)
+        return details.error();
+    keepDetails(*made, std::move(*details), failed);
+
+    auto searchables = m_catalogue.searchables(recipes);
+    if (!searchables)
+        return searchables.error();
+    if (failed)
+        return *failed;
+    made->search->replace(recipes, searchRecipesFrom(std::move(*searchables)));
     return std::shared_ptr<const Kept>(std::move(made));
 }
 
@@ -362,7 +480,11 @@ HttpReply RecipeApi::recipeDetails(const FormFields& form)
     // how the app tells "not found" from a recipe.
     if (!*found)
         return HttpReply::json("{}");
-    brazzly::recipeDetailsRows& recipe = **found;
+    return detailsReply(std::move(**found));
+}
+
+HttpReply RecipeApi::detailsReply(brazzly::recipeDetailsRows recipe) const
+{
     recipe.image = addressOf(recipe.image);
     recipe.thumbnail = addressOf(recipe.thumbnail);
     return jsonReply(recipe);
@@ -403,13 +525,13 @@ HttpReply RecipeApi::searchRecipes(const FormFields& form)
     auto current = kept();
     if (!current)
         return jsonReply(answer);
-    for (const auto& result : current->search->search(form.text("ingredients"))) {
-        answer.recipes->push_back({.id = result.recipe->id,
-                                   .name = result.recipe->name,
-                                   .image = addressOf(result.recipe->image),
-                                   .thumbnail = addressOf(result.recipe->thumbnail),
-                                   .combolist = result.combolist,
-                                   .cat_id = result.recipe->categoryId});
+    for (auto& result : current->search->search(form.text("ingredients"))) {
+        answer.recipes->push_back({.id = result.recipeId,
+                                   .name = std::move(result.name),
+                                   .image = addressOf(result.image),
+                                   .thumbnail = addressOf(result.thumbnail),
+                                   .combolist = std::move(result.combolist),
+                                   .cat_id = result.categoryId});
     }
     return jsonReply(answer);
 }

@@ -27,8 +27,9 @@ public:
 
     // Makes the kept answers and the search index from the catalogue as it
     // is now, when its version differs from the one they were made from
-    // (always on the first call); true when it made them. Answers in
-    // flight keep the old ones.
+    // (always on the first call); true when it made them. Only the answers
+    // the changed rows touch are made again when the change log names
+    // them; everything otherwise. Answers in flight keep the old ones.
     platform::Result<bool> refreshCatalogue();
     // The catalogue version the kept answers were made from.
     std::int64_t catalogueVersion() const;
@@ -58,8 +59,17 @@ private:
 
     struct Kept;
     std::shared_ptr<const Kept> kept() const;
-    platform::Result<std::shared_ptr<const Kept>> makeKept(std::int64_t version,
-                                                          std::shared_ptr<const SearchIndex> search);
+    platform::Result<std::shared_ptr<const Kept>> makeKept(std::int64_t version);
+    platform::Result<std::shared_ptr<const Kept>> amendKept(const Kept& current, const CatalogueStore::Changes& changes);
+    // The kept answer of a handler's reply; a reply that is not 200 would
+    // be a storage failure, which is kept in `failed` and not as an answer.
+    static http::SharedAnswer keep(HttpReply reply, std::optional<platform::Error>& failed);
+    platform::Status keepCategoryLists(Kept& made, const CatalogueStore::Only& categories,
+                                       std::optional<platform::Error>& failed);
+    platform::Status keepCookingTimeLists(Kept& made, const CatalogueStore::Only& times,
+                                          const std::vector<int>& recipesToNote, std::optional<platform::Error>& failed);
+    void keepDetails(Kept& made, std::vector<brazzly::recipeDetailsRows> details,
+                     std::optional<platform::Error>& failed);
     http::SharedAnswer keptShoppingCategories(const FormFields& form) const;
     http::SharedAnswer keptRecipeCategories(const FormFields& form) const;
     http::SharedAnswer keptRecipesOfCategory(const FormFields& form) const;
@@ -71,6 +81,7 @@ private:
     std::string addressOf(const std::string& path) const;
     // The list with public picture addresses, as {"recipes": [...]}.
     HttpReply recipeList(std::vector<brazzly::recipeMap> recipes) const;
+    HttpReply detailsReply(brazzly::recipeDetailsRows recipe) const;
     // The list id of a request: "id", or else the number in "idlist"
     // (":12:").
     static std::optional<int> listIdOf(const FormFields& form);
