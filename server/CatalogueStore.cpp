@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <map>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -289,13 +290,70 @@ std::string idList(const std::vector<int>& ids)
     return list + "]";
 }
 
+// Fills a record's fields from the columns of the same names, found once
+// for the whole query: the reads below return hundreds of thousands of
+// rows, and a look-up of every field's column on every row was most of
+// their time.
+class ColumnsOnce {
+public:
+    explicit ColumnsOnce(const platform::SqliteStatement& statement) : m_statement(statement) {}
+
+    template <class Record>
+    void read(Record& record)
+    {
+        m_next = 0;
+        record.fields(*this);
+        m_mapped = true;
+    }
+
+    template <class Field>
+    void operator()(const char* name, Field& field)
+    {
+        if (!m_mapped)
+            m_columns.push_back(m_statement.columnIndex(name).value_or(-1));
+        const int column = m_columns[m_next++];
+        if (column < 0)
+            return;
+        if constexpr (std::is_same_v<Field, int>)
+            field = m_statement.columnInt(column);
+        else if constexpr (std::is_same_v<Field, std::int64_t>)
+            field = m_statement.columnInt64(column);
+        else if constexpr (std::is_same_v<Field, float>)
+            field = static_cast<float>(m_statement.columnDouble(column));
+        else if constexpr (std::is_same_v<Field, double>)
+            field = m_statement.columnDouble(column);
+        else
+            field = m_statement.columnText(column);
+    }
+
+private:
+    const platform::SqliteStatement& m_statement;
+    std::vector<int> m_columns;
+    std::size_t m_next = 0;
+    bool m_mapped = false;
+};
+
 template <class Record>
 platform::Result<std::vector<Record>> selectOnly(platform::RecordStore& store, const std::string& sql,
                                                  const CatalogueStore::Only& only)
 {
-    if (only)
-        return store.select<Record>(sql, idList(*only));
-    return store.select<Record>(sql);
+    auto statement = store.database().prepare(sql);
+    if (!statement)
+        return statement.error();
+    if (only) {
+        if (auto bound = statement->bindText(1, idList(*only)); !bound)
+            return bound.error();
+    }
+    std::vector<Record> rows;
+    ColumnsOnce columns(*statement);
+    for (;;) {
+        auto step = statement->step();
+        if (!step)
+            return step.error();
+        if (*step != platform::SqliteStep::row)
+            return rows;
+        columns.read(rows.emplace_back());
+    }
 }
 
 platform::Result<std::vector<int>> idsOf(platform::RecordStore& store, const std::string& sql,

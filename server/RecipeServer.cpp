@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <malloc.h>
 #include <cstdio>
 
 namespace server {
@@ -151,9 +152,12 @@ platform::Status RecipeServer::mountServices(const Settings& settings, ApiKey ke
     m_accountPool = std::make_unique<http::WorkerPool>(options.accountThreads);
     m_api = std::make_unique<RecipeApi>(*m_catalogue, *m_users, m_publicUrl, settings.clock,
                                         SearchIndex::Limits{.mostWords = options.searchWords,
-                                                            .mostPerGroup = options.searchResults});
+                                                            .mostPerGroup = options.searchResults},
+                                        options.storageThreads);
     if (auto made = m_api->refreshCatalogue(); !made)
         return failure("cannot make the catalogue's answers", made.error());
+    // Building them left freed memory in every builder thread's heap.
+    malloc_trim(0);
 
     m_router = std::make_unique<ApiRouter>(std::move(key), std::move(senderKey), *m_storagePool);
     m_api->mount(*m_router, ServerOptions::apiPrefix);
@@ -219,6 +223,7 @@ void RecipeServer::checkCatalogue()
     const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - started;
     std::fprintf(stderr, "brazzly-server: catalogue version %lld: answers made again in %.1f ms\n",
                  static_cast<long long>(m_api->catalogueVersion()), took.count());
+    malloc_trim(0);
     // A recipe added by hand needs its pictures.
     auto pictures = m_catalogue->pictures();
     if (pictures)

@@ -133,6 +133,22 @@ SearchIndex::SearchIndex(std::vector<Recipe> recipes, Limits limits) : m_limits(
     m_entries.reserve(recipes.size());
     for (Recipe& recipe : recipes)
         add(std::move(recipe));
+    rankByName();
+}
+
+void SearchIndex::rankByName()
+{
+    std::vector<Slot> order;
+    order.reserve(m_slotOf.size());
+    for (Slot slot = 0; slot < m_entries.size(); ++slot) {
+        if (m_entries[slot].live)
+            order.push_back(slot);
+    }
+    std::sort(order.begin(), order.end(),
+              [this](Slot a, Slot b) { return m_entries[a].recipe->name < m_entries[b].recipe->name; });
+    m_rankByName.assign(m_entries.size(), 0);
+    for (std::uint32_t rank = 0; rank < order.size(); ++rank)
+        m_rankByName[order[rank]] = rank;
 }
 
 std::size_t SearchIndex::size() const
@@ -164,7 +180,7 @@ void SearchIndex::add(Recipe recipe)
     for (std::string& token : uniqueTokens(entry.ingredientTokens))
         m_ingredientWords[std::move(token)].push_back(slot);
     m_slotOf[recipe.id] = slot;
-    entry.recipe = std::move(recipe);
+    entry.recipe = std::make_shared<const Recipe>(std::move(recipe));
     entry.live = true;
 }
 
@@ -199,6 +215,7 @@ void SearchIndex::replace(const std::vector<int>& recipeIds, std::vector<Recipe>
         drop(id);
     for (Recipe& recipe : recipes)
         add(std::move(recipe));
+    rankByName();
 }
 
 bool SearchIndex::anyStartsWith(const std::vector<std::string>& tokens, const std::string& word)
@@ -225,12 +242,6 @@ void SearchIndex::markWords(const Postings& postings, const std::vector<std::str
     }
 }
 
-SearchIndex::Result SearchIndex::resultOf(Slot slot, const std::string& combolist) const
-{
-    const Recipe& recipe = m_entries[slot].recipe;
-    return {recipe.id, recipe.name, recipe.image, recipe.thumbnail, recipe.categoryId, combolist};
-}
-
 std::vector<SearchIndex::Result> SearchIndex::answerOf(std::vector<Group>& groups) const
 {
     std::sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) {
@@ -240,14 +251,16 @@ std::vector<SearchIndex::Result> SearchIndex::answerOf(std::vector<Group>& group
             return a.wordCount > b.wordCount;
         return a.combolist < b.combolist;
     });
-    auto byName = [this](Slot a, Slot b) { return m_entries[a].recipe.name < m_entries[b].recipe.name; };
+    auto byName = [this](Slot a, Slot b) { return m_rankByName[a] < m_rankByName[b]; };
     std::vector<Result> results;
     for (Group& group : groups) {
         std::size_t kept = std::min(group.slots.size(), m_limits.mostPerGroup);
         std::partial_sort(group.slots.begin(), group.slots.begin() + static_cast<std::ptrdiff_t>(kept),
                           group.slots.end(), byName);
-        for (std::size_t k = 0; k < kept; ++k)
-            results.push_back(resultOf(group.slots[k], group.combolist));
+        for (std::size_t k = 0; k < kept; ++k) {
+            const auto& recipe = m_entries[group.slots[k]].recipe;
+            results.push_back({recipe->id, recipe, group.combolist});
+        }
     }
     return results;
 }

@@ -33,6 +33,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <shared_mutex>
 #include <string>
 #include <string_view>
@@ -58,14 +59,16 @@ public:
         std::string thumbnail;
         int categoryId = 0;
         std::vector<std::string> ingredientNames;
+        // The recipe as an answer writes it before and after its
+        // description; kept for the caller, never read here.
+        std::string shownBefore;
+        std::string shownAfter;
     };
 
     struct Result {
         int recipeId = 0;
-        std::string name;
-        std::string image;
-        std::string thumbnail;
-        int categoryId = 0;
+        // Stays whole while the result is held, whatever replace() does.
+        std::shared_ptr<const Recipe> recipe;
         std::string combolist;
     };
 
@@ -98,7 +101,7 @@ private:
     using Postings = std::map<std::string, std::vector<Slot>, std::less<>>;
 
     struct Entry {
-        Recipe recipe;
+        std::shared_ptr<const Recipe> recipe;
         std::vector<std::string> nameTokens;
         std::vector<std::string> ingredientTokens;
         bool live = false;
@@ -108,7 +111,8 @@ private:
 
     void add(Recipe recipe);
     void drop(int recipeId);
-    Result resultOf(Slot slot, const std::string& combolist) const;
+    // Each live slot's place in name order, so results sort by number.
+    void rankByName();
     // Results of groups already in answer order, each cut to the limit.
     std::vector<Result> answerOf(std::vector<Group>& groups) const;
     static bool anyStartsWith(const std::vector<std::string>& tokens, const std::string& word);
@@ -119,6 +123,7 @@ private:
 
     std::vector<Entry> m_entries;
     std::vector<Slot> m_freeSlots;
+    std::vector<std::uint32_t> m_rankByName;
     std::unordered_map<int, Slot> m_slotOf;
     Postings m_nameWords;
     Postings m_ingredientWords;

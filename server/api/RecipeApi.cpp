@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <future>
+#include <thread>
 #include <unordered_set>
 
 namespace server {
@@ -42,14 +44,18 @@ int ratingOf(const FormFields& form, const char* name)
     return form.integer(name).value_or(0);
 }
 
-std::vector<SearchIndex::Recipe> searchRecipesFrom(std::vector<CatalogueStore::Searchable> searchables)
+// A search result as the writer writes it, split where its description
+// goes: the description is the only part that differs between searches.
+constexpr std::string_view noDescription = "\"combolist\":\"\"";
+
+// The description as the writer writes it (quoted, escaped).
+std::string describedAs(std::string combolist)
 {
-    std::vector<SearchIndex::Recipe> recipes;
-    for (auto& entry : searchables) {
-        recipes.push_back({entry.id, std::move(entry.name), std::move(entry.image), std::move(entry.thumbnail),
-                           entry.cat_id, std::move(entry.ingredientNames)});
-    }
-    return recipes;
+    brazzly::recipeMap described;
+    described.combolist = std::move(combolist);
+    std::string text = platform::writeRecord(described);
+    std::size_t start = text.find("\"combolist\":") + std::string_view("\"combolist\":").size();
+    return text.substr(start, text.find(",\"cat_id\"", start) - start);
 }
 
 FormFields formWith(const char* name, std::string value)
@@ -87,9 +93,9 @@ struct RecipeApi::Kept {
 };
 
 RecipeApi::RecipeApi(CatalogueStore& catalogue, UserStore& users, std::string publicUrl, Clock clock,
-                     SearchIndex::Limits searchLimits)
+                     SearchIndex::Limits searchLimits, std::size_t builders)
     : m_catalogue(catalogue), m_users(users), m_publicUrl(std::move(publicUrl)), m_clock(std::move(clock)),
-      m_searchLimits(searchLimits)
+      m_searchLimits(searchLimits), m_builders(std::max<std::size_t>(builders, 1))
 {
 }
 
@@ -175,10 +181,28 @@ platform::Status RecipeApi::keepCookingTimeLists(Kept& made, const CatalogueStor
 void RecipeApi::keepDetails(Kept& made, std::vector<brazzly::recipeDetailsRows> details,
                             std::optional<platform::Error>& failed)
 {
-    for (auto& recipe : details) {
-        made.nameOfRecipe[recipe.id] = recipe.name;
-        std::string name = recipe.name;
-        made.recipeDetails[std::move(name)] = keep(detailsReply(std::move(recipe)), failed);
+    // Writing the answers is most of a whole rebuild's time, and each one
+    // stands alone, so they are written in slices side by side.
+    const std::size_t slices = std::min(m_builders, details.size() / 256 + 1);
+    std::vector<std::vector<http::SharedAnswer>> answers(slices);
+    std::vector<std::optional<platform::Error>> failures(slices);
+    auto write = [&](std::size_t slice) {
+        for (std::size_t at = slice; at < details.size(); at += slices)
+            answers[slice].push_back(keep(detailsReply(details[at]), failures[slice]));
+    };
+    std::vector<std::jthread> writers;
+    for (std::size_t slice = 1; slice < slices; ++slice)
+        writers.emplace_back(write, slice);
+    write(0);
+    writers.clear();
+    for (std::size_t slice = 0; slice < slices; ++slice) {
+        if (failures[slice])
+            failed = failures[slice];
+        for (std::size_t k = 0; k < answers[slice].size(); ++k) {
+            brazzly::recipeDetailsRows& recipe = details[slice + k * slices];
+            made.nameOfRecipe[recipe.id] = recipe.name;
+            made.recipeDetails[std::move(recipe.name)] = std::move(answers[slice][k]);
+        }
     }
 }
 
@@ -186,6 +210,13 @@ platform::Result<std::shared_ptr<const RecipeApi::Kept>> RecipeApi::makeKept(std
 {
     auto made = std::make_shared<Kept>();
     made->version = version;
+    // The search index is read and built beside the answers.
+    auto search = std::async(std::launch::async, [this]() -> platform::Result<std::shared_ptr<SearchIndex>> {
+        auto searchables = m_catalogue.searchables();
+        if (!searchables)
+            return searchables.error();
+        return std::make_shared<SearchIndex>(searchRecipesFrom(std::move(*searchables)), m_searchLimits);
+    });
     std::optional<platform::Error> failed;
     const FormFields none;
     made->shoppingCategories = keep(shoppingCategories(none), failed);
@@ -216,12 +247,12 @@ platform::Result<std::shared_ptr<const RecipeApi::Kept>> RecipeApi::makeKept(std
         return pages.error();
     for (const std::string& page : *pages)
         made->content[page] = keep(content(formWith("page", page)), failed);
-    auto searchables = m_catalogue.searchables();
-    if (!searchables)
-        return searchables.error();
+    auto index = search.get();
+    if (!index)
+        return index.error();
     if (failed)
         return *failed;
-    made->search = std::make_shared<SearchIndex>(searchRecipesFrom(std::move(*searchables)), m_searchLimits);
+    made->search = std::move(*index);
     return std::shared_ptr<const Kept>(std::move(made));
 }
 
@@ -402,6 +433,29 @@ std::optional<int> RecipeApi::listIdOf(const FormFields& form)
     return std::nullopt;
 }
 
+std::vector<SearchIndex::Recipe> RecipeApi::searchRecipesFrom(std::vector<CatalogueStore::Searchable> searchables) const
+{
+    std::vector<SearchIndex::Recipe> recipes;
+    recipes.reserve(searchables.size());
+    for (auto& entry : searchables) {
+        // Results keep recorder and hidden at 0: they come in match order
+        // and only published recipes are found.
+        brazzly::recipeMap result;
+        result.id = entry.id;
+        result.name = entry.name;
+        result.image = addressOf(entry.image);
+        result.thumbnail = addressOf(entry.thumbnail);
+        result.cat_id = entry.cat_id;
+        std::string shown = platform::writeRecord(result);
+        std::size_t gap = shown.rfind(noDescription);
+        std::string before = shown.substr(0, gap + noDescription.size() - 2);
+        std::string after = shown.substr(gap + noDescription.size());
+        recipes.push_back({entry.id, std::move(entry.name), std::move(entry.image), std::move(entry.thumbnail),
+                           entry.cat_id, std::move(entry.ingredientNames), std::move(before), std::move(after)});
+    }
+    return recipes;
+}
+
 HttpReply RecipeApi::recipeList(std::vector<brazzly::recipeMap> recipes) const
 {
     for (auto& recipe : recipes) {
@@ -519,21 +573,30 @@ HttpReply RecipeApi::thumbnailOfRecipe(const FormFields& form)
 
 HttpReply RecipeApi::searchRecipes(const FormFields& form)
 {
-    // Results keep recorder and hidden at 0: they come in match order and
-    // only published recipes are found.
-    brazzly::recipeRows answer{std::vector<brazzly::recipeMap>()};
     auto current = kept();
     if (!current)
-        return jsonReply(answer);
-    for (auto& result : current->search->search(form.text("ingredients"))) {
-        answer.recipes->push_back({.id = result.recipeId,
-                                   .name = std::move(result.name),
-                                   .image = addressOf(result.image),
-                                   .thumbnail = addressOf(result.thumbnail),
-                                   .combolist = std::move(result.combolist),
-                                   .cat_id = result.categoryId});
+        return jsonReply(brazzly::recipeRows{std::vector<brazzly::recipeMap>()});
+    // Each result is written from its pieces made with the index, so a
+    // large answer costs a copy of its bytes, not a record and a writer's
+    // pass per recipe.
+    std::string body = "{\"recipes\":[";
+    std::string previous;
+    std::string description;
+    bool first = true;
+    for (const auto& result : current->search->search(form.text("ingredients"))) {
+        if (first || result.combolist != previous) {
+            previous = result.combolist;
+            description = describedAs(result.combolist);
+        }
+        if (!first)
+            body += ',';
+        first = false;
+        body += result.recipe->shownBefore;
+        body += description;
+        body += result.recipe->shownAfter;
     }
-    return jsonReply(answer);
+    body += "]}";
+    return HttpReply::json(std::move(body));
 }
 
 HttpReply RecipeApi::ingredientAdded(const FormFields& form)

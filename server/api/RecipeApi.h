@@ -20,8 +20,9 @@ public:
     // The current time as twelve digits, YYYYMMDDhhmm in UTC.
     using Clock = std::function<std::string()>;
 
+    // `builders` threads write the kept answers when every one is made.
     RecipeApi(CatalogueStore& catalogue, UserStore& users, std::string publicUrl, Clock clock = utcMinute,
-              SearchIndex::Limits searchLimits = {});
+              SearchIndex::Limits searchLimits = {}, std::size_t builders = 1);
 
     void mount(ApiRouter& router, const std::string& prefix);
 
@@ -82,6 +83,7 @@ private:
     // The list with public picture addresses, as {"recipes": [...]}.
     HttpReply recipeList(std::vector<brazzly::recipeMap> recipes) const;
     HttpReply detailsReply(brazzly::recipeDetailsRows recipe) const;
+    std::vector<SearchIndex::Recipe> searchRecipesFrom(std::vector<CatalogueStore::Searchable> searchables) const;
     // The list id of a request: "id", or else the number in "idlist"
     // (":12:").
     static std::optional<int> listIdOf(const FormFields& form);
@@ -91,6 +93,7 @@ private:
     std::string m_publicUrl;
     Clock m_clock;
     SearchIndex::Limits m_searchLimits;
+    std::size_t m_builders;
     std::mutex m_refreshing;
     std::atomic<std::shared_ptr<const Kept>> m_kept;
 };

@@ -171,7 +171,7 @@ std::vector<SearchIndex::Recipe> generatedRecipes(int count, int firstId = 1)
             names.push_back(ingredients[(n * 7 + k * 3) % ingredients.size()]);
         if (n % 3 == 0)
             names.push_back("ribs");
-        recipes.push_back({firstId + n, name, "/i/" + std::to_string(n), "/t/" + std::to_string(n), 1 + n % 5, names});
+        recipes.push_back({firstId + n, name, "/i/" + std::to_string(n), "/t/" + std::to_string(n), 1 + n % 5, names, "", ""});
     }
     return recipes;
 }
@@ -182,7 +182,7 @@ Described described(const std::vector<SearchIndex::Result>& results)
 {
     Described found;
     for (const auto& result : results)
-        found.emplace_back(result.recipeId, result.name, result.combolist, result.categoryId);
+        found.emplace_back(result.recipeId, result.recipe->name, result.combolist, result.recipe->categoryId);
     return found;
 }
 
@@ -226,7 +226,7 @@ TEST(SearchIndex, EachGroupKeepsItsFirstRecipesByName)
     std::map<std::string, int> taken;
     for (const auto& result : whole.search(text)) {
         if (++taken[result.combolist] <= 2)
-            expected.emplace_back(result.recipeId, result.name, result.combolist, result.categoryId);
+            expected.emplace_back(result.recipeId, result.recipe->name, result.combolist, result.recipe->categoryId);
     }
     ASSERT_GT(taken.size(), 3u);
     EXPECT_EQ(described(capped.search(text)), expected);
