@@ -664,7 +664,7 @@ platform::Result<std::vector<brazzly::recipeMap>> CatalogueStore::categoryLists(
         return lease.error();
     return selectOnly<brazzly::recipeMap>(
         lease->store(),
-        "SELECT r.id, r.name, r.image, r.thumbnail, cr.category_id AS cat_id, cr.recorder, cr.hidden "
+        "SELECT r.id, cr.category_id AS cat_id, cr.recorder, cr.hidden "
         "FROM category_recipe cr JOIN recipe r ON r.id = cr.recipe_id WHERE " +
             onlyThese("cr.category_id", only) + " ORDER BY cr.category_id, cr.position, cr.recipe_id",
         only);
@@ -677,12 +677,21 @@ platform::Result<std::vector<brazzly::recipeMap>> CatalogueStore::cookingTimeLis
         return lease.error();
     return selectOnly<brazzly::recipeMap>(
         lease->store(),
-        "SELECT r.id, r.name, r.image, r.thumbnail, ct.id AS cat_id, 0 AS recorder, 0 AS hidden "
+        "SELECT r.id, ct.id AS cat_id, 0 AS recorder, 0 AS hidden "
         "FROM cooking_time ct JOIN recipe r ON r.total_time BETWEEN ct.from_minutes AND ct.to_minutes "
         "WHERE " + onlyThese("ct.id", only) +
             " AND r.id IN (SELECT recipe_id FROM category_recipe WHERE hidden = 0) "
             "ORDER BY ct.id, r.total_time, r.name",
         only);
+}
+
+platform::Result<std::vector<brazzly::recipeMap>> CatalogueStore::listEntries(const std::vector<int>& recipes)
+{
+    auto lease = m_pool.lease();
+    if (!lease)
+        return lease.error();
+    return selectOnly<brazzly::recipeMap>(
+        lease->store(), "SELECT id, name, image, thumbnail FROM recipe WHERE " + onlyThese("id", recipes), recipes);
 }
 
 platform::Result<std::vector<int>> CatalogueStore::categoriesOf(const std::vector<int>& recipes)
@@ -705,7 +714,7 @@ platform::Result<std::vector<int>> CatalogueStore::cookingTimesOf(const std::vec
                  "SELECT DISTINCT ct.id AS id FROM cooking_time ct JOIN recipe r "
                  "ON r.total_time BETWEEN ct.from_minutes AND ct.to_minutes "
                  "WHERE r.id IN (SELECT value FROM json_each(?1)) "
-                 "AND r.id IN (SELECT recipe_id FROM category_recipe WHERE hidden = 0)",
+                 "AND EXISTS (SELECT 1 FROM category_recipe cr WHERE cr.recipe_id = r.id AND cr.hidden = 0)",
                  recipes);
 }
 

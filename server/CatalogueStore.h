@@ -104,10 +104,14 @@ public:
     // Recipe details, with their lines and links, by recipe id.
     platform::Result<std::vector<brazzly::recipeDetailsRows>> recipeDetails(const Only& recipes);
     // The lists of those recipe categories, one after another in category
-    // id order, each in its own order; cat_id tells them apart.
+    // id order, each in its own order; cat_id tells them apart. Entries
+    // carry only their numbers (id, cat_id, recorder, hidden): a recipe's
+    // texts are the same in every list, read once with listEntries().
     platform::Result<std::vector<brazzly::recipeMap>> categoryLists(const Only& categories);
     // The same for cooking times; cat_id is the cooking time's id.
     platform::Result<std::vector<brazzly::recipeMap>> cookingTimeLists(const Only& cookingTimes);
+    // The id, name and picture paths of those recipes, for list entries.
+    platform::Result<std::vector<brazzly::recipeMap>> listEntries(const std::vector<int>& recipes);
     // The recipe categories that hold any of the recipes.
     platform::Result<std::vector<int>> categoriesOf(const std::vector<int>& recipes);
     // The cooking times whose lists hold any of the recipes.

@@ -7,6 +7,7 @@
 #include "api/recipeRows.h"
 #include "api/recipecategoriesRows.h"
 #include "platform/json/JsonRecord.h"
+#include "server/api/ShardedMap.h"
 #include "server/http/EntityTag.h"
 
 #include <algorithm>
@@ -70,6 +71,14 @@ http::SharedAnswer findKept(const std::unordered_map<Key, http::SharedAnswer>& a
     return found == answers.end() ? nullptr : found->second;
 }
 
+http::SharedAnswer findKept(const ShardedMap<std::string, http::SharedAnswer>& answers, const std::string& key)
+{
+    const http::SharedAnswer* found = answers.find(key);
+    return found ? *found : nullptr;
+}
+
+constexpr std::string_view fromCategory = ",\"cat_id\":";
+
 } // namespace
 
 // The answers made from one version of the catalogue, with its search.
@@ -85,11 +94,14 @@ struct RecipeApi::Kept {
     http::SharedAnswer noList;
     std::unordered_map<int, http::SharedAnswer> recipesOfCategory;
     std::unordered_map<int, http::SharedAnswer> recipesOfCookingTime;
-    std::unordered_map<std::string, http::SharedAnswer> recipeDetails;
+    ShardedMap<std::string, http::SharedAnswer> recipeDetails;
     std::unordered_map<std::string, http::SharedAnswer> content;
     // What a changed recipe's old answers are found by.
-    std::unordered_map<int, std::string> nameOfRecipe;
-    std::unordered_map<int, std::vector<int>> cookingTimesOfRecipe;
+    ShardedMap<int, std::string> nameOfRecipe;
+    ShardedMap<int, std::vector<int>> cookingTimesOfRecipe;
+    // Each listed recipe's entry as the writer writes it, up to its
+    // cat_id: the part that is the same in every list it is in.
+    ShardedMap<int, std::string> listEntryOf;
 };
 
 RecipeApi::RecipeApi(CatalogueStore& catalogue, UserStore& users, std::string publicUrl, Clock clock,
@@ -138,12 +150,61 @@ http::SharedAnswer RecipeApi::keep(HttpReply reply, std::optional<platform::Erro
     return std::make_shared<const HttpReply>(std::move(reply));
 }
 
+platform::Status RecipeApi::keepListEntries(Kept& made, const std::vector<brazzly::recipeMap>& rows)
+{
+    std::vector<int> missing;
+    std::unordered_set<int> seen;
+    for (const auto& row : rows) {
+        if (!made.listEntryOf.find(row.id) && seen.insert(row.id).second)
+            missing.push_back(row.id);
+    }
+    if (missing.empty())
+        return {};
+    auto entries = m_catalogue.listEntries(missing);
+    if (!entries)
+        return entries.error();
+    for (auto& entry : *entries) {
+        entry.image = addressOf(entry.image);
+        entry.thumbnail = addressOf(entry.thumbnail);
+        std::string text = platform::writeRecord(entry);
+        made.listEntryOf[entry.id] = text.substr(0, text.rfind(fromCategory));
+    }
+    return {};
+}
+
+HttpReply RecipeApi::keptList(const Kept& made, const std::vector<brazzly::recipeMap>& rows) const
+{
+    // Written by hand from the entries' kept beginnings; the numbers at
+    // the end are written as the record writer writes them.
+    std::string body = "{\"recipes\":[";
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        const brazzly::recipeMap& row = rows[k];
+        const std::string* entry = made.listEntryOf.find(row.id);
+        if (!entry)
+            continue; // the recipe went between the two reads; the next check sees it
+        if (body.back() != '[')
+            body += ',';
+        body += *entry;
+        body += fromCategory;
+        body += std::to_string(row.cat_id);
+        body += ",\"recorder\":";
+        body += std::to_string(row.recorder);
+        body += ",\"hidden\":";
+        body += std::to_string(row.hidden);
+        body += '}';
+    }
+    body += "]}";
+    return HttpReply::json(std::move(body));
+}
+
 platform::Status RecipeApi::keepCategoryLists(Kept& made, const CatalogueStore::Only& categories,
                                               std::optional<platform::Error>& failed)
 {
     auto rows = m_catalogue.categoryLists(categories);
     if (!rows)
         return rows.error();
+    if (auto status = keepListEntries(made, *rows); !status)
+        return status;
     std::unordered_map<int, std::vector<brazzly::recipeMap>> lists;
     for (auto& row : *rows)
         lists[row.cat_id].push_back(std::move(row));
@@ -151,7 +212,7 @@ platform::Status RecipeApi::keepCategoryLists(Kept& made, const CatalogueStore::
     // of an unknown category is answered from SQLite.
     for (auto& [id, answer] : made.recipesOfCategory) {
         if (!categories || std::find(categories->begin(), categories->end(), id) != categories->end())
-            answer = keep(recipeList(std::move(lists[id])), failed);
+            answer = keep(keptList(made, lists[id]), failed);
     }
     return {};
 }
@@ -163,6 +224,8 @@ platform::Status RecipeApi::keepCookingTimeLists(Kept& made, const CatalogueStor
     auto rows = m_catalogue.cookingTimeLists(times);
     if (!rows)
         return rows.error();
+    if (auto status = keepListEntries(made, *rows); !status)
+        return status;
     std::unordered_map<int, std::vector<brazzly::recipeMap>> lists;
     const bool noteAll = !times;
     std::unordered_set<int> noted(recipesToNote.begin(), recipesToNote.end());
@@ -173,7 +236,7 @@ platform::Status RecipeApi::keepCookingTimeLists(Kept& made, const CatalogueStor
     }
     for (auto& [id, answer] : made.recipesOfCookingTime) {
         if (!times || std::find(times->begin(), times->end(), id) != times->end())
-            answer = keep(recipeList(std::move(lists[id])), failed);
+            answer = keep(keptList(made, lists[id]), failed);
     }
     return {};
 }
@@ -263,6 +326,8 @@ platform::Result<std::shared_ptr<const RecipeApi::Kept>> RecipeApi::amendKept(co
     made->version = changes.version;
     std::optional<platform::Error> failed;
     const std::vector<int>& recipes = changes.recipes;
+    for (int id : recipes)
+        made->listEntryOf.erase(id);
 
     // A recipe's categories now, and those a changed membership row named
     // (the row may be gone).
@@ -282,9 +347,9 @@ platform::Result<std::shared_ptr<const RecipeApi::Kept>> RecipeApi::amendKept(co
         return times.error();
     std::unordered_set<int> touchedTimes(times->begin(), times->end());
     for (int id : recipes) {
-        if (auto was = made->cookingTimesOfRecipe.find(id); was != made->cookingTimesOfRecipe.end()) {
-            touchedTimes.insert(was->second.begin(), was->second.end());
-            made->cookingTimesOfRecipe.erase(was);
+        if (const std::vector<int>* was = made->cookingTimesOfRecipe.find(id)) {
+            touchedTimes.insert(was->begin(), was->end());
+            made->cookingTimesOfRecipe.erase(id);
         }
     }
     if (auto status = keepCookingTimeLists(*made, std::vector<int>(touchedTimes.begin(), touchedTimes.end()),
@@ -294,9 +359,9 @@ platform::Result<std::shared_ptr<const RecipeApi::Kept>> RecipeApi::amendKept(co
 
     // A renamed or deleted recipe's details go under its old name.
     for (int id : recipes) {
-        if (auto was = made->nameOfRecipe.find(id); was != made->nameOfRecipe.end()) {
-            made->recipeDetails.erase(was->second);
-            made->nameOfRecipe.erase(was);
+        if (const std::string* was = made->nameOfRecipe.find(id)) {
+            made->recipeDetails.erase(*was);
+            made->nameOfRecipe.erase(id);
         }
     }
     auto details = m_catalogue.recipeDetails(recipes);

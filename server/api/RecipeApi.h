@@ -83,6 +83,10 @@ private:
     // The list with public picture addresses, as {"recipes": [...]}.
     HttpReply recipeList(std::vector<brazzly::recipeMap> recipes) const;
     HttpReply detailsReply(brazzly::recipeDetailsRows recipe) const;
+    // Writes the entries of recipes listed in rows that have none yet.
+    platform::Status keepListEntries(Kept& made, const std::vector<brazzly::recipeMap>& rows);
+    // A kept list's answer, the same bytes recipeList() writes.
+    HttpReply keptList(const Kept& made, const std::vector<brazzly::recipeMap>& rows) const;
     std::vector<SearchIndex::Recipe> searchRecipesFrom(std::vector<CatalogueStore::Searchable> searchables) const;
     // The list id of a request: "id", or else the number in "idlist"
     // (":12:").

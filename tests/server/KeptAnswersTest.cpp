@@ -4,6 +4,7 @@
 
 #include "ServerTestSupport.h"
 
+#include "api/recipeRows.h"
 #include "platform/sqlite/SqliteDatabase.h"
 #include "server/CatalogueStore.h"
 #include "server/ConnectionPool.h"
@@ -74,6 +75,24 @@ TEST(KeptAnswers, CarryATagAndAnswer304WhenTheClientHasIt)
     ASSERT_TRUE(unknown);
     EXPECT_EQ(unknown->body, "{}");
     EXPECT_FALSE(unknown->has_header("ETag"));
+}
+
+TEST(KeptAnswers, ListsAreWhatTheRecordWriterWrites)
+{
+    // Kept lists are put together from entries written once per recipe;
+    // read and written again they must come out byte for byte.
+    RunningServer running;
+    std::size_t entries = 0;
+    for (const char* endpoint : {"/getRecipesCatListOrder.php", "/getRecipesByTime.php"}) {
+        for (int id = 1; id <= 12; ++id) {
+            std::string body = running.postText(api(endpoint), {{"id", std::to_string(id)}});
+            auto list = readAnswer<brazzly::recipeRows>(body);
+            ASSERT_TRUE(list.recipes.has_value()) << endpoint << " " << id;
+            EXPECT_EQ(platform::writeRecord(list), body) << endpoint << " " << id;
+            entries += list.recipes->size();
+        }
+    }
+    EXPECT_GT(entries, 40u);
 }
 
 TEST(KeptAnswers, AreMadeAgainWhenTheCatalogueChanges)
