@@ -13,13 +13,13 @@ using server::SearchIndex;
 std::vector<SearchIndex::Recipe> sampleRecipes()
 {
     return {
-        {1, "Sticky Chicken Wings", "", "", 3, {"chicken wing", "chicken wings", "honey", "soy sauce"}},
-        {2, "Dad's Beer Can Chicken", "", "", 3, {"whole chicken", "can of lager", "sea salt flakes"}},
-        {3, "Salt & Pepper Pork Bites", "", "", 2, {"pork belly", "sea salt flakes", "black pepper"}},
-        {4, "Smoked Beef Brisket", "", "", 1, {"beef brisket", "sea salt flakes", "black pepper"}},
-        {5, "Smoky Baked Beans", "", "", 5, {"tin of haricot beans", "chicken stock"}},
-        {6, "Grilled Halloumi and Watermelon Salad", "", "", 5, {"halloumi", "watermelon", "rocket"}},
-        {7, "Smoked Mackerel P\xC3\xA2t\xC3\xA9", "", "", 4, {"smoked mackerel fillet", "cream cheese"}},
+        {1, "Sticky Chicken Wings", "", "", 3, {"chicken wing", "chicken wings", "honey", "soy sauce"}, "", ""},
+        {2, "Dad's Beer Can Chicken", "", "", 3, {"whole chicken", "can of lager", "sea salt flakes"}, "", ""},
+        {3, "Salt & Pepper Pork Bites", "", "", 2, {"pork belly", "sea salt flakes", "black pepper"}, "", ""},
+        {4, "Smoked Beef Brisket", "", "", 1, {"beef brisket", "sea salt flakes", "black pepper"}, "", ""},
+        {5, "Smoky Baked Beans", "", "", 5, {"tin of haricot beans", "chicken stock"}, "", ""},
+        {6, "Grilled Halloumi and Watermelon Salad", "", "", 5, {"halloumi", "watermelon", "rocket"}, "", ""},
+        {7, "Smoked Mackerel P\xC3\xA2t\xC3\xA9", "", "", 4, {"smoked mackerel fillet", "cream cheese"}, "", ""},
     };
 }
 
