@@ -12,8 +12,9 @@
 #     (bench/image, goal 0.5x);
 #   - a 5,000-ingredient recipe stored in one batch, against the same
 #     statements through SQLite's C API (bench/store);
-#   - one search of 150,000 words, against reading its text once
-#     (bench/server/SearchBench.cpp);
+#   - one search of 150,000 words, against reading its text once, and a
+#     20-word search of 35,000 made-up recipes through the index, against
+#     the walk over every recipe (bench/server/SearchBench.cpp);
 #   - text layout of a 1 MB word and of 1 MB of words, against the same at
 #     10 KB (bench/ui/TextLayoutBench.cpp: linear layout makes it 100x).
 #
@@ -31,7 +32,7 @@ jobs=${JOBS:-$(nproc)}
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
-cmake --build "$build" -j "$jobs" --target bench_e2e bench_lists bench_image bench_store bench_server_search \
+cmake --build "$build" -j "$jobs" --target bench_e2e bench_lists bench_image bench_store bench_server_search bench_make_catalogue \
   bench_text_layout brazzly-ratio-table
 
 out="$build/bench/ratios"
@@ -49,7 +50,9 @@ run e2e/bench_e2e e2e '.'
 run lists/bench_lists shopping 'AddRecipe|Shopping'
 run image/bench_image picture 'TurboStbBaseline|PicturePipeline' --benchmark_repetitions=5
 run store/bench_store store 'OneBatch|ThroughTheCApi'
-run server/bench_server_search search '.'
+run server/bench_server_search search '150000|ReadTheText'
+"$build/bench/server/bench_make_catalogue" 35000 "$out/catalogue-35000"
+BRAZZLY_BENCH_CATALOGUE="$out/catalogue-35000" run server/bench_server_search search35000 '20Words'
 run ui/bench_text_layout text 'BM_WrapText/./(10000|1000000)$'
 
 echo
@@ -66,6 +69,9 @@ echo "Machine: $(nproc) cores ($(grep -m1 'model name' /proc/cpuinfo | cut -d: -
   --time "$out/search.json" BM_SearchOf150000Words 1000 "search of 150,000 words" \
   --ratio "$out/search.json" BM_SearchOf150000Words BM_ReadTheTextOnce - \
     "search of 150,000 words vs reading it once" \
+  --time "$out/search35000.json" BM_IndexOf20Words 2 "20-word search of 35,000 recipes" \
+  --ratio "$out/search35000.json" BM_IndexOf20Words BM_ScanOf20Words - \
+    "20-word search, index vs walking every recipe" \
   --time "$out/text.json" BM_WrapText/0/1000000 1000 "text layout: a 1 MB word" \
   --ratio "$out/text.json" BM_WrapText/0/1000000 BM_WrapText/0/10000 - \
     "text layout: a 1 MB word vs 10 KB (100x)" \

@@ -5,7 +5,11 @@
 #include "server/FormFields.h"
 #include "server/PlainFields.h"
 
+#include <algorithm>
 #include <map>
+#include <type_traits>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace server {
 
@@ -197,6 +201,180 @@ struct IngredientNameRow {
     }
 };
 
+struct ChangeRow {
+    std::int64_t version = 0;
+    std::string what;
+    int recipe_id = 0;
+    int has_recipe = 0;
+    int category_id = 0;
+    int has_category = 0;
+
+    template <class Visitor>
+    void fields(Visitor& v)
+    {
+        v("version", version);
+        v("what", what);
+        v("recipe_id", recipe_id);
+        v("has_recipe", has_recipe);
+        v("category_id", category_id);
+        v("has_category", has_category);
+    }
+};
+
+struct IdRow {
+    int id = 0;
+
+    template <class Visitor>
+    void fields(Visitor& v)
+    {
+        v("id", id);
+    }
+};
+
+struct FirstCategoryRow {
+    int recipe_id = 0;
+    int category_id = 0;
+
+    template <class Visitor>
+    void fields(Visitor& v)
+    {
+        v("recipe_id", recipe_id);
+        v("category_id", category_id);
+    }
+};
+
+// A recipe's line with the recipe it belongs to.
+struct RecipeLineRow {
+    int recipe_id = 0;
+    brazzly::itemsMap line;
+
+    template <class Visitor>
+    void fields(Visitor& v)
+    {
+        v("recipe_id", recipe_id);
+        line.fields(v);
+    }
+};
+
+struct RecipeLinkRow {
+    int recipe_id = 0;
+    brazzly::recipelinkMap link;
+
+    template <class Visitor>
+    void fields(Visitor& v)
+    {
+        v("recipe_id", recipe_id);
+        link.fields(v);
+    }
+};
+
+// Rows of these tables belong to one recipe, so the log names the answers
+// they touch; picture rows touch no answer.
+bool belongsToARecipe(const std::string& table)
+{
+    return table == "recipe" || table == "recipe_line" || table == "recipe_link" || table == "category_recipe";
+}
+
+// The condition that limits a query to some ids: the ids travel as one
+// JSON list in parameter 1, whatever their number.
+std::string onlyThese(const std::string& column, const CatalogueStore::Only& only)
+{
+    return only ? column + " IN (SELECT value FROM json_each(?1))" : "1";
+}
+
+std::string idList(const std::vector<int>& ids)
+{
+    std::string list = "[";
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        list += (i ? "," : "") + std::to_string(ids[i]);
+    return list + "]";
+}
+
+// Fills a record's fields from the columns of the same names, found once
+// for the whole query: the reads below return hundreds of thousands of
+// rows, and a look-up of every field's column on every row was most of
+// their time.
+class ColumnsOnce {
+public:
+    explicit ColumnsOnce(const platform::SqliteStatement& statement) : m_statement(statement) {}
+
+    template <class Record>
+    void read(Record& record)
+    {
+        m_next = 0;
+        record.fields(*this);
+        m_mapped = true;
+    }
+
+    template <class Field>
+    void operator()(const char* name, Field& field)
+    {
+        if (!m_mapped)
+            m_columns.push_back(m_statement.columnIndex(name).value_or(-1));
+        const int column = m_columns[m_next++];
+        if (column < 0)
+            return;
+        if constexpr (std::is_same_v<Field, int>)
+            field = m_statement.columnInt(column);
+        else if constexpr (std::is_same_v<Field, std::int64_t>)
+            field = m_statement.columnInt64(column);
+        else if constexpr (std::is_same_v<Field, float>)
+            field = static_cast<float>(m_statement.columnDouble(column));
+        else if constexpr (std::is_same_v<Field, double>)
+            field = m_statement.columnDouble(column);
+        else
+            field = m_statement.columnText(column);
+    }
+
+private:
+    const platform::SqliteStatement& m_statement;
+    std::vector<int> m_columns;
+    std::size_t m_next = 0;
+    bool m_mapped = false;
+};
+
+template <class Record>
+platform::Result<std::vector<Record>> selectOnly(platform::RecordStore& store, const std::string& sql,
+                                                 const CatalogueStore::Only& only)
+{
+    auto statement = store.database().prepare(sql);
+    if (!statement)
+        return statement.error();
+    if (only) {
+        if (auto bound = statement->bindText(1, idList(*only)); !bound)
+            return bound.error();
+    }
+    std::vector<Record> rows;
+    ColumnsOnce columns(*statement);
+    for (;;) {
+        auto step = statement->step();
+        if (!step)
+            return step.error();
+        if (*step != platform::SqliteStep::row)
+            return rows;
+        columns.read(rows.emplace_back());
+    }
+}
+
+platform::Result<std::vector<int>> idsOf(platform::RecordStore& store, const std::string& sql,
+                                         const std::vector<int>& ids)
+{
+    auto rows = store.select<IdRow>(sql, idList(ids));
+    if (!rows)
+        return rows.error();
+    std::vector<int> found;
+    found.reserve(rows->size());
+    for (const IdRow& row : *rows)
+        found.push_back(row.id);
+    return found;
+}
+
+void addOnce(std::vector<int>& ids, std::unordered_set<int>& seen, int id)
+{
+    if (seen.insert(id).second)
+        ids.push_back(id);
+}
+
 std::string unit(int count, const char* one, const char* many)
 {
     return std::to_string(count) + " " + (count == 1 ? one : many);
@@ -287,7 +465,7 @@ platform::Result<std::vector<brazzly::recipeMap>> CatalogueStore::recipesOfCateg
     return lease->store().select<brazzly::recipeMap>(
         "SELECT r.id, r.name, r.image, r.thumbnail, cr.category_id AS cat_id, cr.recorder, cr.hidden "
         "FROM category_recipe cr JOIN recipe r ON r.id = cr.recipe_id "
-        "WHERE cr.category_id = ? ORDER BY cr.position",
+        "WHERE cr.category_id = ? ORDER BY cr.position, cr.recipe_id",
         categoryId);
 }
 
@@ -393,36 +571,202 @@ platform::Result<std::vector<PictureMaker::Order>> CatalogueStore::pictures()
     return orders;
 }
 
-platform::Result<std::vector<CatalogueStore::Searchable>> CatalogueStore::searchables()
+platform::Result<std::vector<CatalogueStore::Searchable>> CatalogueStore::searchables(const Only& only)
 {
     auto lease = m_pool.lease();
     if (!lease)
         return lease.error();
     platform::RecordStore& store = lease->store();
-    auto recipes = store.select<brazzly::recipeMap>(
-        "SELECT * FROM (SELECT r.id, r.name, r.image, r.thumbnail, "
-        "(SELECT cr.category_id FROM category_recipe cr JOIN recipe_category c ON c.id = cr.category_id "
-        " WHERE cr.recipe_id = r.id AND cr.hidden = 0 ORDER BY c.catorder, c.id LIMIT 1) AS cat_id "
-        "FROM recipe r) WHERE cat_id IS NOT NULL ORDER BY name");
+    // The category a result names is the first, by catalogue order, that
+    // shows the recipe; one without any is not published and not found.
+    auto recipes = selectOnly<brazzly::recipeMap>(
+        store,
+        "SELECT r.id, r.name, r.image, r.thumbnail, f.category_id AS cat_id FROM recipe r JOIN "
+        "(SELECT cr.recipe_id, cr.category_id, ROW_NUMBER() OVER (PARTITION BY cr.recipe_id "
+        " ORDER BY c.catorder, c.id) AS n FROM category_recipe cr JOIN recipe_category c ON c.id = cr.category_id "
+        " WHERE cr.hidden = 0 AND " + onlyThese("cr.recipe_id", only) + ") f ON f.recipe_id = r.id AND f.n = 1 "
+        "ORDER BY r.name",
+        only);
     if (!recipes)
         return recipes.error();
-    auto names = store.select<IngredientNameRow>(
-        "SELECT l.recipe_id, i.name, i.plural FROM recipe_line l JOIN ingredient i ON i.id = l.item "
-        "ORDER BY l.recipe_id, l.position");
+    auto names = selectOnly<IngredientNameRow>(
+        store,
+        "SELECT l.recipe_id, i.name, i.plural FROM recipe_line l JOIN ingredient i ON i.id = l.item WHERE " +
+            onlyThese("l.recipe_id", only) + " ORDER BY l.recipe_id, l.position",
+        only);
     if (!names)
         return names.error();
-    std::map<int, std::vector<std::string>> ingredientsOf;
+    std::unordered_map<int, std::vector<std::string>> ingredientsOf;
     for (auto& row : *names) {
-        ingredientsOf[row.recipe_id].push_back(std::move(row.name));
+        auto& list = ingredientsOf[row.recipe_id];
+        list.push_back(std::move(row.name));
         if (!row.plural.empty())
-            ingredientsOf[row.recipe_id].push_back(std::move(row.plural));
+            list.push_back(std::move(row.plural));
     }
     std::vector<Searchable> searchables;
+    searchables.reserve(recipes->size());
     for (auto& recipe : *recipes) {
         searchables.push_back({recipe.id, std::move(recipe.name), std::move(recipe.image), std::move(recipe.thumbnail),
                                recipe.cat_id, std::move(ingredientsOf[recipe.id])});
     }
     return searchables;
+}
+
+platform::Result<std::vector<brazzly::recipeDetailsRows>> CatalogueStore::recipeDetails(const Only& only)
+{
+    auto lease = m_pool.lease();
+    if (!lease)
+        return lease.error();
+    platform::RecordStore& store = lease->store();
+    auto found = selectOnly<PlainFields<brazzly::recipeDetailsRows>>(
+        store, "SELECT * FROM recipe WHERE " + onlyThese("id", only) + " ORDER BY id", only);
+    if (!found)
+        return found.error();
+    auto lines = selectOnly<RecipeLineRow>(
+        store,
+        "SELECT l.recipe_id, l.heading, l.item, l.value, l.valueDisplay, l.type, l.\"ignore\", l.optional, i.name, "
+        "i.plural, l.ingorder, l.showname, l.showplural FROM recipe_line l JOIN ingredient i ON i.id = l.item WHERE " +
+            onlyThese("l.recipe_id", only) + " ORDER BY l.recipe_id, l.position",
+        only);
+    if (!lines)
+        return lines.error();
+    auto links = selectOnly<RecipeLinkRow>(
+        store,
+        "SELECT recipe_id, recipename FROM recipe_link WHERE " + onlyThese("recipe_id", only) +
+            " ORDER BY recipe_id, position",
+        only);
+    if (!links)
+        return links.error();
+    std::vector<brazzly::recipeDetailsRows> details;
+    details.reserve(found->size());
+    std::unordered_map<int, std::size_t> at;
+    for (auto& row : *found) {
+        at[row.record.id] = details.size();
+        details.push_back(std::move(row.record));
+        details.back().items.emplace();
+        details.back().recipelinks.emplace();
+    }
+    for (auto& row : *lines) {
+        if (auto place = at.find(row.recipe_id); place != at.end())
+            details[place->second].items->push_back(std::move(row.line));
+    }
+    for (auto& row : *links) {
+        if (auto place = at.find(row.recipe_id); place != at.end())
+            details[place->second].recipelinks->push_back(std::move(row.link));
+    }
+    return details;
+}
+
+platform::Result<std::vector<brazzly::recipeMap>> CatalogueStore::categoryLists(const Only& only)
+{
+    auto lease = m_pool.lease();
+    if (!lease)
+        return lease.error();
+    return selectOnly<brazzly::recipeMap>(
+        lease->store(),
+        "SELECT r.id, cr.category_id AS cat_id, cr.recorder, cr.hidden "
+        "FROM category_recipe cr JOIN recipe r ON r.id = cr.recipe_id WHERE " +
+            onlyThese("cr.category_id", only) + " ORDER BY cr.category_id, cr.position, cr.recipe_id",
+        only);
+}
+
+platform::Result<std::vector<brazzly::recipeMap>> CatalogueStore::cookingTimeLists(const Only& only)
+{
+    auto lease = m_pool.lease();
+    if (!lease)
+        return lease.error();
+    return selectOnly<brazzly::recipeMap>(
+        lease->store(),
+        "SELECT r.id, ct.id AS cat_id, 0 AS recorder, 0 AS hidden "
+        "FROM cooking_time ct JOIN recipe r ON r.total_time BETWEEN ct.from_minutes AND ct.to_minutes "
+        "WHERE " + onlyThese("ct.id", only) +
+            " AND r.id IN (SELECT recipe_id FROM category_recipe WHERE hidden = 0) "
+            "ORDER BY ct.id, r.total_time, r.name",
+        only);
+}
+
+platform::Result<std::vector<brazzly::recipeMap>> CatalogueStore::listEntries(const std::vector<int>& recipes)
+{
+    auto lease = m_pool.lease();
+    if (!lease)
+        return lease.error();
+    return selectOnly<brazzly::recipeMap>(
+        lease->store(), "SELECT id, name, image, thumbnail FROM recipe WHERE " + onlyThese("id", recipes), recipes);
+}
+
+platform::Result<std::vector<int>> CatalogueStore::categoriesOf(const std::vector<int>& recipes)
+{
+    auto lease = m_pool.lease();
+    if (!lease)
+        return lease.error();
+    return idsOf(lease->store(),
+                 "SELECT DISTINCT category_id AS id FROM category_recipe WHERE recipe_id IN "
+                 "(SELECT value FROM json_each(?1))",
+                 recipes);
+}
+
+platform::Result<std::vector<int>> CatalogueStore::cookingTimesOf(const std::vector<int>& recipes)
+{
+    auto lease = m_pool.lease();
+    if (!lease)
+        return lease.error();
+    return idsOf(lease->store(),
+                 "SELECT DISTINCT ct.id AS id FROM cooking_time ct JOIN recipe r "
+                 "ON r.total_time BETWEEN ct.from_minutes AND ct.to_minutes "
+                 "WHERE r.id IN (SELECT value FROM json_each(?1)) "
+                 "AND EXISTS (SELECT 1 FROM category_recipe cr WHERE cr.recipe_id = r.id AND cr.hidden = 0)",
+                 recipes);
+}
+
+platform::Result<CatalogueStore::Changes> CatalogueStore::changesSince(std::int64_t known)
+{
+    auto current = version();
+    if (!current)
+        return current.error();
+    Changes changes;
+    changes.version = *current;
+    if (known < 0 || known > *current) {
+        changes.everything = true;
+        return changes;
+    }
+    auto lease = m_pool.lease();
+    if (!lease)
+        return lease.error();
+    auto rows = lease->store().select<ChangeRow>(
+        "SELECT version, what, IFNULL(recipe_id, 0) AS recipe_id, recipe_id IS NOT NULL AS has_recipe, "
+        "IFNULL(category_id, 0) AS category_id, category_id IS NOT NULL AS has_category "
+        "FROM catalogue_change WHERE version > ? AND version <= ? ORDER BY version",
+        known, *current);
+    if (!rows)
+        return rows.error();
+    // One row for every version counted; fewer means the log was cut or
+    // the file was changed by something that only counts.
+    if (static_cast<std::int64_t>(rows->size()) != *current - known) {
+        changes.everything = true;
+        return changes;
+    }
+    std::unordered_set<int> recipes;
+    std::unordered_set<int> categories;
+    for (const ChangeRow& row : *rows) {
+        if (row.what == "picture")
+            continue;
+        if (!belongsToARecipe(row.what) || !row.has_recipe) {
+            changes.everything = true;
+            return changes;
+        }
+        addOnce(changes.recipes, recipes, row.recipe_id);
+        if (row.has_category)
+            addOnce(changes.categories, categories, row.category_id);
+    }
+    return changes;
+}
+
+platform::Status CatalogueStore::forgetChangesUpTo(std::int64_t version)
+{
+    auto lease = m_pool.lease();
+    if (!lease)
+        return lease.error();
+    return lease->store().execute("DELETE FROM catalogue_change WHERE version <= ?", {version});
 }
 
 platform::Result<std::vector<std::string>> CatalogueStore::recipeNames()

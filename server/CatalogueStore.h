@@ -51,6 +51,20 @@ public:
         std::vector<std::string> ingredientNames;
     };
 
+    // What changed in the catalogue after a version the caller holds,
+    // read from the change log the triggers write.
+    struct Changes {
+        std::int64_t version = 0;
+        // The log cannot say (a table whose rows touch many answers, a
+        // key that changed, a gap in the log): every answer is made again.
+        bool everything = false;
+        std::vector<int> recipes;
+        std::vector<int> categories;
+    };
+
+    // Recipes, categories or cooking times to read; none: all of them.
+    using Only = std::optional<std::vector<int>>;
+
     explicit CatalogueStore(ConnectionPool& pool) : m_pool(pool) {}
 
     // Writes the whole catalogue into an empty schema, inside the caller's
@@ -79,8 +93,31 @@ public:
     platform::Result<std::vector<std::string>> contentPages();
     // A number that changes whenever any catalogue table does.
     platform::Result<std::int64_t> version();
+    // `known` below 0 asks for everything.
+    platform::Result<Changes> changesSince(std::int64_t known);
+    // Drops the change log up to a version whose answers are made.
+    platform::Status forgetChangesUpTo(std::int64_t version);
+
+    // The same records as the one-at-a-time reads above, for many at once
+    // in a few queries, so making every answer costs time linear in the
+    // catalogue.
+    // Recipe details, with their lines and links, by recipe id.
+    platform::Result<std::vector<brazzly::recipeDetailsRows>> recipeDetails(const Only& recipes);
+    // The lists of those recipe categories, one after another in category
+    // id order, each in its own order; cat_id tells them apart. Entries
+    // carry only their numbers (id, cat_id, recorder, hidden): a recipe's
+    // texts are the same in every list, read once with listEntries().
+    platform::Result<std::vector<brazzly::recipeMap>> categoryLists(const Only& categories);
+    // The same for cooking times; cat_id is the cooking time's id.
+    platform::Result<std::vector<brazzly::recipeMap>> cookingTimeLists(const Only& cookingTimes);
+    // The id, name and picture paths of those recipes, for list entries.
+    platform::Result<std::vector<brazzly::recipeMap>> listEntries(const std::vector<int>& recipes);
+    // The recipe categories that hold any of the recipes.
+    platform::Result<std::vector<int>> categoriesOf(const std::vector<int>& recipes);
+    // The cooking times whose lists hold any of the recipes.
+    platform::Result<std::vector<int>> cookingTimesOf(const std::vector<int>& recipes);
     // Recipes shown in at least one category, with their ingredient names.
-    platform::Result<std::vector<Searchable>> searchables();
+    platform::Result<std::vector<Searchable>> searchables(const Only& recipes = std::nullopt);
 
 private:
     ConnectionPool& m_pool;

@@ -15,7 +15,9 @@
 #include "server/media/PictureMaker.h"
 #include "server/push/PushService.h"
 
+#include <chrono>
 #include <csignal>
+#include <malloc.h>
 #include <cstdio>
 
 namespace server {
@@ -164,9 +166,13 @@ platform::Status RecipeServer::mountServices(const Settings& settings, ApiKey ke
     m_storagePool = std::make_unique<http::WorkerPool>(options.storageThreads);
     m_accountPool = std::make_unique<http::WorkerPool>(options.accountThreads);
     m_api = std::make_unique<RecipeApi>(*m_catalogue, *m_users, m_publicUrl, settings.clock,
-                                        SearchIndex::Limits{.mostWords = options.searchWords});
+                                        SearchIndex::Limits{.mostWords = options.searchWords,
+                                                            .mostPerGroup = options.searchResults},
+                                        options.storageThreads);
     if (auto made = m_api->refreshCatalogue(); !made)
         return failure("cannot make the catalogue's answers", made.error());
+    // Building them left freed memory in every builder thread's heap.
+    malloc_trim(0);
 
     m_router = std::make_unique<ApiRouter>(std::move(key), std::move(senderKey), *m_storagePool);
     m_api->mount(*m_router, ServerOptions::apiPrefix);
@@ -229,6 +235,7 @@ void RecipeServer::serve(const Settings& settings)
 
 void RecipeServer::checkCatalogue()
 {
+    const auto started = std::chrono::steady_clock::now();
     auto changed = m_api->refreshCatalogue();
     if (!changed) {
         std::fprintf(stderr, "brazzly-server: cannot make the catalogue's answers again: %s\n",
@@ -237,6 +244,10 @@ void RecipeServer::checkCatalogue()
     }
     if (!*changed)
         return;
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - started;
+    std::fprintf(stderr, "brazzly-server: catalogue version %lld: answers made again in %.1f ms\n",
+                 static_cast<long long>(m_api->catalogueVersion()), took.count());
+    malloc_trim(0);
     // A recipe added by hand needs its pictures.
     auto pictures = m_catalogue->pictures();
     if (pictures)

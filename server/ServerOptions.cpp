@@ -107,6 +107,7 @@ const std::vector<NumberFlag>& numberFlags()
         {"--smtp-timeout", K::seconds, [](O& o, double s, std::uint64_t) { o.mail.smtp.timeout = millisecondsOf(s); }},
         {"--search-words", K::count,
          [](O& o, double, std::uint64_t n) { o.searchWords = static_cast<std::size_t>(std::clamp<std::uint64_t>(n, 1, 1000)); }},
+        {"--search-results", K::count, [](O& o, double, std::uint64_t n) { o.searchResults = static_cast<std::size_t>(n); }},
     };
     return flags;
 }
@@ -259,7 +260,7 @@ std::string ServerOptions::usage()
            "  --connections-per-source N (256)  open connections from one address (IPv6: one /64)\n"
            "  --busy-connections N (half of --most-connections)  --busy-keep-alive-timeout S (5)\n"
            "                          once N are open, idle kept-alive connections close after S\n"
-           "  --catalogue-check S (5)  --picture-max-age S (86400)  --picture-cache BYTES (67108864)\n"
+           "  --catalogue-check S (0.05)  --picture-max-age S (86400)  --picture-cache BYTES (67108864)\n"
            "  --log-interval S (0.05)  the longest a request's log line waits for its batch\n"
            "mail (queued in accounts.sqlite, sent by a thread of its own):\n"
            "  --mail-transport folder|smtp  .eml files in DIR/outbox (default), or an SMTP server\n"
@@ -279,6 +280,7 @@ std::string ServerOptions::usage()
            "  --least-free-space BYTES (16777216)  /health answers 503 below this much free space\n"
            "search:\n"
            "  --search-words N (20)    the most different words of one search looked for\n"
+           "  --search-results N (200) the most recipes answered under one description\n"
            "Prints the API's base URL on one line once it is ready; stops on SIGINT or SIGTERM,\n"
            "finishing the answers in flight.\n";
 }

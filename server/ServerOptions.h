@@ -59,8 +59,9 @@ struct ServerOptions {
     std::size_t accountThreads = 16;
     http::HttpLimits limits;
     // How often the catalogue's version is read to see whether its kept
-    // answers must be made again.
-    std::chrono::milliseconds catalogueCheck{5000};
+    // answers must be made again: one small select, so often enough that
+    // an edit shows at once.
+    std::chrono::milliseconds catalogueCheck{50};
     // The request log reaches stderr in batches at most this far apart.
     std::chrono::milliseconds logInterval{50};
     int pictureMaxAgeSeconds = 86400;
@@ -81,6 +82,8 @@ struct ServerOptions {
     std::optional<std::string> mailFrom;
     // The most different words of one search that are looked for.
     std::size_t searchWords = SearchLimits{}.mostWords;
+    // The most recipes a search answers under one description.
+    std::size_t searchResults = SearchLimits{}.mostPerGroup;
 
     // The arguments after the program name. `defaultCatalogue` fills
     // catalogueFolder when --catalogue is not given.

@@ -1,5 +1,7 @@
 #include "server/ServerSchema.h"
 
+#include "platform/sqlite/SqliteTransaction.h"
+
 #include <string>
 
 namespace server {
@@ -148,18 +150,68 @@ platform::Status ServerSchema::prepareFile(platform::RecordStore& store)
     return store.database().exec("PRAGMA journal_mode = WAL;");
 }
 
+namespace {
+
+// What a trigger writes in catalogue_change for one row: the recipe and
+// the recipe category it touched, or NULL where the row cannot say (a key
+// that changed, a table whose rows touch many answers).
+struct ChangedKeys {
+    std::string recipe = "NULL";
+    std::string category = "NULL";
+};
+
+std::string sameOrNull(const std::string& column)
+{
+    return "CASE WHEN OLD." + column + " = NEW." + column + " THEN NEW." + column + " END";
+}
+
+ChangedKeys keysOf(const std::string& table, const std::string& change)
+{
+    const std::string row = change == "DELETE" ? "OLD." : "NEW.";
+    const bool update = change == "UPDATE";
+    ChangedKeys keys;
+    if (table == "recipe") {
+        keys.recipe = update ? sameOrNull("id") : row + "id";
+    } else if (table == "recipe_line" || table == "recipe_link") {
+        keys.recipe = update ? sameOrNull("recipe_id") : row + "recipe_id";
+    } else if (table == "category_recipe") {
+        keys.recipe = update ? "CASE WHEN OLD.category_id = NEW.category_id THEN " + sameOrNull("recipe_id") + " END"
+                             : row + "recipe_id";
+        keys.category = row + "category_id";
+    }
+    return keys;
+}
+
+} // namespace
+
 platform::Status ServerSchema::watchCatalogue(platform::RecordStore& store)
 {
     std::string sql = "CREATE TABLE IF NOT EXISTS catalogue_version (id INTEGER PRIMARY KEY CHECK (id = 1), "
                       "version INTEGER NOT NULL);"
-                      "INSERT OR IGNORE INTO catalogue_version (id, version) VALUES (1, 0);";
+                      "INSERT OR IGNORE INTO catalogue_version (id, version) VALUES (1, 0);"
+                      "CREATE TABLE IF NOT EXISTS catalogue_change (version INTEGER PRIMARY KEY, "
+                      "what TEXT NOT NULL, recipe_id INTEGER, category_id INTEGER);"
+                      // The lists of a recipe's categories are found from the recipe.
+                      "CREATE INDEX IF NOT EXISTS category_recipe_recipe ON category_recipe (recipe_id);";
     for (const char* table : catalogueTables) {
-        for (const char* change : {"INSERT", "UPDATE", "DELETE"}) {
-            sql += std::string("CREATE TRIGGER IF NOT EXISTS ") + table + "_" + change + "_counted AFTER " + change +
-                   " ON " + table + " BEGIN UPDATE catalogue_version SET version = version + 1 WHERE id = 1; END;";
+        for (const std::string change : {"INSERT", "UPDATE", "DELETE"}) {
+            // Files made before the change log only counted.
+            sql += std::string("DROP TRIGGER IF EXISTS ") + table + "_" + change + "_counted;";
+            ChangedKeys keys = keysOf(table, change);
+            sql += std::string("CREATE TRIGGER IF NOT EXISTS ") + table + "_" + change + "_logged AFTER " + change +
+                   " ON " + table +
+                   " BEGIN UPDATE catalogue_version SET version = version + 1 WHERE id = 1;"
+                   " INSERT OR REPLACE INTO catalogue_change (version, what, recipe_id, category_id)"
+                   " SELECT version, '" + table + "', " + keys.recipe + ", " + keys.category +
+                   " FROM catalogue_version WHERE id = 1; END;";
         }
     }
-    return store.database().exec(sql);
+    auto transaction = platform::SqliteTransaction::beginImmediate(store.database());
+    if (!transaction)
+        return transaction.error();
+    if (auto made = store.database().exec(sql); !made)
+        return made;
+    return transaction->commit();
 }
 
 } // namespace server

@@ -7,8 +7,10 @@
 // simply loads again.
 //
 // The catalogue tables may still be edited by hand (sqlite3 on the file);
-// triggers count every change in catalogue_version, so the server sees
-// the catalogue changed and builds its answers again.
+// triggers count every change in catalogue_version and write in
+// catalogue_change, under the new version, which table changed and the
+// recipe and category the row belongs to, so the server builds again only
+// the answers that row touches.
 
 #include "platform/base/Result.h"
 #include "platform/sqlite/RecordStore.h"
@@ -27,8 +29,8 @@ public:
     static platform::Status markReady(platform::RecordStore& store);
     // Settings that must be made outside a transaction (WAL journal).
     static platform::Status prepareFile(platform::RecordStore& store);
-    // Makes catalogue_version and its triggers where they are missing;
-    // run after the catalogue is loaded, on old files too.
+    // Makes catalogue_version, catalogue_change and their triggers where
+    // they are missing; run after the catalogue is loaded, on old files too.
     static platform::Status watchCatalogue(platform::RecordStore& store);
 
     // The tables whose changes the catalogue's answers follow.

@@ -3,9 +3,17 @@
 // reads the same text once, cutting it at its blanks: no search can do with
 // less. The ratio printed at the end says how many such reads the search
 // costs.
+//
+// Then a search of 20 common words through the index, against the walk over
+// every recipe, on the catalogue in BRAZZLY_BENCH_CATALOGUE (a folder that
+// bench_make_catalogue wrote; the sample catalogue without it).
 
 #include "bench/support/BaselineRatio.h"
+#include "server/CatalogueLoader.h"
 #include "server/SearchIndex.h"
+
+#include <cstdlib>
+#include <map>
 
 #include <string>
 #include <string_view>
@@ -31,7 +39,7 @@ server::SearchIndex sampleIndex()
                            "Smoked Beef Brisket", "Smoky Baked Beans", "Smoked Mackerel P\xC3\xA2t\xC3\xA9"};
     int id = 1;
     for (const char* name : names)
-        recipes.push_back({id++, name, "", "", 1, {"sea salt flakes", "black pepper", "chicken stock", "honey"}});
+        recipes.push_back({id++, name, "", "", 1, {"sea salt flakes", "black pepper", "chicken stock", "honey"}, "", ""});
     return server::SearchIndex(std::move(recipes));
 }
 
@@ -66,4 +74,74 @@ BENCHMARK(BM_SearchOf150000Words)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BRAZZLY_BENCH_MAIN_WITH_RATIOS({{"BM_SearchOf150000Words", "BM_ReadTheTextOnce"}})
+// The recipes of a catalogue as the server's index holds them: those
+// shown in some category, with their ingredients' names.
+const server::SearchIndex& catalogueIndex()
+{
+    static const server::SearchIndex index = [] {
+        const char* folder = std::getenv("BRAZZLY_BENCH_CATALOGUE");
+        auto catalogue = server::CatalogueLoader::load(folder ? folder : BRAZZLY_SOURCE_DIR "/server/catalogue");
+        if (!catalogue)
+            std::abort();
+        std::map<int, std::pair<std::string, std::string>> ingredients;
+        for (const auto& ingredient : catalogue->ingredients)
+            ingredients[ingredient.id] = {ingredient.name, ingredient.plural};
+        std::map<int, int> shownIn;
+        for (const auto& category : catalogue->recipeCategories) {
+            for (const auto& member : category.recipes) {
+                if (!member.hidden)
+                    shownIn.emplace(member.recipeId, category.id);
+            }
+        }
+        std::vector<server::SearchIndex::Recipe> recipes;
+        for (const auto& recipe : catalogue->recipes) {
+            auto shown = shownIn.find(recipe.id);
+            if (shown == shownIn.end())
+                continue;
+            std::vector<std::string> names;
+            for (const auto& line : recipe.lines) {
+                const auto& [name, plural] = ingredients[line.item];
+                names.push_back(name);
+                if (!plural.empty())
+                    names.push_back(plural);
+            }
+            recipes.push_back({recipe.id, recipe.name, "", "", shown->second, std::move(names), "", ""});
+        }
+        return server::SearchIndex(std::move(recipes));
+    }();
+    return index;
+}
+
+constexpr const char* twentyWords = "smoked sticky pork ribs honey garlic salt pepper lemon lime chicken beef tacos "
+                                    "wraps crispy fiery sweet tangy bourbon maple";
+
+void BM_ScanOf20Words(benchmark::State& state)
+{
+    const server::SearchIndex& index = catalogueIndex();
+    std::size_t found = 0;
+    for (auto _ : state) {
+        auto results = index.scan(twentyWords);
+        found = results.size();
+        benchmark::DoNotOptimize(results.data());
+    }
+    state.counters["recipes"] = static_cast<double>(index.size());
+    state.counters["results"] = static_cast<double>(found);
+}
+BENCHMARK(BM_ScanOf20Words)->Unit(benchmark::kMillisecond);
+
+void BM_IndexOf20Words(benchmark::State& state)
+{
+    const server::SearchIndex& index = catalogueIndex();
+    std::size_t found = 0;
+    for (auto _ : state) {
+        auto results = index.search(twentyWords);
+        found = results.size();
+        benchmark::DoNotOptimize(results.data());
+    }
+    state.counters["recipes"] = static_cast<double>(index.size());
+    state.counters["results"] = static_cast<double>(found);
+}
+BENCHMARK(BM_IndexOf20Words)->Unit(benchmark::kMillisecond);
+
+BRAZZLY_BENCH_MAIN_WITH_RATIOS({{"BM_SearchOf150000Words", "BM_ReadTheTextOnce"},
+                                {"BM_IndexOf20Words", "BM_ScanOf20Words"}})

@@ -7,10 +7,15 @@
 #include "api/recipeRows.h"
 #include "api/recipecategoriesRows.h"
 #include "platform/json/JsonRecord.h"
+#include "server/api/ShardedMap.h"
 #include "server/http/EntityTag.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <future>
+#include <thread>
+#include <unordered_set>
 
 namespace server {
 
@@ -40,14 +45,18 @@ int ratingOf(const FormFields& form, const char* name)
     return form.integer(name).value_or(0);
 }
 
-std::vector<SearchIndex::Recipe> searchRecipesFrom(std::vector<CatalogueStore::Searchable> searchables)
+// A search result as the writer writes it, split where its description
+// goes: the description is the only part that differs between searches.
+constexpr std::string_view noDescription = "\"combolist\":\"\"";
+
+// The description as the writer writes it (quoted, escaped).
+std::string describedAs(std::string combolist)
 {
-    std::vector<SearchIndex::Recipe> recipes;
-    for (auto& entry : searchables) {
-        recipes.push_back({entry.id, std::move(entry.name), std::move(entry.image), std::move(entry.thumbnail),
-                           entry.cat_id, std::move(entry.ingredientNames)});
-    }
-    return recipes;
+    brazzly::recipeMap described;
+    described.combolist = std::move(combolist);
+    std::string text = platform::writeRecord(described);
+    std::size_t start = text.find("\"combolist\":") + std::string_view("\"combolist\":").size();
+    return text.substr(start, text.find(",\"cat_id\"", start) - start);
 }
 
 FormFields formWith(const char* name, std::string value)
@@ -62,12 +71,22 @@ http::SharedAnswer findKept(const std::unordered_map<Key, http::SharedAnswer>& a
     return found == answers.end() ? nullptr : found->second;
 }
 
+http::SharedAnswer findKept(const ShardedMap<std::string, http::SharedAnswer>& answers, const std::string& key)
+{
+    const http::SharedAnswer* found = answers.find(key);
+    return found ? *found : nullptr;
+}
+
+constexpr std::string_view fromCategory = ",\"cat_id\":";
+
 } // namespace
 
 // The answers made from one version of the catalogue, with its search.
+// A change copies them and makes again only what it touched; the search
+// index is shared and changed in place.
 struct RecipeApi::Kept {
     std::int64_t version = 0;
-    std::shared_ptr<const SearchIndex> search;
+    std::shared_ptr<SearchIndex> search;
     http::SharedAnswer shoppingCategories;
     http::SharedAnswer recipeCategories;
     http::SharedAnswer cookingTimes;
@@ -75,14 +94,20 @@ struct RecipeApi::Kept {
     http::SharedAnswer noList;
     std::unordered_map<int, http::SharedAnswer> recipesOfCategory;
     std::unordered_map<int, http::SharedAnswer> recipesOfCookingTime;
-    std::unordered_map<std::string, http::SharedAnswer> recipeDetails;
+    ShardedMap<std::string, http::SharedAnswer> recipeDetails;
     std::unordered_map<std::string, http::SharedAnswer> content;
+    // What a changed recipe's old answers are found by.
+    ShardedMap<int, std::string> nameOfRecipe;
+    ShardedMap<int, std::vector<int>> cookingTimesOfRecipe;
+    // Each listed recipe's entry as the writer writes it, up to its
+    // cat_id: the part that is the same in every list it is in.
+    ShardedMap<int, std::string> listEntryOf;
 };
 
 RecipeApi::RecipeApi(CatalogueStore& catalogue, UserStore& users, std::string publicUrl, Clock clock,
-                     SearchIndex::Limits searchLimits)
+                     SearchIndex::Limits searchLimits, std::size_t builders)
     : m_catalogue(catalogue), m_users(users), m_publicUrl(std::move(publicUrl)), m_clock(std::move(clock)),
-      m_searchLimits(searchLimits)
+      m_searchLimits(searchLimits), m_builders(std::max<std::size_t>(builders, 1))
 {
 }
 
@@ -100,67 +125,256 @@ std::int64_t RecipeApi::catalogueVersion() const
 platform::Result<bool> RecipeApi::refreshCatalogue()
 {
     std::lock_guard lock(m_refreshing);
-    auto version = m_catalogue.version();
-    if (!version)
-        return version.error();
-    if (auto current = kept(); current && current->version == *version)
+    auto current = kept();
+    auto changes = m_catalogue.changesSince(current ? current->version : -1);
+    if (!changes)
+        return changes.error();
+    if (current && current->version == changes->version)
         return false;
-    auto searchables = m_catalogue.searchables();
-    if (!searchables)
-        return searchables.error();
-    auto search = std::make_shared<const SearchIndex>(searchRecipesFrom(std::move(*searchables)), m_searchLimits);
-    auto made = makeKept(*version, std::move(search));
+    auto made = !current || changes->everything ? makeKept(changes->version) : amendKept(*current, *changes);
     if (!made)
         return made.error();
     m_kept.store(std::move(*made), std::memory_order_release);
+    // The log up to here is spent; a failure to drop it only costs room.
+    (void)m_catalogue.forgetChangesUpTo(changes->version);
     return true;
 }
 
-platform::Result<std::shared_ptr<const RecipeApi::Kept>> RecipeApi::makeKept(
-    std::int64_t version, std::shared_ptr<const SearchIndex> search)
+http::SharedAnswer RecipeApi::keep(HttpReply reply, std::optional<platform::Error>& failed)
+{
+    if (reply.status != 200) {
+        failed = platform::makeError("the catalogue answer could not be made: " + reply.body);
+        return nullptr;
+    }
+    reply.entityTag = http::EntityTag::of(reply.body);
+    return std::make_shared<const HttpReply>(std::move(reply));
+}
+
+platform::Status RecipeApi::keepListEntries(Kept& made, const std::vector<brazzly::recipeMap>& rows)
+{
+    std::vector<int> missing;
+    std::unordered_set<int> seen;
+    for (const auto& row : rows) {
+        if (!made.listEntryOf.find(row.id) && seen.insert(row.id).second)
+            missing.push_back(row.id);
+    }
+    if (missing.empty())
+        return {};
+    auto entries = m_catalogue.listEntries(missing);
+    if (!entries)
+        return entries.error();
+    for (auto& entry : *entries) {
+        entry.image = addressOf(entry.image);
+        entry.thumbnail = addressOf(entry.thumbnail);
+        std::string text = platform::writeRecord(entry);
+        made.listEntryOf[entry.id] = text.substr(0, text.rfind(fromCategory));
+    }
+    return {};
+}
+
+HttpReply RecipeApi::keptList(const Kept& made, const std::vector<brazzly::recipeMap>& rows) const
+{
+    // Written by hand from the entries' kept beginnings; the numbers at
+    // the end are written as the record writer writes them.
+    std::string body = "{\"recipes\":[";
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        const brazzly::recipeMap& row = rows[k];
+        const std::string* entry = made.listEntryOf.find(row.id);
+        if (!entry)
+            continue; // the recipe went between the two reads; the next check sees it
+        if (body.back() != '[')
+            body += ',';
+        body += *entry;
+        body += fromCategory;
+        body += std::to_string(row.cat_id);
+        body += ",\"recorder\":";
+        body += std::to_string(row.recorder);
+        body += ",\"hidden\":";
+        body += std::to_string(row.hidden);
+        body += '}';
+    }
+    body += "]}";
+    return HttpReply::json(std::move(body));
+}
+
+platform::Status RecipeApi::keepCategoryLists(Kept& made, const CatalogueStore::Only& categories,
+                                              std::optional<platform::Error>& failed)
+{
+    auto rows = m_catalogue.categoryLists(categories);
+    if (!rows)
+        return rows.error();
+    if (auto status = keepListEntries(made, *rows); !status)
+        return status;
+    std::unordered_map<int, std::vector<brazzly::recipeMap>> lists;
+    for (auto& row : *rows)
+        lists[row.cat_id].push_back(std::move(row));
+    // Only the categories there are get a kept list, empty or not; a list
+    // of an unknown category is answered from SQLite.
+    for (auto& [id, answer] : made.recipesOfCategory) {
+        if (!categories || std::find(categories->begin(), categories->end(), id) != categories->end())
+            answer = keep(keptList(made, lists[id]), failed);
+    }
+    return {};
+}
+
+platform::Status RecipeApi::keepCookingTimeLists(Kept& made, const CatalogueStore::Only& times,
+                                                 const std::vector<int>& recipesToNote,
+                                                 std::optional<platform::Error>& failed)
+{
+    auto rows = m_catalogue.cookingTimeLists(times);
+    if (!rows)
+        return rows.error();
+    if (auto status = keepListEntries(made, *rows); !status)
+        return status;
+    std::unordered_map<int, std::vector<brazzly::recipeMap>> lists;
+    const bool noteAll = !times;
+    std::unordered_set<int> noted(recipesToNote.begin(), recipesToNote.end());
+    for (auto& row : *rows) {
+        if (noteAll || noted.contains(row.id))
+            made.cookingTimesOfRecipe[row.id].push_back(row.cat_id);
+        lists[row.cat_id].push_back(std::move(row));
+    }
+    for (auto& [id, answer] : made.recipesOfCookingTime) {
+        if (!times || std::find(times->begin(), times->end(), id) != times->end())
+            answer = keep(keptList(made, lists[id]), failed);
+    }
+    return {};
+}
+
+void RecipeApi::keepDetails(Kept& made, std::vector<brazzly::recipeDetailsRows> details,
+                            std::optional<platform::Error>& failed)
+{
+    // Writing the answers is most of a whole rebuild's time, and each one
+    // stands alone, so they are written in slices side by side.
+    const std::size_t slices = std::min(m_builders, details.size() / 256 + 1);
+    std::vector<std::vector<http::SharedAnswer>> answers(slices);
+    std::vector<std::optional<platform::Error>> failures(slices);
+    auto write = [&](std::size_t slice) {
+        for (std::size_t at = slice; at < details.size(); at += slices)
+            answers[slice].push_back(keep(detailsReply(details[at]), failures[slice]));
+    };
+    std::vector<std::jthread> writers;
+    for (std::size_t slice = 1; slice < slices; ++slice)
+        writers.emplace_back(write, slice);
+    write(0);
+    writers.clear();
+    for (std::size_t slice = 0; slice < slices; ++slice) {
+        if (failures[slice])
+            failed = failures[slice];
+        for (std::size_t k = 0; k < answers[slice].size(); ++k) {
+            brazzly::recipeDetailsRows& recipe = details[slice + k * slices];
+            made.nameOfRecipe[recipe.id] = recipe.name;
+            made.recipeDetails[std::move(recipe.name)] = std::move(answers[slice][k]);
+        }
+    }
+}
+
+platform::Result<std::shared_ptr<const RecipeApi::Kept>> RecipeApi::makeKept(std::int64_t version)
 {
     auto made = std::make_shared<Kept>();
     made->version = version;
-    made->search = std::move(search);
+    // The search index is read and built beside the answers.
+    auto search = std::async(std::launch::async, [this]() -> platform::Result<std::shared_ptr<SearchIndex>> {
+        auto searchables = m_catalogue.searchables();
+        if (!searchables)
+            return searchables.error();
+        return std::make_shared<SearchIndex>(searchRecipesFrom(std::move(*searchables)), m_searchLimits);
+    });
     std::optional<platform::Error> failed;
-    // Only what the handler answered 200 is kept; anything else would be
-    // a storage failure that must not outlive its moment.
-    auto keep = [&](HttpReply reply) -> http::SharedAnswer {
-        if (reply.status != 200) {
-            failed = platform::makeError("the catalogue answer could not be made: " + reply.body);
-            return nullptr;
-        }
-        reply.entityTag = http::EntityTag::of(reply.body);
-        return std::make_shared<const HttpReply>(std::move(reply));
-    };
     const FormFields none;
-    made->shoppingCategories = keep(shoppingCategories(none));
-    made->recipeCategories = keep(recipeCategories(none));
-    made->cookingTimes = keep(cookingTimes(none));
-    made->noList = keep(recipeList({}));
+    made->shoppingCategories = keep(shoppingCategories(none), failed);
+    made->recipeCategories = keep(recipeCategories(none), failed);
+    made->cookingTimes = keep(cookingTimes(none), failed);
+    made->noList = keep(recipeList({}), failed);
 
     auto categories = m_catalogue.recipeCategories();
     if (!categories)
         return categories.error();
     for (const auto& category : *categories)
-        made->recipesOfCategory[category.id] = keep(recipesOfCategory(formWith("id", std::to_string(category.id))));
+        made->recipesOfCategory[category.id];
+    if (auto status = keepCategoryLists(*made, std::nullopt, failed); !status)
+        return status.error();
     auto times = m_catalogue.cookingTimes();
     if (!times)
         return times.error();
     for (const auto& time : *times)
-        made->recipesOfCookingTime[time.id] = keep(recipesOfCookingTime(formWith("id", std::to_string(time.id))));
-    auto names = m_catalogue.recipeNames();
-    if (!names)
-        return names.error();
-    for (const std::string& name : *names)
-        made->recipeDetails[name] = keep(recipeDetails(formWith("name", name)));
+        made->recipesOfCookingTime[time.id];
+    if (auto status = keepCookingTimeLists(*made, std::nullopt, {}, failed); !status)
+        return status.error();
+    auto details = m_catalogue.recipeDetails(std::nullopt);
+    if (!details)
+        return details.error();
+    keepDetails(*made, std::move(*details), failed);
     auto pages = m_catalogue.contentPages();
     if (!pages)
         return pages.error();
     for (const std::string& page : *pages)
-        made->content[page] = keep(content(formWith("page", page)));
+        made->content[page] = keep(content(formWith("page", page)), failed);
+    auto index = search.get();
+    if (!index)
+        return index.error();
     if (failed)
         return *failed;
+    made->search = std::move(*index);
+    return std::shared_ptr<const Kept>(std::move(made));
+}
+
+platform::Result<std::shared_ptr<const RecipeApi::Kept>> RecipeApi::amendKept(const Kept& current,
+                                                                            const CatalogueStore::Changes& changes)
+{
+    auto made = std::make_shared<Kept>(current);
+    made->version = changes.version;
+    std::optional<platform::Error> failed;
+    const std::vector<int>& recipes = changes.recipes;
+    for (int id : recipes)
+        made->listEntryOf.erase(id);
+
+    // A recipe's categories now, and those a changed membership row named
+    // (the row may be gone).
+    auto categories = m_catalogue.categoriesOf(recipes);
+    if (!categories)
+        return categories.error();
+    std::unordered_set<int> touchedCategories(categories->begin(), categories->end());
+    touchedCategories.insert(changes.categories.begin(), changes.categories.end());
+    if (auto status = keepCategoryLists(
+            *made, std::vector<int>(touchedCategories.begin(), touchedCategories.end()), failed);
+        !status)
+        return status.error();
+
+    // Cooking times the recipes were in, and those they are in now.
+    auto times = m_catalogue.cookingTimesOf(recipes);
+    if (!times)
+        return times.error();
+    std::unordered_set<int> touchedTimes(times->begin(), times->end());
+    for (int id : recipes) {
+        if (const std::vector<int>* was = made->cookingTimesOfRecipe.find(id)) {
+            touchedTimes.insert(was->begin(), was->end());
+            made->cookingTimesOfRecipe.erase(id);
+        }
+    }
+    if (auto status = keepCookingTimeLists(*made, std::vector<int>(touchedTimes.begin(), touchedTimes.end()),
+                                           recipes, failed);
+        !status)
+        return status.error();
+
+    // A renamed or deleted recipe's details go under its old name.
+    for (int id : recipes) {
+        if (const std::string* was = made->nameOfRecipe.find(id)) {
+            made->recipeDetails.erase(*was);
+            made->nameOfRecipe.erase(id);
+        }
+    }
+    auto details = m_catalogue.recipeDetails(recipes);
+    if (!details)
+        return details.error();
+    keepDetails(*made, std::move(*details), failed);
+
+    auto searchables = m_catalogue.searchables(recipes);
+    if (!searchables)
+        return searchables.error();
+    if (failed)
+        return *failed;
+    made->search->replace(recipes, searchRecipesFrom(std::move(*searchables)));
     return std::shared_ptr<const Kept>(std::move(made));
 }
 
@@ -284,6 +498,29 @@ std::optional<int> RecipeApi::listIdOf(const FormFields& form)
     return std::nullopt;
 }
 
+std::vector<SearchIndex::Recipe> RecipeApi::searchRecipesFrom(std::vector<CatalogueStore::Searchable> searchables) const
+{
+    std::vector<SearchIndex::Recipe> recipes;
+    recipes.reserve(searchables.size());
+    for (auto& entry : searchables) {
+        // Results keep recorder and hidden at 0: they come in match order
+        // and only published recipes are found.
+        brazzly::recipeMap result;
+        result.id = entry.id;
+        result.name = entry.name;
+        result.image = addressOf(entry.image);
+        result.thumbnail = addressOf(entry.thumbnail);
+        result.cat_id = entry.cat_id;
+        std::string shown = platform::writeRecord(result);
+        std::size_t gap = shown.rfind(noDescription);
+        std::string before = shown.substr(0, gap + noDescription.size() - 2);
+        std::string after = shown.substr(gap + noDescription.size());
+        recipes.push_back({entry.id, std::move(entry.name), std::move(entry.image), std::move(entry.thumbnail),
+                           entry.cat_id, std::move(entry.ingredientNames), std::move(before), std::move(after)});
+    }
+    return recipes;
+}
+
 HttpReply RecipeApi::recipeList(std::vector<brazzly::recipeMap> recipes) const
 {
     for (auto& recipe : recipes) {
@@ -362,7 +599,11 @@ HttpReply RecipeApi::recipeDetails(const FormFields& form)
     // how the app tells "not found" from a recipe.
     if (!*found)
         return HttpReply::json("{}");
-    brazzly::recipeDetailsRows& recipe = **found;
+    return detailsReply(std::move(**found));
+}
+
+HttpReply RecipeApi::detailsReply(brazzly::recipeDetailsRows recipe) const
+{
     recipe.image = addressOf(recipe.image);
     recipe.thumbnail = addressOf(recipe.thumbnail);
     return jsonReply(recipe);
@@ -397,21 +638,30 @@ HttpReply RecipeApi::thumbnailOfRecipe(const FormFields& form)
 
 HttpReply RecipeApi::searchRecipes(const FormFields& form)
 {
-    // Results keep recorder and hidden at 0: they come in match order and
-    // only published recipes are found.
-    brazzly::recipeRows answer{std::vector<brazzly::recipeMap>()};
     auto current = kept();
     if (!current)
-        return jsonReply(answer);
+        return jsonReply(brazzly::recipeRows{std::vector<brazzly::recipeMap>()});
+    // Each result is written from its pieces made with the index, so a
+    // large answer costs a copy of its bytes, not a record and a writer's
+    // pass per recipe.
+    std::string body = "{\"recipes\":[";
+    std::string previous;
+    std::string description;
+    bool first = true;
     for (const auto& result : current->search->search(form.text("ingredients"))) {
-        answer.recipes->push_back({.id = result.recipe->id,
-                                   .name = result.recipe->name,
-                                   .image = addressOf(result.recipe->image),
-                                   .thumbnail = addressOf(result.recipe->thumbnail),
-                                   .combolist = result.combolist,
-                                   .cat_id = result.recipe->categoryId});
+        if (first || result.combolist != previous) {
+            previous = result.combolist;
+            description = describedAs(result.combolist);
+        }
+        if (!first)
+            body += ',';
+        first = false;
+        body += result.recipe->shownBefore;
+        body += description;
+        body += result.recipe->shownAfter;
     }
-    return jsonReply(answer);
+    body += "]}";
+    return HttpReply::json(std::move(body));
 }
 
 HttpReply RecipeApi::ingredientAdded(const FormFields& form)

@@ -20,15 +20,17 @@ public:
     // The current time as twelve digits, YYYYMMDDhhmm in UTC.
     using Clock = std::function<std::string()>;
 
+    // `builders` threads write the kept answers when every one is made.
     RecipeApi(CatalogueStore& catalogue, UserStore& users, std::string publicUrl, Clock clock = utcMinute,
-              SearchIndex::Limits searchLimits = {});
+              SearchIndex::Limits searchLimits = {}, std::size_t builders = 1);
 
     void mount(ApiRouter& router, const std::string& prefix);
 
     // Makes the kept answers and the search index from the catalogue as it
     // is now, when its version differs from the one they were made from
-    // (always on the first call); true when it made them. Answers in
-    // flight keep the old ones.
+    // (always on the first call); true when it made them. Only the answers
+    // the changed rows touch are made again when the change log names
+    // them; everything otherwise. Answers in flight keep the old ones.
     platform::Result<bool> refreshCatalogue();
     // The catalogue version the kept answers were made from.
     std::int64_t catalogueVersion() const;
@@ -58,8 +60,17 @@ private:
 
     struct Kept;
     std::shared_ptr<const Kept> kept() const;
-    platform::Result<std::shared_ptr<const Kept>> makeKept(std::int64_t version,
-                                                          std::shared_ptr<const SearchIndex> search);
+    platform::Result<std::shared_ptr<const Kept>> makeKept(std::int64_t version);
+    platform::Result<std::shared_ptr<const Kept>> amendKept(const Kept& current, const CatalogueStore::Changes& changes);
+    // The kept answer of a handler's reply; a reply that is not 200 would
+    // be a storage failure, which is kept in `failed` and not as an answer.
+    static http::SharedAnswer keep(HttpReply reply, std::optional<platform::Error>& failed);
+    platform::Status keepCategoryLists(Kept& made, const CatalogueStore::Only& categories,
+                                       std::optional<platform::Error>& failed);
+    platform::Status keepCookingTimeLists(Kept& made, const CatalogueStore::Only& times,
+                                          const std::vector<int>& recipesToNote, std::optional<platform::Error>& failed);
+    void keepDetails(Kept& made, std::vector<brazzly::recipeDetailsRows> details,
+                     std::optional<platform::Error>& failed);
     http::SharedAnswer keptShoppingCategories(const FormFields& form) const;
     http::SharedAnswer keptRecipeCategories(const FormFields& form) const;
     http::SharedAnswer keptRecipesOfCategory(const FormFields& form) const;
@@ -71,6 +82,12 @@ private:
     std::string addressOf(const std::string& path) const;
     // The list with public picture addresses, as {"recipes": [...]}.
     HttpReply recipeList(std::vector<brazzly::recipeMap> recipes) const;
+    HttpReply detailsReply(brazzly::recipeDetailsRows recipe) const;
+    // Writes the entries of recipes listed in rows that have none yet.
+    platform::Status keepListEntries(Kept& made, const std::vector<brazzly::recipeMap>& rows);
+    // A kept list's answer, the same bytes recipeList() writes.
+    HttpReply keptList(const Kept& made, const std::vector<brazzly::recipeMap>& rows) const;
+    std::vector<SearchIndex::Recipe> searchRecipesFrom(std::vector<CatalogueStore::Searchable> searchables) const;
     // The list id of a request: "id", or else the number in "idlist"
     // (":12:").
     static std::optional<int> listIdOf(const FormFields& form);
@@ -80,6 +97,7 @@ private:
     std::string m_publicUrl;
     Clock m_clock;
     SearchIndex::Limits m_searchLimits;
+    std::size_t m_builders;
     std::mutex m_refreshing;
     std::atomic<std::shared_ptr<const Kept>> m_kept;
 };

@@ -4,7 +4,10 @@
 
 #include "ServerTestSupport.h"
 
+#include "api/recipeRows.h"
 #include "platform/sqlite/SqliteDatabase.h"
+#include "server/CatalogueStore.h"
+#include "server/ConnectionPool.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +18,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <thread>
 
 namespace {
@@ -78,6 +83,24 @@ TEST(KeptAnswers, CarryATagAndAnswer304WhenTheClientHasIt)
     EXPECT_FALSE(unknown->has_header("ETag"));
 }
 
+TEST(KeptAnswers, ListsAreWhatTheRecordWriterWrites)
+{
+    // Kept lists are put together from entries written once per recipe;
+    // read and written again they must come out byte for byte.
+    RunningServer running;
+    std::size_t entries = 0;
+    for (const char* endpoint : {"/getRecipesCatListOrder.php", "/getRecipesByTime.php"}) {
+        for (int id = 1; id <= 12; ++id) {
+            std::string body = running.postText(api(endpoint), {{"id", std::to_string(id)}});
+            auto list = readAnswer<brazzly::recipeRows>(body);
+            ASSERT_TRUE(list.recipes.has_value()) << endpoint << " " << id;
+            EXPECT_EQ(platform::writeRecord(list), body) << endpoint << " " << id;
+            entries += list.recipes->size();
+        }
+    }
+    EXPECT_GT(entries, 40u);
+}
+
 TEST(KeptAnswers, AreMadeAgainWhenTheCatalogueChanges)
 {
     RunningServer::Options options;
@@ -109,6 +132,136 @@ TEST(KeptAnswers, AreMadeAgainWhenTheCatalogueChanges)
     const auto version = running.server().api().catalogueVersion();
     ASSERT_EQ(running.postText(api("/updateShop.php"), {{"key", running.apiKey()}}), "success");
     EXPECT_EQ(running.server().api().catalogueVersion(), version);
+}
+
+void execute(const std::string& databasePath, const std::string& sql)
+{
+    auto database = platform::SqliteDatabase::open(databasePath);
+    ASSERT_TRUE(database);
+    ASSERT_TRUE(database->exec(sql).ok()) << sql;
+}
+
+TEST(KeptAnswers, TheChangeLogNamesWhatAnEditTouched)
+{
+    RunningServer::Options options;
+    // No check runs while the test reads the log itself.
+    options.adjust = [](server::ServerOptions& settings) { settings.catalogueCheck = std::chrono::hours(1); };
+    RunningServer running(options);
+    server::ConnectionPool pool(running.server().databasePath());
+    server::CatalogueStore store(pool);
+    struct Case {
+        const char* sql;
+        bool everything;
+        std::vector<int> recipes;
+        std::vector<int> categories;
+    };
+    const std::vector<Case> cases = {
+        {"UPDATE recipe SET synopsis = 'Rested.' WHERE id = 1", false, {1}, {}},
+        {"UPDATE recipe_line SET value = 9 WHERE recipe_id = 2", false, {2}, {}},
+        {"INSERT INTO recipe_link (recipe_id, position, recipename) VALUES (3, 99, 'Smoked Beef Brisket')", false, {3}, {}},
+        {"UPDATE category_recipe SET hidden = 1 WHERE recipe_id = 4", false, {4}, {}},
+        {"DELETE FROM recipe WHERE id = 5", false, {5}, {}},
+        {"UPDATE recipe SET synopsis = 'a' WHERE id IN (6, 7); UPDATE recipe SET serves = '9' WHERE id = 6", false,
+         {6, 7}, {}},
+        {"UPDATE picture SET caption = 'AB'", false, {}, {}},
+        // Changes the log cannot follow row by row.
+        {"UPDATE recipe SET id = 900 WHERE id = 8", true, {}, {}},
+        {"UPDATE ingredient SET name = 'salt' WHERE id = (SELECT MIN(id) FROM ingredient)", true, {}, {}},
+        {"UPDATE recipe_category SET catorder = 9 WHERE id = 1", true, {}, {}},
+        {"UPDATE catalogue_version SET version = version + 1", true, {}, {}},
+    };
+    for (const Case& c : cases) {
+        auto before = store.version();
+        ASSERT_TRUE(before);
+        execute(running.server().databasePath(), c.sql);
+        auto changes = store.changesSince(*before);
+        ASSERT_TRUE(changes) << c.sql;
+        EXPECT_GT(changes->version, *before) << c.sql;
+        EXPECT_EQ(changes->everything, c.everything) << c.sql;
+        if (c.everything)
+            continue;
+        EXPECT_EQ(changes->recipes, c.recipes) << c.sql;
+        if (std::string(c.sql).find("category_recipe") == std::string::npos)
+            EXPECT_EQ(changes->categories, c.categories) << c.sql;
+        else
+            EXPECT_FALSE(changes->categories.empty()) << c.sql;
+    }
+}
+
+// Every catalogue answer, by what was asked.
+std::map<std::string, std::string> everyAnswer(RunningServer& running, const std::set<std::string>& names)
+{
+    std::map<std::string, std::string> answers;
+    answers["categories"] = running.get(api("/getRecipeCategories.php"))->body;
+    answers["times"] = running.post(api("/getCookingTimes.php"), {})->body;
+    for (int id = 1; id <= 12; ++id) {
+        answers["category " + std::to_string(id)] =
+            running.post(api("/getRecipesCatListOrder.php"), {{"id", std::to_string(id)}})->body;
+        answers["time " + std::to_string(id)] =
+            running.post(api("/getRecipesByTime.php"), {{"id", std::to_string(id)}})->body;
+    }
+    for (const std::string& name : names)
+        answers["details " + name] = running.post(api("/getRecipeDetails.php"), {{"name", name}})->body;
+    for (const char* text : {"renamed", "chicken", "salt pepper", "ribs", "lamb", "smoked", "b"})
+        answers["search " + std::string(text)] =
+            running.post(api("/searchNameIngredient.php"), {{"ingredients", text}})->body;
+    return answers;
+}
+
+std::set<std::string> recipeNamesIn(const std::string& databasePath)
+{
+    server::ConnectionPool pool(databasePath);
+    server::CatalogueStore store(pool);
+    auto names = store.recipeNames();
+    return names ? std::set<std::string>(names->begin(), names->end()) : std::set<std::string>{};
+}
+
+TEST(KeptAnswers, AfterAnEditAreThoseAWholeRebuildMakes)
+{
+    RunningServer::Options options;
+    options.publicUrl = "http://recipes.test";
+    options.adjust = [](server::ServerOptions& settings) { settings.catalogueCheck = 10ms; };
+    RunningServer running(options);
+    const std::string database = running.server().databasePath();
+    const std::vector<std::string> edits = {
+        "UPDATE recipe SET synopsis = 'Rested overnight.' WHERE id = 1",
+        "UPDATE recipe SET name = 'Renamed Ribs' WHERE id = 2",
+        "UPDATE category_recipe SET hidden = 1 WHERE recipe_id = 3",
+        "UPDATE recipe SET total_time = 5000, name = 'Renamed Slow Roast' WHERE id = 4",
+        "DELETE FROM recipe_line WHERE recipe_id = 5 AND position = 0",
+        "INSERT INTO recipe (id, name, synopsis, image, thumbnail, video, blogurl, preptime, prep_time, cooktime, "
+        "cook_time, totaltime, total_time, serves, \"desc\") VALUES (500, 'Lamb Chops', 'New.', '/media/r.jpg', "
+        "'/media/t.jpg', '', '', '5 mins', 5, '10 mins', 10, '15 mins', 15, '2', 'Grill.');"
+        "INSERT INTO recipe_line SELECT 500, position, heading, item, value, valueDisplay, type, \"ignore\", "
+        "optional, showname, showplural, ingorder FROM recipe_line WHERE recipe_id = 1;"
+        "INSERT INTO category_recipe (category_id, recipe_id, position, recorder, hidden) VALUES (1, 500, -1, 0, 0)",
+        "DELETE FROM category_recipe WHERE recipe_id = 6 AND category_id = "
+        "(SELECT MIN(category_id) FROM category_recipe WHERE recipe_id = 6)",
+        "DELETE FROM recipe WHERE id = 7; DELETE FROM recipe_line WHERE recipe_id = 7",
+        "UPDATE ingredient SET name = 'Renamed salt' WHERE id = (SELECT item FROM recipe_line LIMIT 1)",
+    };
+    std::set<std::string> names = recipeNamesIn(database);
+    auto previous = everyAnswer(running, names);
+    server::ConnectionPool pool(database);
+    server::CatalogueStore store(pool);
+    for (const std::string& edit : edits) {
+        execute(database, edit);
+        auto version = store.version();
+        ASSERT_TRUE(version);
+        for (auto until = std::chrono::steady_clock::now() + 5s;
+             running.server().api().catalogueVersion() != *version && std::chrono::steady_clock::now() < until;)
+            std::this_thread::sleep_for(5ms);
+        ASSERT_EQ(running.server().api().catalogueVersion(), *version) << edit;
+        for (const std::string& name : recipeNamesIn(database))
+            names.insert(name);
+        auto amended = everyAnswer(running, names);
+        EXPECT_NE(amended, previous) << edit << " does not show";
+        running.restart();
+        auto whole = everyAnswer(running, names);
+        for (const auto& [what, body] : whole)
+            EXPECT_EQ(amended[what], body) << edit << ": " << what;
+        previous = std::move(whole);
+    }
 }
 
 TEST(Development, TheMailOutboxIsNotServedWithoutTheFlag)

@@ -370,6 +370,50 @@ TEST(RecipeApiSearchLimit, OnlyTheFirstDifferentWordsAreLookedFor)
     EXPECT_EQ(repeated.recipes->front().combolist, "3,chicken");
 }
 
+TEST(RecipeApiSearchLimit, EachDescriptionKeepsItsFirstRecipesByName)
+{
+    RunningServer whole;
+    RunningServer::Options options;
+    options.adjust = [](server::ServerOptions& settings) { settings.searchResults = 1; };
+    RunningServer limited(options);
+    auto search = [](RunningServer& running, const std::string& text) {
+        return running.postText(RunningServer::api("/searchNameIngredient.php"), {{"ingredients", text}});
+    };
+    for (const char* text : {"salt pepper", "smoked chicken beans salt", "b"}) {
+        auto all = readAnswer<recipeRows>(search(whole, text));
+        ASSERT_TRUE(all.recipes.has_value());
+        std::vector<std::pair<int, std::string>> expected;
+        std::set<std::string> groups;
+        for (const auto& recipe : *all.recipes) {
+            if (groups.insert(recipe.combolist).second)
+                expected.emplace_back(recipe.id, recipe.combolist);
+        }
+        ASSERT_LT(expected.size(), all.recipes->size()) << text << ": some group must hold more than one";
+        auto capped = readAnswer<recipeRows>(search(limited, text));
+        ASSERT_TRUE(capped.recipes.has_value());
+        std::vector<std::pair<int, std::string>> found;
+        for (const auto& recipe : *capped.recipes)
+            found.emplace_back(recipe.id, recipe.combolist);
+        EXPECT_EQ(found, expected) << text;
+    }
+}
+
+TEST_F(RecipeApi, SearchAnswersAreWhatTheRecordWriterWrites)
+{
+    // The answer is put together from pieces written in advance; read and
+    // written again it must come out byte for byte.
+    for (const char* text : {"salt pepper", "chicken", "p", "s b c", "P\xC3\x82T\xC3\x89", "zzzz"}) {
+        std::string body = server().postText(api("/searchNameIngredient.php"), {{"ingredients", text}});
+        recipeRows results = readAnswer<recipeRows>(body);
+        ASSERT_TRUE(results.recipes.has_value()) << text;
+        EXPECT_EQ(platform::writeRecord(results), body) << text;
+        for (const auto& recipe : *results.recipes) {
+            EXPECT_EQ(recipe.image.rfind(server().server().publicUrl() + "/media/recipes/", 0), 0u) << recipe.image;
+            EXPECT_GT(recipe.cat_id, 0) << recipe.name;
+        }
+    }
+}
+
 TEST_F(RecipeApi, ContentPagesKeepTextAndLinkRowsInOrder)
 {
     auto about = readAnswer<contentRows>(server().postText(api("/getContent.php"), {{"REQUEST_METHOD", "POST"}, {"page", "aboutus"}}));

@@ -45,7 +45,7 @@ TEST(ServerOptions, ReadsTheLimitsAndRepeatedNames)
 {
     ServerOptions options = parsed({"--data", "/d", "--head-timeout", "2.5", "--keep-alive-timeout=1",
                                     "--largest-head", "4096", "--largest-body", "2048", "--most-connections", "10",
-                                    "--io-threads", "3", "--device-idle-days", "7", "--search-words", "5", "--log-interval", "0.2",
+                                    "--io-threads", "3", "--device-idle-days", "7", "--search-words", "5", "--search-results", "7", "--log-interval", "0.2",
                                     "--sign-ups-per-hour", "3", "--least-free-space=1000",
                                     "--connections-per-source", "16", "--busy-connections=6",
                                     "--busy-keep-alive-timeout", "0.5",
@@ -64,6 +64,7 @@ TEST(ServerOptions, ReadsTheLimitsAndRepeatedNames)
     EXPECT_EQ(options.searchWords, 5u);
     EXPECT_EQ(options.signUpsPerHour, 3);
     EXPECT_EQ(options.leastFreeSpace, 1000u);
+    EXPECT_EQ(options.searchResults, 7u);
     EXPECT_EQ(options.logInterval, std::chrono::milliseconds(200));
     EXPECT_EQ(options.servedNames, (std::vector<std::string>{"a.example", "b.example"}));
     EXPECT_EQ(options.trustedProxies, (std::vector<std::string>{"10.0.0.1"}));
