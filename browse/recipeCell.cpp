@@ -263,13 +263,24 @@ platform::Sequence recipeCell::releaseWhileFarAway(std::string path)
 {
     // A long list would otherwise keep every picture it ever showed. The
     // aspect ratio stays, so nothing moves while the picture is away.
+    const int shownId = id;
+    const std::string shownAddress = imagepath;
+    auto stillShown = [&] { return id == shownId && imagepath == shownAddress; };
     while (true) {
-        while (isWithin(releaseMargin()))
+        while (isWithin(releaseMargin()) && stillShown())
             co_await platform::nextFrame();
-        if (dinevoManager* manager = dinevoManager::instance; manager && _rawImage)
+        if (!stillShown())
+            co_return;
+        if (dinevoManager* manager = dinevoManager::instance; manager && _rawImage) {
+            platform::ui::Picture away = _rawImage->picture();
             _rawImage->setPicture(manager->_waitingForRealImage);
-        while (!isNearScreen())
+            // It comes back from its file, so its pixels go now.
+            AppContext::current().scene().pictures().releaseNow(std::move(away));
+        }
+        while (!isNearScreen() && stillShown())
             co_await platform::nextFrame();
+        if (!stillShown())
+            co_return;
         bool kept = false;
         co_await showCachedPicture(path, kept);
         if (!kept)

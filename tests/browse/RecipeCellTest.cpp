@@ -432,6 +432,7 @@ protected:
 TEST_F(CellsLettingGo, CellsFarOffScreenLetGoOfTheirPicturesAndReadThemAgainWhenBack)
 {
     const int count = 40;
+    const std::size_t bytesBefore = app.app().scene().pictures().byteCount();
     for (int id = 1; id <= count; ++id) {
         app.backend().on(server + std::to_string(id) + ".png").replyBytes(platform::PictureCodec::encodePng(halves(300, 200)).value());
         place(id, server + std::to_string(id) + ".png");
@@ -451,14 +452,13 @@ TEST_F(CellsLettingGo, CellsFarOffScreenLetGoOfTheirPicturesAndReadThemAgainWhen
     app.step(3);
     EXPECT_EQ(first._rawImage->picture(), app.manager()._waitingForRealImage);
     EXPECT_FLOAT_EQ(first._arf->aspectRatio(), 1.5f) << "the cell keeps its shape";
-    // Nothing holds the far cells' pictures: the clean-up frees them all.
+    // The far cells' pixels are freed at once, well within the memory limit.
     std::size_t shownNow = 0;
     for (BZ_CellLayout* row : CellLayoutPool::rows())
         for (recipeCell* cell : row->recipeCells)
             shownNow += cell->object()->isActiveSelf() && cell->_rawImage->picture().width() == 300;
-    app.app().scene().pictures().releaseUnused();
     EXPECT_LT(shownNow, static_cast<std::size_t>(count) / 2);
-    EXPECT_LE(app.app().scene().pictures().byteCount(), (shownNow + 8) * 300 * 200 * 4);
+    EXPECT_LE(app.app().scene().pictures().byteCount() - bytesBefore, shownNow * 300 * 200 * 4);
 
     scroll->setVerticalNormalizedPosition(1);
     ASSERT_TRUE(app.stepUntil([&] { return first._rawImage->picture().width() == 300; }, 60));
