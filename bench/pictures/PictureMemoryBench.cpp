@@ -262,17 +262,17 @@ const MemoryFigures* figuresOf(benchmark::State& state, const std::string& which
 {
     static std::map<std::string, std::optional<MemoryFigures>> measured;
     auto [at, first] = measured.try_emplace(which);
-    if (first)
-        at->second = measure(state, which == "large" ? largePicturesTour() : longListTour());
-    else if (!at->second)
+    std::optional<MemoryFigures>& figures = at->second;
+    if (first) {
+        figures = measure(state, which == "large" ? largePicturesTour() : longListTour());
+        if (figures)
+            std::cout << "RATIO picture_memory_" << which << " peak " << figures->peak << " MB / start "
+                      << figures->start << " MB = " << figures->peak / figures->start
+                      << " (list placed: " << figures->placed << " MB)" << std::endl;
+    } else if (!figures) {
         state.SkipWithError("the tour failed (see the first entry)");
-    const std::optional<MemoryFigures>& figures = at->second;
-    if (!figures)
-        return nullptr;
-    std::cout << "RATIO picture_memory_" << which << " peak " << figures->peak << " MB / start " << figures->start
-              << " MB = " << figures->peak / figures->start << " (list placed: " << figures->placed << " MB)"
-              << std::endl;
-    return &*figures;
+    }
+    return figures ? &*figures : nullptr;
 }
 
 void peakMemory(benchmark::State& state, const std::string& which)
