@@ -579,13 +579,13 @@ platform::Sequence dinevoManager::GetImageFromServer(int, int, std::string image
     connectionerror = false;
     if (imagename.empty())
         co_return;
-    if (done.jpeg.empty()) {
+    if (done.encoded.empty()) {
         log("picture not stored: " + (done.complete ? done.problem : std::string("its download was cut short")));
         co_return;
     }
     if (!mayCache(fileFolder, imagename))
         co_return;
-    auto storing = PictureWork::storeOnWorker(std::move(fileFolder), std::move(imagename), std::move(done.jpeg));
+    auto storing = PictureWork::storeOnWorker(std::move(fileFolder), std::move(imagename), std::move(done.encoded));
     if (platform::Status stored = co_await storing; !stored)
         log("cannot store the picture: " + stored.errorText());
 }

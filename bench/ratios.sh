@@ -8,8 +8,14 @@
 #     against curl, answers read into records against nlohmann and simdjson
 #     (bench/e2e);
 #   - the shopping list at 1,000 rows (bench/lists/ShoppingBench.cpp);
-#   - the picture pipeline against libjpeg-turbo + stb on the same bytes
-#     (bench/image, goal 0.5x);
+#   - the picture pipeline against libjpeg-turbo + stb doing the same work
+#     (DCT-scaled decode, a triangle filter: reported), and against the old
+#     baseline that decodes at full size with stb's sRGB filter (goal 0.5x)
+#     (bench/image);
+#   - peak memory while twenty cells of 4096 x 4096 pictures show, and while
+#     a 10,000-recipe list is scrolled to its end and back (goal 200 MB
+#     each), against the same run's memory before the list opens
+#     (bench/pictures);
 #   - a 5,000-ingredient recipe stored in one batch, against the same
 #     statements through SQLite's C API (bench/store);
 #   - one search of 150,000 words, against reading its text once, and a
@@ -32,7 +38,7 @@ jobs=${JOBS:-$(nproc)}
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
-cmake --build "$build" -j "$jobs" --target bench_e2e bench_lists bench_image bench_store bench_server_search bench_make_catalogue \
+cmake --build "$build" -j "$jobs" --target bench_e2e bench_lists bench_image bench_pictures bench_store bench_server_search bench_make_catalogue \
   bench_text_layout brazzly-ratio-table
 
 out="$build/bench/ratios"
@@ -48,7 +54,8 @@ run() { # program name filter [flags...]
 
 run e2e/bench_e2e e2e '.'
 run lists/bench_lists shopping 'AddRecipe|Shopping'
-run image/bench_image picture 'TurboStbBaseline|PicturePipeline' --benchmark_repetitions=5
+run image/bench_image picture 'TurboStbBaseline|TurboStbFairBaseline|PicturePipeline' --benchmark_repetitions=5
+run pictures/bench_pictures picture-memory '.'
 run store/bench_store store 'OneBatch|ThroughTheCApi'
 run server/bench_server_search search '150000|ReadTheText'
 "$build/bench/server/bench_make_catalogue" 35000 "$out/catalogue-35000"
@@ -61,8 +68,11 @@ echo "Machine: $(nproc) cores ($(grep -m1 'model name' /proc/cpuinfo | cut -d: -
 "$build/bench/tools/brazzly-ratio-table" \
   --figures "$out/e2e.json" \
   --figures "$out/shopping.json" \
+  --ratio "$out/picture.json" PicturePipeline TurboStbFairBaseline - \
+    "picture 1024x768 -> 682x512 vs turbo+stb, same work" \
   --ratio "$out/picture.json" PicturePipeline TurboStbBaseline 0.5 \
-    "picture 1024x768 -> 682x512 vs turbo+stb" \
+    "picture 1024x768 -> 682x512 vs old baseline (full-size decode, sRGB filter)" \
+  --figures "$out/picture-memory.json" \
   --time "$out/store.json" BM_StoreRecipeInOneBatch/5000 1000 "5,000 shopping rows in one batch" \
   --ratio "$out/store.json" BM_StoreRecipeInOneBatch/5000 BM_SameStatementsThroughTheCApi/5000 - \
     "5,000 shopping rows vs SQLite C API" \

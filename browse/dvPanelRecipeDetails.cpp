@@ -479,7 +479,7 @@ platform::Sequence dvPanelRecipeDetails::LoadImageFromURL(std::string url, std::
 
     PictureWork::Done done;
     if (result.ok()) {
-        auto work = PictureWork::decode(std::move(result.bytes), PictureWork::request());
+        auto work = PictureWork::decode(std::move(result.bytes), PictureWork::shownBy(*_rawImage, !folderPath.empty()));
         done = co_await work;
     } else {
         done.problem = result.errorText;
@@ -487,8 +487,11 @@ platform::Sequence dvPanelRecipeDetails::LoadImageFromURL(std::string url, std::
     bool shown = showMainPicture(done, url);
     if (shown && !folderPath.empty()) {
         platform::Status stored = platform::makeError("its download was cut short");
-        if (done.complete) {
-            auto storing = PictureWork::storeOnWorker(std::move(folderPath), std::move(imageName), std::move(done.source));
+        if (done.complete && done.encoded.empty())
+            stored = platform::makeError(done.problem);
+        if (done.complete && !done.encoded.empty()) {
+            // The picture as shown, encoded again: never the bytes as received.
+            auto storing = PictureWork::storeOnWorker(std::move(folderPath), std::move(imageName), std::move(done.encoded));
             stored = co_await storing;
         }
         if (!stored)
@@ -502,7 +505,7 @@ platform::Sequence dvPanelRecipeDetails::LoadImageFromCache(std::string path)
     co_await waitUntilNearScreen();
     if (!_rawImage)
         co_return;
-    auto work = PictureWork::readCacheFile(path, PictureWork::request());
+    auto work = PictureWork::readCacheFile(path, PictureWork::shownBy(*_rawImage, false));
     PictureWork::Done done = co_await work;
     showMainPicture(done, path);
     setActive(_loadingIcon, false);

@@ -30,6 +30,8 @@
 #include "platform/ui/SceneObject.h"
 #include "platform/ui/Text.h"
 
+#include <algorithm>
+
 
 namespace brazzly {
 
@@ -192,13 +194,23 @@ void recipeCell::LoadCellImage(int, int, bool)
     startSequence(LoadImageFromCacheOrURL(*file, imagepath, *folder, imagename));
 }
 
-bool recipeCell::isNearScreen() const
+bool recipeCell::isWithin(float margin) const
 {
     if (!object())
         return false;
     float y = object()->screenPosition().y;
     float screenHeight = static_cast<float>(AppContext::current().runtime().device().screenHeight());
-    return y >= -loadMargin && y <= screenHeight + loadMargin;
+    return y >= -margin && y <= screenHeight + margin;
+}
+
+bool recipeCell::isNearScreen() const
+{
+    return isWithin(loadMargin);
+}
+
+float recipeCell::releaseMargin()
+{
+    return std::max(loadMargin, static_cast<float>(AppContext::current().settings().pictureReleaseMargin));
 }
 
 void recipeCell::showPicture(const platform::ui::Picture& picture, float ratio)
@@ -220,13 +232,17 @@ platform::Sequence recipeCell::waitUntilNearScreen()
 platform::Sequence recipeCell::LoadImageFromURL(std::string url, std::string folderPath, std::string imageName)
 {
     co_await waitUntilNearScreen();
-    co_await downloadPicture(std::move(url), std::move(folderPath), std::move(imageName));
+    bool stored = false;
+    co_await downloadPicture(std::move(url), std::move(folderPath), std::move(imageName), stored);
 }
 
 platform::Sequence recipeCell::LoadImageFromCache(std::string path)
 {
     co_await waitUntilNearScreen();
-    co_await showCachedPicture(std::move(path));
+    bool kept = false;
+    co_await showCachedPicture(path, kept);
+    if (kept)
+        co_await releaseWhileFarAway(std::move(path));
 }
 
 platform::Sequence recipeCell::LoadImageFromCacheOrURL(std::string path, std::string url, std::string folderPath,
@@ -235,14 +251,48 @@ platform::Sequence recipeCell::LoadImageFromCacheOrURL(std::string path, std::st
     co_await waitUntilNearScreen();
     // Looked up only now: a list of hundreds asks the file system once per
     // cell that comes into view, not once per cell placed in one frame.
+    bool kept = false;
     if (platform::fileExists(path))
-        co_await showCachedPicture(std::move(path));
+        co_await showCachedPicture(path, kept);
     else
-        co_await downloadPicture(std::move(url), std::move(folderPath), std::move(imageName));
+        co_await downloadPicture(std::move(url), std::move(folderPath), std::move(imageName), kept);
+    if (kept)
+        co_await releaseWhileFarAway(std::move(path));
 }
 
-platform::Sequence recipeCell::downloadPicture(std::string url, std::string folderPath, std::string imageName)
+platform::Sequence recipeCell::releaseWhileFarAway(std::string path)
 {
+    // A long list would otherwise keep every picture it ever showed. The
+    // aspect ratio stays, so nothing moves while the picture is away.
+    const int shownId = id;
+    const std::string shownAddress = imagepath;
+    auto stillShown = [&] { return id == shownId && imagepath == shownAddress; };
+    while (true) {
+        while (isWithin(releaseMargin()) && stillShown())
+            co_await platform::nextFrame();
+        if (!stillShown())
+            co_return;
+        if (dinevoManager* manager = dinevoManager::instance; manager && _rawImage) {
+            platform::ui::Picture away = _rawImage->picture();
+            _rawImage->setPicture(manager->_waitingForRealImage);
+            // It comes back from its file, so its pixels go now.
+            AppContext::current().scene().pictures().releaseNow(std::move(away));
+        }
+        while (!isNearScreen() && stillShown())
+            co_await platform::nextFrame();
+        if (!stillShown())
+            co_return;
+        bool kept = false;
+        co_await showCachedPicture(path, kept);
+        if (!kept)
+            co_return;
+    }
+}
+
+platform::Sequence recipeCell::downloadPicture(std::string url, std::string folderPath, std::string imageName,
+                                               bool& stored)
+{
+    stored = false;
     if (!_rawImage)
         co_return;
 
@@ -263,7 +313,7 @@ platform::Sequence recipeCell::downloadPicture(std::string url, std::string fold
         co_return;
     }
 
-    auto work = PictureWork::decode(outcome->result.bytes, PictureWork::request());
+    auto work = PictureWork::decode(std::move(outcome->result.bytes), PictureWork::shownBy(*_rawImage, !folderPath.empty()));
     PictureWork::Done done = co_await work;
     if (!showDecoded(done, url) || folderPath.empty())
         co_return;
@@ -273,18 +323,26 @@ platform::Sequence recipeCell::downloadPicture(std::string url, std::string fold
         log("picture not stored, its download was cut short: " + url);
         co_return;
     }
-    auto storing = PictureWork::storeOnWorker(std::move(folderPath), std::move(imageName), std::move(done.source));
-    if (platform::Status stored = co_await storing; !stored)
-        log("cannot store the picture: " + stored.errorText());
+    if (done.encoded.empty()) {
+        log("picture not stored: " + done.problem);
+        co_return;
+    }
+    // The picture as shown, encoded again: never the bytes as received.
+    auto storing = PictureWork::storeOnWorker(std::move(folderPath), std::move(imageName), std::move(done.encoded));
+    platform::Status written = co_await storing;
+    if (!written)
+        log("cannot store the picture: " + written.errorText());
+    stored = written.ok();
 }
 
-platform::Sequence recipeCell::showCachedPicture(std::string path)
+platform::Sequence recipeCell::showCachedPicture(std::string path, bool& shown)
 {
+    shown = false;
     if (!_rawImage)
         co_return;
-    auto work = PictureWork::readCacheFile(path, PictureWork::request());
+    auto work = PictureWork::readCacheFile(path, PictureWork::shownBy(*_rawImage, false));
     PictureWork::Done done = co_await work;
-    showDecoded(done, path);
+    shown = showDecoded(done, path);
 }
 
 bool recipeCell::showDecoded(PictureWork::Done& done, const std::string& name)

@@ -80,8 +80,15 @@ public:
 
     void PressedCell();
 private:
-    platform::Sequence downloadPicture(std::string url, std::string folderPath, std::string imageName);
-    platform::Sequence showCachedPicture(std::string path);
+    // `stored`: the picture was shown and its cache file written.
+    platform::Sequence downloadPicture(std::string url, std::string folderPath, std::string imageName,
+                                       bool& stored);
+    // `shown`: the file decoded and its picture is shown.
+    platform::Sequence showCachedPicture(std::string path, bool& shown);
+    // Once its picture is in the cache file at `path`: lets go of it while
+    // the cell is beyond the release margin and reads it again as it comes
+    // near, until the cell is emptied.
+    platform::Sequence releaseWhileFarAway(std::string path);
 
 public:
     void selectRecipe();
@@ -102,7 +109,10 @@ private:
     // The decoded picture (taken out of `done`), or not available when it
     // did not decode; whether it was shown.
     bool showDecoded(PictureWork::Done& done, const std::string& name);
+    bool isWithin(float margin) const;
     bool isNearScreen() const;
+    static float releaseMargin();
+
     // The lazy loading: ends once the cell is within loadMargin of the screen.
     platform::Sequence waitUntilNearScreen();
     void log(const std::string& message) const;

@@ -187,6 +187,8 @@ platform::Status Settings::set(const std::string& key, const std::string& value,
         return readInt(key, value, picturePixelLimit);
     if (key == "picture_memory_limit_mb")
         return readInt(key, value, pictureMemoryLimitMb);
+    if (key == "picture_release_margin")
+        return readInt(key, value, pictureReleaseMargin);
     if (key == "picture_timeout_seconds")
         return readSeconds(key, value, pictureTimeoutSeconds);
     if (key == "text_display_limit")

@@ -102,6 +102,11 @@ struct Settings {
     // Megabytes of decoded pictures kept in memory before those no widget
     // shows are let go, oldest first.
     int pictureMemoryLimitMb = 64;
+    // A list cell scrolled more than this many screen pixels off the screen
+    // lets go of its picture (pixels and texture); it reads it again from
+    // the cache file when it comes near. Never less than the cells' loading
+    // margin.
+    int pictureReleaseMargin = 2400;
 
     // The time-out of picture downloads that have none of their own (the
     // list cells keep their 5 seconds), so a picture that never ends cannot

@@ -4,12 +4,19 @@
 //   PicturePipeline      the app's pipeline: header check, libjpeg-turbo
 //                        decode at the DCT scale 6/8 (768 x 576), the
 //                        resample the rest of the way, encode
-//   TurboStbBaseline     the same bytes through libjpeg-turbo at full size,
+//   TurboStbFairBaseline the same work as the best user of the libraries
+//                        would do it: libjpeg-turbo decode at the same DCT
+//                        scale, stb_image_resize's triangle filter (as close
+//                        to the careful filter as the app's, see Reduce), and
+//                        libjpeg-turbo encode
+//   TurboStbBaseline     the old baseline: libjpeg-turbo at full size,
 //                        stb_image_resize's sRGB filter weighted by alpha
-//                        (what the app used to do), and libjpeg-turbo encode
+//                        (what the app used to do), and libjpeg-turbo encode;
+//                        it does more work than the app, so its ratio flatters
 //
-// At the end the program prints "RATIO picture_pipeline <pipeline/baseline>"
-// from the two measured in this run.
+// At the end the program prints "RATIO picture_pipeline <pipeline/fair>"
+// and "RATIO picture_pipeline_old_baseline <pipeline/old>", both from times
+// measured in this run.
 //
 // The Reduce* benchmarks compare resampling filters on the two sizes the
 // pipeline meets, each with a "difference" counter: the mean absolute
@@ -100,6 +107,38 @@ bool turboDecode(Turbo& turbo, const std::vector<std::uint8_t>& jpeg, Image& ima
                          0) == 0;
 }
 
+// At the smallest DCT scale that still gives the shown size, as the app.
+bool turboDecodeScaled(Turbo& turbo, const std::vector<std::uint8_t>& jpeg, Image& image)
+{
+    int width = 0, height = 0, subsampling = 0, colourSpace = 0;
+    if (tjDecompressHeader3(turbo.decoder, jpeg.data(), jpeg.size(), &width, &height, &subsampling, &colourSpace))
+        return false;
+    int count = 0;
+    tjscalingfactor* factors = tjGetScalingFactors(&count);
+    tjscalingfactor best{1, 1};
+    for (int i = 0; factors && i < count; ++i) {
+        tjscalingfactor f = factors[i];
+        bool fits = TJSCALED(width, f) >= shownWidth && TJSCALED(height, f) >= shownHeight;
+        if (fits && f.num * best.denom < best.num * f.denom)
+            best = f;
+    }
+    image.width = TJSCALED(width, best);
+    image.height = TJSCALED(height, best);
+    image.rgba.resize(image.byteSize());
+    return tjDecompress2(turbo.decoder, jpeg.data(), jpeg.size(), image.rgba.data(), image.width, 0, image.height,
+                         TJPF_RGBA, 0) == 0;
+}
+
+bool stbTriangleReduce(const Image& from, Image& to)
+{
+    to.width = shownWidth;
+    to.height = shownHeight;
+    to.rgba.resize(to.byteSize());
+    return stbir_resize_uint8_generic(from.rgba.data(), from.width, from.height, 0, to.rgba.data(), to.width,
+                                      to.height, 0, 4, STBIR_ALPHA_CHANNEL_NONE, 0, STBIR_EDGE_CLAMP,
+                                      STBIR_FILTER_TRIANGLE, STBIR_COLORSPACE_LINEAR, nullptr) != 0;
+}
+
 bool stbSrgbReduce(const Image& from, Image& to)
 {
     to.width = shownWidth;
@@ -137,6 +176,26 @@ void TurboStbBaseline(benchmark::State& state)
     }
 }
 BENCHMARK(TurboStbBaseline)->Unit(benchmark::kMillisecond);
+
+void TurboStbFairBaseline(benchmark::State& state)
+{
+    const auto& jpeg = sampleJpeg();
+    Turbo turbo;
+    for (auto _ : state) {
+        Image scaled, shown;
+        std::vector<std::uint8_t> stored;
+        if (!turboDecodeScaled(turbo, jpeg, scaled) || !stbTriangleReduce(scaled, shown) ||
+            !turboEncode(turbo, shown, stored)) {
+            state.SkipWithError("the baseline failed");
+            return;
+        }
+        benchmark::DoNotOptimize(stored.data());
+    }
+    // The DCT scale it decoded at (768 for 682 x 512).
+    Image scaled;
+    state.counters["decoded_width"] = turboDecodeScaled(turbo, jpeg, scaled) ? scaled.width : 0;
+}
+BENCHMARK(TurboStbFairBaseline)->Unit(benchmark::kMillisecond);
 
 // --- The app's pipeline ---------------------------------------------------------------
 
@@ -265,9 +324,13 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto pipeline = reporter.times.find("PicturePipeline");
-    auto baseline = reporter.times.find("TurboStbBaseline");
-    if (pipeline != reporter.times.end() && baseline != reporter.times.end() && baseline->second > 0)
-        std::printf("RATIO picture_pipeline %.3f\n", pipeline->second / baseline->second);
+    auto ratioTo = [&](const char* baselineName, const char* label) {
+        auto baseline = reporter.times.find(baselineName);
+        if (pipeline != reporter.times.end() && baseline != reporter.times.end() && baseline->second > 0)
+            std::printf("RATIO %s %.3f\n", label, pipeline->second / baseline->second);
+    };
+    ratioTo("TurboStbFairBaseline", "picture_pipeline");
+    ratioTo("TurboStbBaseline", "picture_pipeline_old_baseline");
     benchmark::Shutdown();
     return 0;
 }

@@ -290,7 +290,21 @@ Image copyPixels(SDL_Surface* rgba)
     return image;
 }
 
-Result<DecodedPicture> decodePng(std::span<const std::uint8_t> bytes, const PictureHeader& header)
+// Reduced (or copied) straight out of SDL's surface into the picture, so a
+// large PNG is never held twice at its full size once it is decoded.
+Image pixelsAt(SDL_Surface* rgba, int width, int height)
+{
+    bool tight = rgba->pitch == rgba->w * 4;
+    if (!tight || (width == rgba->w && height == rgba->h))
+        return copyPixels(rgba);
+    Image reduced;
+    PictureResampler::resample(static_cast<const std::uint8_t*>(rgba->pixels), rgba->w, rgba->h, reduced, width,
+                               height);
+    return reduced;
+}
+
+Result<DecodedPicture> decodePng(std::span<const std::uint8_t> bytes, const PictureHeader& header, int width,
+                                 int height)
 {
     if (bytes.size() > static_cast<std::size_t>(INT_MAX))
         return makeError("picture too large to decode");
@@ -306,13 +320,19 @@ Result<DecodedPicture> decodePng(std::span<const std::uint8_t> bytes, const Pict
         return sdlFailure("cannot decode the PNG picture");
     if (loaded->w != header.width || loaded->h != header.height)
         return makeError("the PNG picture is not the size its header says");
-    SurfacePtr rgba(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_RGBA32, 0));
+    SurfacePtr rgba;
+    if (loaded->format->format == SDL_PIXELFORMAT_RGBA32) {
+        rgba = std::move(loaded);
+    } else {
+        rgba.reset(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_RGBA32, 0));
+        loaded.reset();
+    }
     if (!rgba)
         return sdlFailure("cannot convert the picture to RGBA");
     if (SDL_MUSTLOCK(rgba.get()) && SDL_LockSurface(rgba.get()) != 0)
         return sdlFailure("cannot read the picture's pixels");
     DecodedPicture decoded;
-    decoded.image = copyPixels(rgba.get());
+    decoded.image = pixelsAt(rgba.get(), width, height);
     if (SDL_MUSTLOCK(rgba.get()))
         SDL_UnlockSurface(rgba.get());
     return decoded;
@@ -370,7 +390,8 @@ Result<DecodedPicture> PictureCodec::read(std::span<const std::uint8_t> bytes, c
     if (!sidesInRange(width, height))
         return makeError("cannot decode a picture to " + sizeText(width, height) + " pixels");
 
-    auto decoded = header->format == PictureFormat::Jpeg ? decodeJpeg(bytes, width, height) : decodePng(bytes, *header);
+    auto decoded = header->format == PictureFormat::Jpeg ? decodeJpeg(bytes, width, height)
+                                                         : decodePng(bytes, *header, width, height);
     if (!decoded)
         return decoded;
     if (auto resized = resize(decoded->image, width, height); !resized)

@@ -72,22 +72,25 @@ Taps tapsFor(int sourceSize, int targetSize)
     return taps;
 }
 
-bool isOpaque(const Image& image)
+bool isOpaque(const std::uint8_t* rgba, std::size_t size)
 {
-    for (std::size_t i = 3; i < image.rgba.size(); i += 4) {
-        if (image.rgba[i] != 255)
+    for (std::size_t i = 3; i < size; i += 4) {
+        if (rgba[i] != 255)
             return false;
     }
     return true;
 }
 
-void premultiply(std::vector<std::uint8_t>& rgba)
+std::vector<std::uint8_t> premultiplied(const std::uint8_t* rgba, std::size_t size)
 {
-    for (std::size_t i = 0; i < rgba.size(); i += 4) {
+    std::vector<std::uint8_t> made(size);
+    for (std::size_t i = 0; i < size; i += 4) {
         unsigned alpha = rgba[i + 3];
         for (int c = 0; c < 3; ++c)
-            rgba[i + c] = static_cast<std::uint8_t>((rgba[i + c] * alpha + 127) / 255);
+            made[i + c] = static_cast<std::uint8_t>((rgba[i + c] * alpha + 127) / 255);
+        made[i + 3] = rgba[i + 3];
     }
+    return made;
 }
 
 void unpremultiply(std::vector<std::uint8_t>& rgba)
@@ -147,29 +150,35 @@ void combineRowsTurned(const From* source, int pixels, const Taps& taps, int fir
 
 void PictureResampler::resample(const Image& from, Image& to, int width, int height)
 {
-    bool weightByAlpha = !isOpaque(from);
-    std::vector<std::uint8_t> premultiplied;
-    const std::uint8_t* source = from.rgba.data();
+    resample(from.rgba.data(), from.width, from.height, to, width, height);
+}
+
+void PictureResampler::resample(const std::uint8_t* rgba, int fromWidth, int fromHeight, Image& to, int width,
+                                int height)
+{
+    const std::size_t size = static_cast<std::size_t>(fromWidth) * fromHeight * 4;
+    bool weightByAlpha = !isOpaque(rgba, size);
+    std::vector<std::uint8_t> weighted;
+    const std::uint8_t* source = rgba;
     if (weightByAlpha) {
-        premultiplied = from.rgba;
-        premultiply(premultiplied);
-        source = premultiplied.data();
+        weighted = premultiplied(rgba, size);
+        source = weighted.data();
     }
 
     to.width = width;
     to.height = height;
     to.rgba.resize(to.byteSize());
-    const Taps down = tapsFor(from.height, height);
-    const Taps across = tapsFor(from.width, width);
+    const Taps down = tapsFor(fromHeight, height);
+    const Taps across = tapsFor(fromWidth, width);
     // A strip of output rows at a time, so the turned picture in between
     // stays small enough for the cache.
     constexpr int strip = 64;
     const std::size_t stripValues = static_cast<std::size_t>(strip) * 4;
-    auto sideways = std::make_unique_for_overwrite<std::int16_t[]>(static_cast<std::size_t>(from.width) * stripValues);
+    auto sideways = std::make_unique_for_overwrite<std::int16_t[]>(static_cast<std::size_t>(fromWidth) * stripValues);
     for (int y0 = 0; y0 < height; y0 += strip) {
         const int rows = std::min(strip, height - y0);
         // Down, turned: from.width rows of `rows` pixels, with middleBits more bits.
-        combineRowsTurned(source, from.width, down, y0, y0 + rows, sideways.get(), static_cast<std::size_t>(rows) * 4,
+        combineRowsTurned(source, fromWidth, down, y0, y0 + rows, sideways.get(), static_cast<std::size_t>(rows) * 4,
                           weightBits - middleBits);
         // Across, which on its side is down again, turned back into place.
         combineRowsTurned(sideways.get(), rows, across, 0, width,

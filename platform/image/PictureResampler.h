@@ -8,6 +8,8 @@
 
 #include "platform/image/Image.h"
 
+#include <cstdint>
+
 namespace platform {
 
 class PictureResampler {
@@ -15,6 +17,9 @@ public:
     // `to` gets width x height pixels resampled from `from`. Both sizes must
     // be positive and `from` tightly packed; the caller checks.
     static void resample(const Image& from, Image& to, int width, int height);
+    // The same from tightly packed RGBA pixels held elsewhere (a decoder's
+    // buffer), so a large picture is reduced without a copy of it first.
+    static void resample(const std::uint8_t* rgba, int fromWidth, int fromHeight, Image& to, int width, int height);
 };
 
 } // namespace platform

@@ -41,6 +41,22 @@ int PictureRegistry::releaseUnused()
     return dropped;
 }
 
+bool PictureRegistry::releaseNow(Picture picture)
+{
+    std::uint64_t id = picture.id();
+    picture.m_data.reset();
+    // Oldest first is also by id.
+    auto it = std::lower_bound(m_pictures.begin(), m_pictures.end(), id,
+                               [](const auto& data, std::uint64_t wanted) { return data->id < wanted; });
+    if (id == 0 || it == m_pictures.end() || (*it)->id != id || !onlyHeldHere(*it))
+        return false;
+    std::vector<std::vector<std::uint8_t>> pixels;
+    letGo(*it, pixels);
+    m_pictures.erase(it);
+    dispose(std::move(pixels));
+    return true;
+}
+
 void PictureRegistry::letGo(std::shared_ptr<Picture::Data>& data, std::vector<std::vector<std::uint8_t>>& pixels)
 {
     m_bytes -= data->image.rgba.size();

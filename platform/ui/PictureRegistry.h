@@ -27,6 +27,11 @@ public:
 
     // Frees every picture only the registry still holds; returns how many.
     int releaseUnused();
+    // Lets go of the caller's handle and, when nothing else holds the
+    // picture, frees it now, rather than at the memory limit or the next
+    // releaseUnused(): for a picture known to be done with, since the
+    // registry never hands an unheld picture out again. Whether it went.
+    bool releaseNow(Picture picture);
 
     // Where the pixels of released pictures go to be freed. Handing back a
     // few hundred pictures' memory to the system takes tens of

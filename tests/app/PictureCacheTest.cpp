@@ -1,6 +1,7 @@
 #include "tests/support/app/AppHarness.h"
 
 #include "api/dvDatabseManager.h"
+#include "app/PictureWork.h"
 #include "app/dinevoManager.h"
 #include "browse/CellPictureDownloads.h"
 #include "browse/dvPanelRecipes.h"
@@ -95,6 +96,28 @@ protected:
     platform::ui::ProportionFitter* fitter = nullptr;
     std::string folder;
 };
+
+// The size a picture is shown at inside a box: proportions kept, never
+// enlarged, never a side of 0.
+TEST(PictureSize, APictureFitsItsBoxTheWayItsProportionsAllow)
+{
+    struct Case {
+        int width, height, boxWidth, boxHeight;
+        std::pair<int, int> fitted;
+    };
+    const Case cases[] = {
+        {4096, 4096, 500, 400, {400, 400}},
+        {4096, 3072, 500, 400, {500, 375}},
+        {3072, 4096, 500, 400, {300, 400}},
+        {1000, 800, 500, 400, {500, 400}},
+        {4096, 10, 500, 400, {500, 1}},
+        {300, 200, 500, 400, {300, 200}},
+        {500, 401, 500, 400, {498, 400}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PictureWork::fittedSize(c.width, c.height, c.boxWidth, c.boxHeight), c.fitted)
+            << c.width << " x " << c.height << " in " << c.boxWidth << " x " << c.boxHeight;
+}
 
 TEST_F(PictureCache, DownloadsAreReducedToTheLimitAndStoredAsJpeg)
 {

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 
 namespace brazzly {
@@ -35,6 +36,34 @@ std::vector<std::uint8_t> png(int width, int height)
     image.height = height;
     image.rgba.assign(image.byteSize(), 200);
     return platform::PictureCodec::encodePng(image).value();
+}
+
+// Opaque, in two colours split down the middle, so a picture turned or
+// stretched shows.
+platform::Image halves(int width, int height, std::uint8_t alpha = 255)
+{
+    platform::Image image;
+    image.width = width;
+    image.height = height;
+    image.rgba.resize(image.byteSize());
+    for (std::size_t i = 0; i < image.rgba.size(); i += 4) {
+        bool left = static_cast<int>(i / 4 % static_cast<std::size_t>(width)) < width / 2;
+        image.rgba[i] = left ? 200 : 40;
+        image.rgba[i + 1] = 90;
+        image.rgba[i + 2] = left ? 40 : 200;
+        image.rgba[i + 3] = alpha;
+    }
+    return image;
+}
+
+// A camera's JPEG: `blocks` Exif segments of 64 KB each after the start.
+std::vector<std::uint8_t> withExifBlocks(std::vector<std::uint8_t> jpeg, int blocks)
+{
+    std::vector<std::uint8_t> segment{0xFF, 0xE1, 0xFF, 0xFF, 'E', 'x', 'i', 'f', 0, 0};
+    segment.resize(2 + 0xFFFF, 0x5A);
+    for (int n = 0; n < blocks; ++n)
+        jpeg.insert(jpeg.begin() + 2, segment.begin(), segment.end());
+    return jpeg;
 }
 
 // Every regular file below a folder, relative to it.
@@ -269,6 +298,59 @@ TEST_F(Cells, ADownloadIsShownAndStoredThenLaterReadFromTheCacheWithoutADownload
     EXPECT_EQ(again._rawImage->picture().height(), 200);
 }
 
+// Phones get pictures far larger than a cell: only the size the cell shows
+// is ever decoded, and that is what the cache keeps.
+TEST_F(Cells, ALargePictureIsDecodedAtTheSizeItIsShownAndStoredAsThatPicture)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        bool transparent;
+    };
+    const Case cases[] = {
+        {"4096 x 4096 JPEG with 4 MB of Exif", withExifBlocks(platform::PictureCodec::encodeJpeg(halves(4096, 4096), 90).value(), 64),
+         false},
+        {"2048 x 1536 PNG", platform::PictureCodec::encodePng(halves(2048, 1536)).value(), false},
+        {"1600 x 2400 PNG with transparency", platform::PictureCodec::encodePng(halves(1600, 2400, 128)).value(),
+         true},
+    };
+    int id = 40;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        app.manager().addPanel(recipes);
+        std::string url = server + std::to_string(++id) + ".jpg";
+        app.backend().on(url).replyBytes(c.bytes);
+        place(id, url);
+        recipeCell& cell = cellShowing(id);
+        ASSERT_TRUE(app.stepUntil([&] { return cell._rawImage->picture().name() == url; }, 30));
+        app.step(2); // stored by a worker
+
+        auto header = platform::PictureCodec::readHeader(c.bytes).value();
+        platform::ui::Rect area = cell._rawImage->object()->parent()->screenRect();
+        const platform::ui::Picture& shown = cell._rawImage->picture();
+        EXPECT_LE(shown.width(), std::ceil(area.width));
+        EXPECT_LE(shown.height(), std::ceil(area.height));
+        // It fills the area one way, with the picture's own proportions.
+        EXPECT_TRUE(shown.width() == static_cast<int>(std::ceil(area.width)) ||
+                    shown.height() == static_cast<int>(std::ceil(area.height)));
+        EXPECT_NEAR(cell._arf->aspectRatio(), static_cast<float>(header.width) / header.height, 0.01f);
+        EXPECT_EQ(shown.image().rgba.size(), static_cast<std::size_t>(shown.width()) * shown.height() * 4);
+
+        std::string stored = platform::joinPath(app.manager().thumbpath, std::to_string(id) + "/" + std::to_string(id) + ".jpg");
+        auto bytes = platform::readFileBytes(stored);
+        ASSERT_TRUE(bytes.ok()) << bytes.errorText();
+        auto storedHeader = platform::PictureCodec::readHeader(*bytes).value();
+        EXPECT_EQ(storedHeader.format, c.transparent ? platform::PictureFormat::Png : platform::PictureFormat::Jpeg);
+        EXPECT_EQ(storedHeader.width, shown.width());
+        EXPECT_EQ(storedHeader.height, shown.height());
+        EXPECT_LT(bytes->size(), c.bytes.size() / 4);
+        if (!c.transparent)
+            continue;
+        auto decoded = platform::PictureCodec::decode(*bytes).value();
+        EXPECT_EQ(decoded.rgba[3], 128) << "the transparency is kept";
+    }
+}
+
 TEST_F(Cells, AFailedOrSlowDownloadShowsNotAvailableSquareAndFreesItsSlot)
 {
     struct Case {
@@ -358,6 +440,60 @@ TEST_F(Cells, CellsFarOffScreenWaitUntilScrolledNear)
     ASSERT_NE(scroll, nullptr);
     scroll->setVerticalNormalizedPosition(0);
     app.step(30);
+    EXPECT_EQ(requestsTo(server + std::to_string(count) + ".png"), 1u);
+}
+
+class CellsLettingGo : public Cells {
+protected:
+    void SetUp() override
+    {
+        app.settings().pictureReleaseMargin = 0; // the loading margin, the least there is
+        Cells::SetUp();
+    }
+};
+
+// A long list keeps only the pictures of cells near the screen; the others
+// come back from their cache files, never downloaded again.
+TEST_F(CellsLettingGo, CellsFarOffScreenLetGoOfTheirPicturesAndReadThemAgainWhenBack)
+{
+    const int count = 40;
+    const std::size_t bytesBefore = app.app().scene().pictures().byteCount();
+    for (int id = 1; id <= count; ++id) {
+        app.backend().on(server + std::to_string(id) + ".png").replyBytes(platform::PictureCodec::encodePng(halves(300, 200)).value());
+        place(id, server + std::to_string(id) + ".png");
+    }
+    recipeCell& first = cellShowing(1);
+    recipeCell& last = cellShowing(count);
+    ASSERT_TRUE(app.stepUntil([&] { return first._rawImage->picture().width() == 300; }, 30));
+    app.step(3);
+    std::uint64_t downloaded = first._rawImage->picture().id();
+    std::string cached = platform::joinPath(app.manager().thumbpath, "1/1.png");
+    ASSERT_TRUE(platform::fileExists(cached));
+
+    auto* scroll = dvPanelRecipes::instance->_scroll->parent()->getComponent<platform::ui::ScrollView>();
+    ASSERT_NE(scroll, nullptr);
+    scroll->setVerticalNormalizedPosition(0);
+    ASSERT_TRUE(app.stepUntil([&] { return last._rawImage->picture().width() == 300; }, 60));
+    app.step(3);
+    EXPECT_EQ(first._rawImage->picture(), app.manager()._waitingForRealImage);
+    EXPECT_FLOAT_EQ(first._arf->aspectRatio(), 1.5f) << "the cell keeps its shape";
+    // The far cells' pixels are freed at once, well within the memory limit.
+    std::size_t shownNow = 0;
+    for (BZ_CellLayout* row : CellLayoutPool::rows())
+        for (recipeCell* cell : row->recipeCells)
+            shownNow += cell->object()->isActiveSelf() && cell->_rawImage->picture().width() == 300;
+    EXPECT_LT(shownNow, static_cast<std::size_t>(count) / 2);
+    EXPECT_LE(app.app().scene().pictures().byteCount() - bytesBefore, shownNow * 300 * 200 * 4);
+
+    scroll->setVerticalNormalizedPosition(1);
+    ASSERT_TRUE(app.stepUntil([&] { return first._rawImage->picture().width() == 300; }, 60));
+    EXPECT_NE(first._rawImage->picture().id(), downloaded);
+    EXPECT_EQ(first._rawImage->picture().name(), cached);
+    EXPECT_EQ(last._rawImage->picture(), app.manager()._waitingForRealImage);
+    // Each downloaded at most once; those in the middle were never near.
+    for (int id = 1; id <= count; ++id)
+        EXPECT_LE(requestsTo(server + std::to_string(id) + ".png"), 1u) << id;
+    EXPECT_EQ(requestsTo(server + "1.png"), 1u);
     EXPECT_EQ(requestsTo(server + std::to_string(count) + ".png"), 1u);
 }
 

@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include <string>
 #include <utility>
@@ -389,6 +390,39 @@ TEST_F(RecipeDetailsPanel, MainPictureIsDownloadedOnceAndThenTakenFromTheCache)
         EXPECT_EQ(sent.request.url.find("ribs.jpg"), std::string::npos) << sent.request.url;
     EXPECT_EQ(details()._rawImage->picture().width(), 40);
     EXPECT_EQ(details()._rawImage->picture().name(), cached);
+}
+
+// A camera's 4096 x 3072 JPEG is decoded at the panel's size only, and the
+// cache keeps that picture, not the 4 MB received.
+TEST_F(RecipeDetailsPanel, ALargeMainPictureIsDecodedAndStoredAtThePanelsSize)
+{
+    platform::Image large;
+    large.width = 4096;
+    large.height = 3072;
+    large.rgba.assign(large.byteSize(), 255);
+    for (std::size_t i = 0; i < large.rgba.size(); i += 4)
+        large.rgba[i] = static_cast<std::uint8_t>(i / 4 % 4096 / 16);
+    std::vector<std::uint8_t> bytes = platform::PictureCodec::encodeJpeg(large, 90).value();
+    std::vector<std::uint8_t> exif{0xFF, 0xE1, 0xFF, 0xFF, 'E', 'x', 'i', 'f', 0, 0};
+    exif.resize(2 + 0xFFFF, 0x5A);
+    for (int n = 0; n < 64; ++n)
+        bytes.insert(bytes.begin() + 2, exif.begin(), exif.end());
+    app.backend().on(pictureAddress).replyBytes(bytes);
+
+    openWithPicture(Recipe{});
+    const platform::ui::Picture& shownPicture = details()._rawImage->picture();
+    platform::ui::Rect area = details()._rawImage->object()->parent()->screenRect();
+    EXPECT_EQ(shownPicture.width(), static_cast<int>(std::ceil(area.width)));
+    EXPECT_LE(shownPicture.height(), std::ceil(area.height));
+    EXPECT_LT(shownPicture.width(), 4096);
+
+    std::string cached = platform::joinPath(app.manager().imagepath, "12/ribs.jpg");
+    ASSERT_TRUE(app.stepUntil([&] { return platform::fileExists(cached); }, 10));
+    auto stored = platform::readFileBytes(cached).value();
+    EXPECT_LT(stored.size(), bytes.size() / 10);
+    auto header = platform::PictureCodec::readHeader(stored).value();
+    EXPECT_EQ(header.width, shownPicture.width());
+    EXPECT_EQ(header.height, shownPicture.height());
 }
 
 TEST_F(RecipeDetailsPanel, MainPictureWaitsWhileThePanelIsFarFromTheScreen)

@@ -52,6 +52,7 @@ TEST_F(SettingsFiles, FileGivesEveryKeyAndTheKeyFileIsReadRelativeToIt)
                       "service_check_longest_retry_seconds = 90\n"
                       "picture_timeout_seconds = 12.5\n"
                       "text_display_limit = 500\n"
+                      "picture_release_margin = 900\n"
                       "request_timeout_seconds = 12\n");
     auto loaded = brazzly::settingsFromCommandLine({"--settings", path});
     ASSERT_TRUE(loaded.ok()) << loaded.errorText();
@@ -71,6 +72,7 @@ TEST_F(SettingsFiles, FileGivesEveryKeyAndTheKeyFileIsReadRelativeToIt)
     EXPECT_EQ(s.serviceCheckLongestRetrySeconds, 90);
     EXPECT_DOUBLE_EQ(s.pictureTimeoutSeconds, 12.5);
     EXPECT_EQ(s.textDisplayLimit, 500);
+    EXPECT_EQ(s.pictureReleaseMargin, 900);
     EXPECT_EQ(s.requestTimeoutSeconds, 12);
     EXPECT_TRUE(s.unknownKeys.empty());
 }

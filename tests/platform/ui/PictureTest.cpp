@@ -102,6 +102,39 @@ TEST(PictureRegistryTest, OverTheMemoryLimitUnheldPicturesGoOldestFirst)
     EXPECT_EQ(pictures.count(), 3u);
 }
 
+TEST(PictureRegistryTest, ReleaseNowFreesAPictureAtOnceOnlyWhenNothingElseHoldsIt)
+{
+    PictureRegistry pictures;
+    std::vector<std::size_t> handedOver;
+    pictures.setPixelDisposer([&](std::vector<std::vector<std::uint8_t>> pixels) {
+        for (const auto& each : pixels)
+            handedOver.push_back(each.size());
+    });
+    int texturesFreed = 0;
+    Picture older = pictures.add(solid(2, 2));
+    Picture away = pictures.add(solid(3, 3));
+    pictures.attachTexture(away, std::make_unique<CountedTexture>(texturesFreed));
+    Picture alsoShown = pictures.add(solid(4, 4));
+    Picture secondHandle = alsoShown;
+    Picture newer = pictures.add(solid(5, 5));
+
+    EXPECT_TRUE(pictures.releaseNow(std::move(away)));
+    EXPECT_EQ(texturesFreed, 1);
+    EXPECT_EQ(handedOver, (std::vector<std::size_t>{3 * 3 * 4}));
+    EXPECT_EQ(pictures.count(), 3u);
+    EXPECT_EQ(pictures.byteCount(), (2 * 2 + 4 * 4 + 5 * 5) * 4u);
+
+    // Held elsewhere too: only the caller's handle goes.
+    EXPECT_FALSE(pictures.releaseNow(std::move(alsoShown)));
+    EXPECT_EQ(secondHandle.width(), 4);
+    EXPECT_EQ(pictures.count(), 3u);
+    EXPECT_TRUE(pictures.releaseNow(std::move(secondHandle)));
+    EXPECT_FALSE(pictures.releaseNow(Picture()));
+    EXPECT_EQ(pictures.count(), 2u);
+    EXPECT_EQ(older.width(), 2);
+    EXPECT_EQ(newer.width(), 5);
+}
+
 TEST(PictureRegistryTest, ReleasedPixelsGoToTheDisposerWhileTexturesGoAtOnce)
 {
     PictureRegistry pictures;
