@@ -54,7 +54,10 @@ void Scene::addRoot(std::unique_ptr<SceneObject> object, int index)
 {
     object->m_parent = nullptr;
     index = std::clamp(index, 0, rootCount());
+    SceneObject& added = *object;
     m_roots.insert(m_roots.begin() + index, std::move(object));
+    added.markSubtreeAt(m_layoutPass.nextPass());
+    geometryChanged();
 }
 
 std::unique_ptr<SceneObject> Scene::takeRoot(SceneObject& object)
@@ -191,6 +194,16 @@ void Scene::layout()
 {
     WalkGuard walk(*this);
     m_layoutPass.run();
+}
+
+void Scene::setTextDisplayLimit(int characters)
+{
+    characters = characters > 0 ? characters : 0;
+    if (characters == m_textDisplayLimit)
+        return;
+    m_textDisplayLimit = characters;
+    for (const auto& root : m_roots)
+        root->markSubtreeAt(m_layoutPass.nextPass());
 }
 
 Vec2 Scene::screenSize() const

@@ -17,6 +17,7 @@
 #include "platform/ui/Vec2.h"
 #include "platform/ui/VisibleText.h"
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -76,7 +77,10 @@ public:
     // Texts longer than this many characters are laid out and drawn cut,
     // ending in "…" (see Text); 0 for no limit.
     int textDisplayLimit() const { return m_textDisplayLimit; }
-    void setTextDisplayLimit(int characters) { m_textDisplayLimit = characters > 0 ? characters : 0; }
+    void setTextDisplayLimit(int characters);
+    // Counts the layout passes that did work: objects measured or placed
+    // again, and objects visited on the way to them. For tests.
+    const LayoutPass::Counts& layoutCounts() const { return m_layoutPass.counts(); }
 
     // --- Finding what is on screen -----------------------------------------------
     std::vector<VisibleText> visibleTexts() const;
@@ -97,6 +101,11 @@ public:
         Scene& m_scene;
     };
     bool isWalking() const { return m_walkDepth > 0; }
+    // Rises whenever a rectangle, rotation, fading group, clipping mask or
+    // the tree changes, so what objects work out from them is worked out
+    // again (see SceneObject::canvasRect and the rest).
+    std::uint64_t geometryVersion() const { return m_geometryVersion; }
+    void geometryChanged() { ++m_geometryVersion; }
     std::size_t waitingToBeFreed() const { return m_graveyard.size(); }
     // Every object, each root's tree in drawing order.
     template <class Visit>
@@ -132,6 +141,7 @@ private:
     std::map<int, ScreenBuilder> m_screens;
     int m_walkDepth = 0;
     int m_textDisplayLimit = 0;
+    std::uint64_t m_geometryVersion = 1;
     std::vector<SceneObject*> m_waitingDestroys;
     std::vector<std::unique_ptr<SceneObject>> m_graveyard;
 };

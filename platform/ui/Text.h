@@ -39,18 +39,18 @@ public:
     Color color() const { return m_color; }
     void setColor(Color color) { m_color = color; }
     Alignment alignment() const { return m_alignment; }
-    void setAlignment(Alignment alignment) { m_alignment = alignment; }
+    void setAlignment(Alignment alignment) { setLaidOut(m_alignment, alignment); }
 
     bool wraps() const { return m_wraps; }
     void setWrapping(bool wraps);
     // Distance between lines as a multiple of the font's line height.
     float lineSpacing() const { return m_lineSpacing; }
-    void setLineSpacing(float spacing) { m_lineSpacing = spacing; }
+    void setLineSpacing(float spacing) { setLaidOut(m_lineSpacing, spacing); }
 
     // Shown whole however long it is (a text field's view, whose caret
     // counts in the whole text).
     bool showsWholeText() const { return m_showsWholeText; }
-    void setShowsWholeText(bool whole) { m_showsWholeText = whole; }
+    void setShowsWholeText(bool whole) { setLaidOut(m_showsWholeText, whole); }
 
     // Plain labels let the pointer through to what lies below them.
     void setReceivesHits(bool receives) { m_receivesHits = receives; }
