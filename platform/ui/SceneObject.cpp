@@ -448,8 +448,6 @@ void SceneObject::destroy()
 {
     if (isDestroyed())
         return;
-    // A stack closes up over it at once, even while the destroy waits.
-    markParentDirty();
     m_scene->requestDestroy(*this);
 }
 

@@ -164,6 +164,8 @@ std::vector<std::string> afterChange(const Change& change, bool full, int passes
     Grid g;
     g.scene.layout();
     g.scene.layout();
+    // Read as a frame's drawing reads it.
+    g.snapshot();
     change.apply(g);
     for (int i = 0; i < passes; ++i) {
         if (full)
@@ -182,6 +184,7 @@ TEST(LayoutPassTest, SkippingUnchangedObjectsGivesWhatAFullPassGives)
          [](Grid& g) { g.heading->setText("Recipes\nfor the grill\nand the smoker"); }},
         {"the text's size changes", [](Grid& g) { g.heading->setFontSize(80); }},
         {"a row is added at the end", [](Grid& g) { g.addRow(); }},
+        {"an empty object joins the stack", [](Grid& g) { g.content->createChild("Spacer").setSiblingIndex(3); }},
         {"a row is added in the middle", [](Grid& g) { g.addRow().setSiblingIndex(10); }},
         {"a row is moved to the end", [](Grid& g) { g.rows[4]->setAsLastSibling(); }},
         {"a row is removed", [](Grid& g) { g.rows[3]->destroy(); }},
@@ -193,6 +196,8 @@ TEST(LayoutPassTest, SkippingUnchangedObjectsGivesWhatAFullPassGives)
              g.scene.layout();
              g.names[10]->setText("Renamed while hidden " + std::string(200, 'x'));
              g.fitters[11]->setAspectRatio(0.5f);
+             g.scene.layout();
+             g.scene.layout();
              g.rows[5]->setActive(true);
          }},
         {"the list is scrolled", [](Grid& g) { g.scroll->setVerticalNormalizedPosition(0.4f); }},
