@@ -39,6 +39,7 @@ struct Grid {
     SceneObject* content = nullptr;
     ScrollView* scroll = nullptr;
     Text* heading = nullptr;
+    SceneObject* tags = nullptr;
     std::vector<SceneObject*> rows;
     std::vector<Text*> names;
     std::vector<ProportionFitter*> fitters;
@@ -71,6 +72,14 @@ struct Grid {
         heading = &headingRow.addComponent<Text>();
         heading->setFontSize(40);
         heading->setText("Recipes");
+        // A row of tags that keep their own sizes.
+        tags = &content->createChild("Tags");
+        auto& tagStack = tags->addComponent<HorizontalStack>();
+        tagStack.setSpacing(10);
+        for (int i = 0; i < 3; ++i) {
+            SceneObject& tag = tags->createChild("Tag" + std::to_string(i));
+            tag.setSizeDelta({120, 60});
+        }
         for (int i = 0; i < rowCount; ++i)
             addRow();
     }
@@ -110,9 +119,12 @@ struct Grid {
         return row;
     }
 
+    // The next pass lays out every object, and everything worked out from
+    // the rectangles is worked out afresh.
     void markEverything()
     {
         scene.forEachObject([](SceneObject& object) { object.markLayoutDirty(); });
+        scene.geometryChanged();
     }
 
     // Everything a pass gives each object, in tree order.
@@ -172,6 +184,8 @@ std::vector<std::string> afterChange(const Change& change, bool full, int passes
             g.markEverything();
         g.scene.layout();
     }
+    if (full)
+        g.scene.geometryChanged();
     return g.snapshot();
 }
 
@@ -184,7 +198,9 @@ TEST(LayoutPassTest, SkippingUnchangedObjectsGivesWhatAFullPassGives)
          [](Grid& g) { g.heading->setText("Recipes\nfor the grill\nand the smoker"); }},
         {"the text's size changes", [](Grid& g) { g.heading->setFontSize(80); }},
         {"a row is added at the end", [](Grid& g) { g.addRow(); }},
-        {"an empty object joins the stack", [](Grid& g) { g.content->createChild("Spacer").setSiblingIndex(3); }},
+        {"an empty object joins the stack", [](Grid& g) { g.content->createChild("Spacer"); }},
+        {"a tag grows in a row that leaves its children's sizes alone",
+         [](Grid& g) { g.tags->child(1).setSizeDelta({120, 150}); }},
         {"a row is added in the middle", [](Grid& g) { g.addRow().setSiblingIndex(10); }},
         {"a row is moved to the end", [](Grid& g) { g.rows[4]->setAsLastSibling(); }},
         {"a row is removed", [](Grid& g) { g.rows[3]->destroy(); }},
