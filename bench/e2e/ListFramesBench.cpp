@@ -75,6 +75,9 @@ std::string listTour()
 
 struct Span {
     shell::FrameStatistics::Summary appWork;
+    // Its two parts, to tell where the time goes.
+    shell::FrameStatistics::Summary steps;
+    shell::FrameStatistics::Summary layout;
 };
 
 struct SizeFigures {
@@ -90,9 +93,14 @@ double milliseconds(std::chrono::nanoseconds duration)
 Span spanOf(const std::vector<FrameRow>& rows, std::size_t from, std::size_t to)
 {
     shell::FrameStatistics work;
-    for (std::size_t i = from; i < to; ++i)
+    shell::FrameStatistics steps;
+    shell::FrameStatistics layout;
+    for (std::size_t i = from; i < to; ++i) {
         work.add(std::chrono::microseconds(static_cast<long>(rows[i].steps + rows[i].layout)));
-    return Span{work.summary()};
+        steps.add(std::chrono::microseconds(static_cast<long>(rows[i].steps)));
+        layout.add(std::chrono::microseconds(static_cast<long>(rows[i].layout)));
+    }
+    return Span{work.summary(), steps.summary(), layout.summary()};
 }
 
 platform::Result<SizeFigures> measure(int recipes)
@@ -170,8 +178,8 @@ void BM_ListTable(benchmark::State& state)
 {
     for (auto _ : state) {
     }
-    std::printf("\n%-8s %-10s %8s %8s %8s %6s %10s %s\n", "recipes", "span", "p50 ms", "p99 ms", "goal ms", "over",
-                "p99 / 500", "meets goal");
+    std::printf("\n%-8s %-10s %8s %8s %8s %6s %10s %-10s %s\n", "recipes", "span", "p50 ms", "p99 ms", "goal ms",
+                "over", "p99 / 500", "meets goal", "p99 of steps, layout");
     const SizeFigures* baseline = figuresFor(sizes[0], state);
     for (int recipes : sizes) {
         const SizeFigures* figures = figuresFor(recipes, state);
@@ -183,9 +191,10 @@ void BM_ListTable(benchmark::State& state)
             double base = milliseconds(spanIn(*baseline, scrolling).appWork.p99);
             double goal = scrolling ? scrollGoalMs : restGoalMs;
             bool met = p99 <= goal && (scrolling || span.appWork.overBudget == 0);
-            std::printf("%-8d %-10s %8.2f %8.2f %8.1f %6lld %10.2f %s\n", recipes, scrolling ? "scrolling" : "rest",
-                        milliseconds(span.appWork.p50), p99, goal, static_cast<long long>(span.appWork.overBudget),
-                        base > 0 ? p99 / base : 0.0, met ? "yes" : "NO");
+            std::printf("%-8d %-10s %8.2f %8.2f %8.1f %6lld %10.2f %-10s %.2f, %.2f\n", recipes,
+                        scrolling ? "scrolling" : "rest", milliseconds(span.appWork.p50), p99, goal,
+                        static_cast<long long>(span.appWork.overBudget), base > 0 ? p99 / base : 0.0,
+                        met ? "yes" : "NO", milliseconds(span.steps.p99), milliseconds(span.layout.p99));
         }
     }
     std::printf("(app work = steps + layout; rest %d frames, scrolling %d frames; 'over' = frames over 16.7 ms; "

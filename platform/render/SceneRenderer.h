@@ -15,6 +15,7 @@
 #include "platform/render/Painter.h"
 #include "platform/render/TextPainter.h"
 #include "platform/ui/Color.h"
+#include "platform/ui/Rect.h"
 
 #include <SDL2/SDL.h>
 
@@ -61,6 +62,7 @@ private:
     SDL_Texture* textureOf(const ui::PictureView& view);
 
     SDL_Renderer* m_renderer;
+    ui::Rect m_screen;
     TextPainter m_text;
     std::uint64_t m_uploads = 0;
     // Pictures that would not upload, so each is logged once.

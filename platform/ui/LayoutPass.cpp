@@ -41,6 +41,17 @@ bool needsUnwrappedWidth(const SceneObject& object)
     return fitter && fitter->horizontalFit() != FitMode::Unconstrained;
 }
 
+// The rectangle around `r` once `t` has mapped it.
+Rect boundsOf(const Rect& r, const Transform2D& t)
+{
+    Vec2 corners[4] = {t.apply({r.left(), r.bottom()}), t.apply({r.right(), r.bottom()}),
+                       t.apply({r.left(), r.top()}), t.apply({r.right(), r.top()})};
+    Rect out{corners[0].x, corners[0].y, 0, 0};
+    for (const Vec2& c : corners)
+        out = out.united({c.x, c.y, 0, 0});
+    return out;
+}
+
 } // namespace
 
 bool LayoutPass::isDirty(const SceneObject& object) const { return object.m_marks.dirty >= m_pass; }
@@ -77,7 +88,7 @@ void LayoutPass::run()
         resolveChildren(root, 0);
         measure(root, 1);
         resolveChildren(root, 1);
-        placeTexts(root);
+        finish(root);
     }
 }
 
@@ -224,21 +235,47 @@ void LayoutPass::resolve(SceneObject& object, int axis, float parentSize)
     resolveChildren(object, axis);
 }
 
-void LayoutPass::placeTexts(SceneObject& object)
+bool LayoutPass::finish(SceneObject& object)
 {
-    if (isDirty(object)) {
+    bool dirty = isDirty(object);
+    if (dirty) {
         if (Text* text = object.widgets().text) {
             ++m_counts.placed;
             text->placeLines(object.m_computed.rect.size());
         }
     }
-    if (!hasMarksBelow(object))
-        return;
-    for (int i = 0; i < object.childCount(); ++i) {
-        SceneObject& child = object.child(i);
-        if (isLaidOut(child))
-            placeTexts(child);
+    bool below = hasMarksBelow(object);
+    if (!dirty && !below && !isMoved(object))
+        return false;
+    bool childMoved = false;
+    if (dirty || below) {
+        for (int i = 0; i < object.childCount(); ++i) {
+            SceneObject& child = object.child(i);
+            if (isLaidOut(child) && finish(child))
+                childMoved = true;
+        }
     }
+    Rect before = object.m_computed.reachInParent;
+    if (dirty || childMoved)
+        updateReach(object);
+    SceneObject::Computed& c = object.m_computed;
+    Transform2D local = Transform2D::translation(c.rect.position());
+    if (object.rotation() != 0)
+        local = local * Transform2D::rotationAbout(c.rect.size().scaledBy(object.pivot()), object.rotation());
+    c.reachInParent = boundsOf(c.reach, local);
+    return !(c.reachInParent == before);
+}
+
+void LayoutPass::updateReach(SceneObject& object)
+{
+    SceneObject::Computed& c = object.m_computed;
+    Rect reach{0, 0, c.rect.width, c.rect.height};
+    for (int i = 0; i < object.childCount(); ++i) {
+        const SceneObject& child = object.child(i);
+        if (isLaidOut(child))
+            reach = reach.united(child.m_computed.reachInParent);
+    }
+    c.reach = reach;
 }
 
 } // namespace platform::ui

@@ -10,7 +10,8 @@
 //      width they now have;
 //   4. rectangles down (pre-order), as in 2, and scroll contents kept in
 //      their bounds;
-//   5. texts' lines placed in their rectangles.
+//   5. texts' lines placed in their rectangles, and the rectangle each
+//      object and its subtree reach (post-order).
 //
 // The screen transforms, clipping and opacity follow from the rectangles
 // and are worked out by each object when asked (SceneObject::geometry).
@@ -71,7 +72,10 @@ private:
     void resolveChildren(SceneObject& object, int axis);
     void applySelfSizing(SceneObject& object, int axis, float parentSize);
     void fitToParent(SceneObject& object);
-    void placeTexts(SceneObject& object);
+    // Texts' lines and the objects' reach; returns whether the reach in
+    // the parent changed.
+    bool finish(SceneObject& object);
+    void updateReach(SceneObject& object);
 
     Scene& m_scene;
     std::int64_t m_pass = 0;

@@ -249,8 +249,20 @@ std::vector<VisibleText> Scene::visibleTexts() const
                 if (!blank && !shown.empty())
                     found.push_back({&object, text, text->text(), shown});
             }
-            for (int i = 0; i < object.childCount(); ++i)
-                visit(object.child(i));
+            // A subtree that reaches nowhere on screen shows no text.
+            const Transform2D& toScreen = object.localToScreen();
+            for (int i = 0; i < object.childCount(); ++i) {
+                SceneObject& child = object.child(i);
+                Rect reach = child.reachInParent();
+                Vec2 a = toScreen.apply({reach.left(), reach.bottom()});
+                Vec2 b = toScreen.apply({reach.right(), reach.top()});
+                Vec2 c = toScreen.apply({reach.left(), reach.top()});
+                Vec2 d = toScreen.apply({reach.right(), reach.bottom()});
+                Rect around = Rect{a.x, a.y, 0, 0}.united({b.x, b.y, 0, 0}).united({c.x, c.y, 0, 0}).united(
+                    {d.x, d.y, 0, 0});
+                if (around.touches(screen))
+                    visit(child);
+            }
         }
     };
     Walker walker{screen, found};

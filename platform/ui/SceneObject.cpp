@@ -137,6 +137,7 @@ void SceneObject::setRotation(float degrees)
     if (m_rotation == degrees)
         return;
     m_rotation = degrees;
+    markMovedAt(m_scene->m_layoutPass.nextPass());
     m_scene->geometryChanged();
 }
 

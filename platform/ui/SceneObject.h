@@ -123,6 +123,11 @@ public:
     // Canvas units to screen pixels, from the canvas scaler of the root.
     float scaleFactor() const { return geometry().scale; }
     LayoutSizes layoutSizes(int axis) const { return m_computed.sizes[axis]; }
+    // The rectangle around the object and everything laid out below it, in
+    // the parent's coordinates (rotations included), as of the last pass.
+    // Nothing outside it can draw or take a hit here, so walks that look
+    // for a point or an area skip whole subtrees by it.
+    Rect reachInParent() const { return m_computed.reachInParent; }
 
     // Something the layout reads changed on this object (its components'
     // setters call it): the next layout pass measures and places it again
@@ -235,6 +240,8 @@ private:
 
     struct Computed {
         Rect rect;
+        Rect reach; // in its own coordinates
+        Rect reachInParent;
         float scale = 1; // roots only
         LayoutSizes sizes[2];
     };
