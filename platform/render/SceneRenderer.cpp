@@ -56,8 +56,14 @@ void SceneRenderer::drawObject(ui::Scene& scene, ui::SceneObject& object, Painte
     const ui::SceneObject::Widgets& widgets = object.widgets();
     if (widgets.picture && widgets.picture->isActive())
         drawPicture(object, *widgets.picture, painter, opacity, pressed);
-    if (widgets.text && widgets.text->isActive())
+    if (widgets.text && widgets.text->isActive()) {
+        if (widgets.text->clipsToRect()) {
+            ui::Rect own = object.screenRect();
+            ui::Rect textClip = object.isClipped() ? clip.intersected(own) : own;
+            painter.setClip(&textClip);
+        }
         drawText(scene, object, *widgets.text, painter, opacity);
+    }
 
     // What the children may show in: the screen, less the clipping above
     // them. A child whose subtree reaches nowhere into it is not walked, so

@@ -112,6 +112,8 @@ void Text::placeLines(Vec2 size)
     float step = m_lineHeight * m_lineSpacing;
     float blockHeight = preferredHeight();
     float top = size.y - (size.y - blockHeight) * verticalFraction(m_alignment);
+    if (m_clipsToRect && blockHeight > size.y)
+        top = size.y;
     float across = horizontalFraction(m_alignment);
     for (std::size_t i = 0; i < m_lines.size(); ++i) {
         TextLine& line = m_lines[i];

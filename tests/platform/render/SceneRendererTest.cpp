@@ -80,6 +80,33 @@ TEST_F(SceneRendererTest, TextColoursPixelsInsideItsRectangleAndNoneOutsideAClip
     EXPECT_GT(inkIn(100, 60, 190, 100), 50);
 }
 
+TEST_F(SceneRendererTest, ALongNameStaysInItsCellsStripOffThePictureAndTheCellsBelow)
+{
+    // A card as the lists have them: a red picture over a name strip, and
+    // a blue card below it in the same column.
+    box(*canvas, "CardBelow", 20, 0, 100, 15, blue);
+    ui::SceneObject& card = place(*canvas, "Card", 20, 20, 100, 130);
+    box(card, "Picture", 0, 40, 100, 90, red);
+    std::string name = "Bench Recipe 0001";
+    for (int i = 0; i < 60; ++i)
+        name += " and more";
+    ui::Text& label = text(card, "Name", 0, 0, 100, 40, name, green, 16);
+    label.setAlignment(ui::Alignment::MiddleCenter);
+    label.setClipsToRect(true);
+
+    draw();
+    ASSERT_GT(label.lineCount(), 10) << "the name wraps far past its strip";
+    EXPECT_GT(inkIn(20, 20, 120, 60), 30) << "the name shows in its strip";
+    // Its first line shows, at the top of the strip.
+    EXPECT_FLOAT_EQ(label.lines().front().origin.y, 40);
+    int greenOutside = 0;
+    for (int y = 0; y < screenHeight; ++y)
+        for (int x = 0; x < screenWidth; ++x)
+            if ((y < 20 || y >= 60 || x < 20 || x >= 120) && at(x, y).g > 0)
+                ++greenOutside;
+    EXPECT_EQ(greenOutside, 0) << "the name drew over the picture or down the column";
+}
+
 TEST_F(SceneRendererTest, TextLinesFollowTheirAlignment)
 {
     ui::Text& left = text(*canvas, "Left", 0, 100, 200, 40, "ab", green);
