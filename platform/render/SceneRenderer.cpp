@@ -37,6 +37,7 @@ void SceneRenderer::drawObject(ui::Scene& scene, ui::SceneObject& object, Painte
 {
     if (!object.isActiveSelf() || object.isDestroyed())
         return;
+    ++m_visits;
     float opacity = object.opacity() * strength;
     if (opacity <= 0.0f)
         return;

@@ -289,6 +289,36 @@ TEST_F(SceneRendererTest, ScrollViewShowsTheScrolledPartOfItsContentOnly)
     EXPECT_EQ(inkIn(0, 0, screenWidth, 40) + inkIn(0, 120, screenWidth, screenHeight), 0);
 }
 
+TEST_F(SceneRendererTest, ALongListDrawsTheRowsInViewNotEveryRow)
+{
+    ui::SceneObject& viewport = place(*canvas, "Viewport", 0, 40, screenWidth, 80);
+    viewport.addComponent<ui::ClipMask>();
+    auto& scroll = viewport.addComponent<ui::ScrollView>();
+    ui::SceneObject& content = viewport.createChild("Content");
+    content.setAnchors({0, 1}, {1, 1});
+    content.setPivot({0.5f, 1});
+    const int rows = 500;
+    content.setOffsetMin({0, -20.0f * rows});
+    content.setOffsetMax({0, 0});
+    for (int i = 0; i < rows; ++i) {
+        ui::SceneObject& row = place(content, "Row" + std::to_string(i), 0, 20.0f * i, screenWidth, 20);
+        box(row, "Picture", 0, 0, 100, 20, i % 2 ? red : blue);
+    }
+    scroll.setContent(&content);
+
+    for (float position : {1.0f, 0.5f, 0.0f}) {
+        SCOPED_TRACE(position);
+        scene.layout();
+        scroll.setVerticalNormalizedPosition(position);
+        std::uint64_t before = renderer->visitCount();
+        draw();
+        // The canvas, viewport and content, and the four or five rows in view
+        // with their pictures.
+        EXPECT_LE(renderer->visitCount() - before, 3u + 2 * 6);
+        EXPECT_GT(inkIn(0, 40, 100, 120), 0) << "the rows in view are drawn";
+    }
+}
+
 TEST_F(SceneRendererTest, CombiningStrokeTextIsStruckThroughWithoutReplacementBoxes)
 {
     const std::string plain = "abc";
