@@ -113,6 +113,7 @@ SceneObject* InputRouter::hitIn(SceneObject& object, Vec2 point) const
 {
     if (!object.isActiveSelf() || object.isDestroyed())
         return nullptr;
+    ++m_hitTestVisits;
     const SceneObject::Widgets& w = object.widgets();
     if (w.fadingGroup && !w.fadingGroup->blocksHits())
         return nullptr;
