@@ -194,6 +194,7 @@ void Scene::layout()
 {
     WalkGuard walk(*this);
     m_layoutPass.run();
+    m_nearScreen.check();
 }
 
 void Scene::setTextDisplayLimit(int characters)

@@ -13,6 +13,7 @@
 #include "platform/ui/FontCache.h"
 #include "platform/ui/InputRouter.h"
 #include "platform/ui/LayoutPass.h"
+#include "platform/ui/NearScreenWatches.h"
 #include "platform/ui/PictureRegistry.h"
 #include "platform/ui/Vec2.h"
 #include "platform/ui/VisibleText.h"
@@ -83,6 +84,12 @@ public:
     const LayoutPass::Counts& layoutCounts() const { return m_layoutPass.counts(); }
 
     // --- Finding what is on screen -----------------------------------------------
+    // In a step sequence: goes on once the object's pivot is no more than
+    // `margin` pixels below or above the screen, as of a layout pass (at
+    // once when it is already). Objects far off screen cost nothing while
+    // they wait. Name the wait before awaiting it.
+    WaitFor<void> untilNearScreen(SceneObject& object, float margin) { return m_nearScreen.watch(object, margin); }
+    const NearScreenWatches& nearScreenWatches() const { return m_nearScreen; }
     std::vector<VisibleText> visibleTexts() const;
     // The topmost object at a screen point that takes pointer hits.
     SceneObject* hitTest(Vec2 screenPoint) const { return m_input.hitTest(screenPoint); }
@@ -136,6 +143,7 @@ private:
     PictureRegistry m_pictures;
     InputRouter m_input;
     LayoutPass m_layoutPass;
+    NearScreenWatches m_nearScreen{*this};
     std::vector<std::unique_ptr<SceneObject>> m_roots;
     std::vector<const SceneObject*> m_kept;
     std::map<int, ScreenBuilder> m_screens;

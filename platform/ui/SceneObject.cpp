@@ -30,6 +30,8 @@ SceneObject::SceneObject(Scene& scene, std::string name)
 SceneObject::~SceneObject()
 {
     *m_alive = false;
+    if (m_watchedNearScreen)
+        m_scene->m_nearScreen.forget(*this);
     // Children go first so that nothing below outlives what it hangs on.
     m_children.clear();
     while (!m_components.empty())

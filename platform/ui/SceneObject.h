@@ -235,6 +235,7 @@ private:
     friend class Scene;
     friend class LayoutPass;
     friend class ScrollView;
+    friend class NearScreenWatches;
 
     SceneObject(Scene& scene, std::string name);
 
@@ -299,6 +300,7 @@ private:
     bool m_activeInHierarchy = true;
     bool m_destroyed = false;
     bool m_destroyQueued = false;
+    bool m_watchedNearScreen = false;
     SceneObject* m_parent = nullptr;
     std::vector<std::unique_ptr<SceneObject>> m_children;
     std::vector<std::unique_ptr<Component>> m_components;
