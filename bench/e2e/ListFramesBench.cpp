@@ -161,9 +161,11 @@ void BM_ListAppWorkP99(benchmark::State& state)
     if (!figures || !baseline)
         return;
     const Span& span = spanIn(*figures, scrolling);
-    reportRatio(state, milliseconds(span.appWork.p99), milliseconds(spanIn(*baseline, scrolling).appWork.p99),
-                std::nullopt, "ms");
-    state.counters["goal_ms"] = scrolling ? scrollGoalMs : restGoalMs;
+    const double p99 = milliseconds(span.appWork.p99);
+    const double base = milliseconds(spanIn(*baseline, scrolling).appWork.p99);
+    reportFigure(state, p99, scrolling ? scrollGoalMs : restGoalMs, "ms");
+    state.counters["p99_500_recipes"] = base;
+    state.counters["p99_vs_500_recipes"] = base > 0 ? p99 / base : 0;
     state.counters["p50"] = milliseconds(span.appWork.p50);
     state.counters["over_16_7ms"] = static_cast<double>(span.appWork.overBudget);
     state.counters["frames"] = static_cast<double>(span.appWork.frames);
