@@ -47,6 +47,7 @@ void waitEndOfFrame(SequenceHandle waiting)
     SequenceTask& task = taskOf(waiting);
     task.wait = WaitKind::EndOfFrame;
     task.ticket = task.runner->endOfFramePass();
+    task.runner->noteEndOfFrameWait();
 }
 
 void waitSeconds(SequenceHandle waiting, double seconds)

@@ -155,6 +155,8 @@ void SequenceRunner::resumeEndOfFrame()
 {
     // Waits begun from here on belong to the next frame's end.
     std::int64_t pass = m_endOfFramePass++;
+    if (m_endOfFrameWaited != pass)
+        return;
     std::size_t count = m_tasks.size();
     for (std::size_t i = 0; i < count; ++i) {
         SequenceTask& task = *m_tasks[i];

@@ -40,6 +40,7 @@ public:
     // Used by the waits in Sequence.cpp.
     const Clock& clock() const { return m_clock; }
     std::int64_t endOfFramePass() const { return m_endOfFramePass; }
+    void noteEndOfFrameWait() { m_endOfFrameWaited = m_endOfFramePass; }
 
 private:
     void resume(detail::SequenceTask& task);
@@ -51,6 +52,9 @@ private:
     const Clock& m_clock;
     std::vector<std::unique_ptr<detail::SequenceTask>> m_tasks;
     std::int64_t m_endOfFramePass = 0;
+    // The pass the last end-of-frame wait is for: a frame nobody waits the
+    // end of does not look at every sequence.
+    std::int64_t m_endOfFrameWaited = -1;
 };
 
 } // namespace platform
