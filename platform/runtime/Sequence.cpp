@@ -57,6 +57,15 @@ void waitSeconds(SequenceHandle waiting, double seconds)
     task.wakeTime = task.runner->clock().time() + seconds;
 }
 
+void waitSignal(SequenceHandle waiting, const std::shared_ptr<SignalState>& state)
+{
+    SequenceTask& task = taskOf(waiting);
+    task.wait = WaitKind::Parked;
+    task.signal = state;
+    state->parked = &task;
+    task.runner->park(task);
+}
+
 void waitCondition(SequenceHandle waiting, const std::function<bool()>* condition)
 {
     SequenceTask& task = taskOf(waiting);

@@ -30,20 +30,22 @@ bool NearScreenWatches::isNear(const SceneObject& object, float margin) const
     return y >= -margin && y <= m_scene.screenSize().y + margin;
 }
 
-WaitFor<void> NearScreenWatches::watch(SceneObject& object, float margin)
+Signal NearScreenWatches::watch(SceneObject& object, float margin)
 {
-    auto near = std::make_shared<bool>(isNear(object, margin));
-    if (!*near) {
-        std::vector<Watch>& watches = m_watches[&object];
-        // Watches of sequences that ended (a cell emptied before it came
-        // near) go as the object is watched again.
-        std::erase_if(watches, [](const Watch& w) { return w.near.use_count() == 1; });
-        watches.push_back({margin, near});
-        object.m_watchedNearScreen = true;
-        m_widestMargin = std::max(m_widestMargin, margin);
-        m_added = true;
+    Signal near;
+    if (isNear(object, margin)) {
+        near.raise();
+        return near;
     }
-    return WaitFor<void>([near] { return *near; });
+    std::vector<Watch>& watches = m_watches[&object];
+    // Watches of sequences that ended (a cell emptied before it came near)
+    // go as the object is watched again.
+    std::erase_if(watches, [](const Watch& w) { return w.near.holders() == 1; });
+    watches.push_back({margin, near});
+    object.m_watchedNearScreen = true;
+    m_widestMargin = std::max(m_widestMargin, margin);
+    m_added = true;
+    return near;
 }
 
 void NearScreenWatches::forget(const SceneObject& object) { m_watches.erase(&object); }
@@ -91,10 +93,10 @@ void NearScreenWatches::wakeThoseNear(SceneObject& object)
         return;
     }
     std::vector<Watch>& watches = found->second;
-    std::erase_if(watches, [&](const Watch& w) {
+    std::erase_if(watches, [&](Watch& w) {
         if (!isNear(object, w.margin))
             return false;
-        *w.near = true;
+        w.near.raise();
         return true;
     });
     if (watches.empty()) {

@@ -5,10 +5,11 @@
 //
 // The watches are looked at only after a layout pass that moved something,
 // and then only along the subtrees that reach into the band around the
-// screen (SceneObject::reachInParent): cells far off screen cost nothing
-// while they wait, however long the list.
+// screen (SceneObject::reachInParent); the waiting sequences are set aside
+// until then (Signal). Cells far off screen cost nothing while they wait,
+// however long the list.
 
-#include "platform/runtime/Sequence.h"
+#include "platform/runtime/Signal.h"
 
 #include <cstdint>
 #include <memory>
@@ -24,8 +25,8 @@ class NearScreenWatches {
 public:
     explicit NearScreenWatches(Scene& scene) : m_scene(scene) {}
 
-    // Ready once the object is near the screen; at once when it is already.
-    WaitFor<void> watch(SceneObject& object, float margin);
+    // Raised once the object is near the screen; at once when it is already.
+    Signal watch(SceneObject& object, float margin);
     // After a layout pass.
     void check();
     // The object goes away: its watches with it.
@@ -38,7 +39,7 @@ public:
 private:
     struct Watch {
         float margin = 0;
-        std::shared_ptr<bool> near;
+        Signal near;
     };
 
     bool isNear(const SceneObject& object, float margin) const;

@@ -88,7 +88,7 @@ public:
     // `margin` pixels below or above the screen, as of a layout pass (at
     // once when it is already). Objects far off screen cost nothing while
     // they wait. Name the wait before awaiting it.
-    WaitFor<void> untilNearScreen(SceneObject& object, float margin) { return m_nearScreen.watch(object, margin); }
+    Signal untilNearScreen(SceneObject& object, float margin) { return m_nearScreen.watch(object, margin); }
     const NearScreenWatches& nearScreenWatches() const { return m_nearScreen; }
     std::vector<VisibleText> visibleTexts() const;
     // The topmost object at a screen point that takes pointer hits.
