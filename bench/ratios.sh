@@ -38,8 +38,8 @@ jobs=${JOBS:-$(nproc)}
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
-cmake --build "$build" -j "$jobs" --target bench_e2e bench_lists bench_image bench_pictures bench_store bench_server_search bench_make_catalogue \
-  bench_text_layout brazzly-ratio-table
+cmake --build "$build" -j "$jobs" --target bench_e2e bench_list_frames bench_lists bench_image bench_pictures bench_store bench_server_search \
+  bench_make_catalogue bench_text_layout brazzly-ratio-table
 
 out="$build/bench/ratios"
 mkdir -p "$out"
@@ -53,6 +53,7 @@ run() { # program name filter [flags...]
 }
 
 run e2e/bench_e2e e2e '.'
+run e2e/bench_list_frames list_frames '.'
 run lists/bench_lists shopping 'AddRecipe|Shopping'
 run image/bench_image picture 'TurboStbBaseline|TurboStbFairBaseline|PicturePipeline' --benchmark_repetitions=5
 run pictures/bench_pictures picture-memory '.'
@@ -67,6 +68,7 @@ echo "Machine: $(nproc) cores ($(grep -m1 'model name' /proc/cpuinfo | cut -d: -
      "$load_before before the run, $(cut -d' ' -f1-3 /proc/loadavg) after"
 "$build/bench/tools/brazzly-ratio-table" \
   --figures "$out/e2e.json" \
+  --figures "$out/list_frames.json" \
   --figures "$out/shopping.json" \
   --ratio "$out/picture.json" PicturePipeline TurboStbFairBaseline - \
     "picture 1024x768 -> 682x512 vs turbo+stb, same work" \

@@ -225,8 +225,12 @@ platform::Sequence recipeCell::waitUntilNearScreen()
 {
     // Positions are those of the last layout pass; the cell was just placed.
     co_await platform::endOfFrame();
-    while (!isNearScreen())
-        co_await platform::nextFrame();
+    if (isNearScreen() || !object())
+        co_return;
+    // The scene wakes it when the cell comes near; until then a cell far
+    // down a long list costs no frame anything.
+    auto near = AppContext::current().scene().untilNearScreen(*object(), loadMargin);
+    co_await near;
 }
 
 platform::Sequence recipeCell::LoadImageFromURL(std::string url, std::string folderPath, std::string imageName)

@@ -70,6 +70,8 @@ platform::ui::Text& cellText(SceneObject& strip, const std::string& name, platfo
     text.setAlignment(Alignment::MiddleCenter);
     text.setColor(LayoutKit::ink);
     text.setWrapping(true);
+    // However long the name, it stays in its strip, off the picture.
+    text.setClipsToRect(true);
     return text;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/render/SdlPictureTexture.h"
 #include "platform/runtime/DebugLog.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ClipMask.h"
 #include "platform/ui/FontCache.h"
 #include "platform/ui/PictureView.h"
 #include "platform/ui/Scene.h"
@@ -26,6 +27,7 @@ void SceneRenderer::draw(ui::Scene& scene, int width, int height, ui::Color back
 {
     Painter painter(m_renderer, width, height);
     painter.clear(background);
+    m_screen = {0, 0, static_cast<float>(width), static_cast<float>(height)};
     ui::Scene::WalkGuard walking(scene);
     for (int i = 0; i < scene.rootCount(); ++i)
         drawObject(scene, scene.root(i), painter, 1.0f);
@@ -35,6 +37,7 @@ void SceneRenderer::drawObject(ui::Scene& scene, ui::SceneObject& object, Painte
 {
     if (!object.isActiveSelf() || object.isDestroyed())
         return;
+    ++m_visits;
     float opacity = object.opacity() * strength;
     if (opacity <= 0.0f)
         return;
@@ -54,11 +57,29 @@ void SceneRenderer::drawObject(ui::Scene& scene, ui::SceneObject& object, Painte
     const ui::SceneObject::Widgets& widgets = object.widgets();
     if (widgets.picture && widgets.picture->isActive())
         drawPicture(object, *widgets.picture, painter, opacity, pressed);
-    if (widgets.text && widgets.text->isActive())
+    if (widgets.text && widgets.text->isActive()) {
+        if (widgets.text->clipsToRect()) {
+            ui::Rect own = object.screenRect();
+            ui::Rect textClip = object.isClipped() ? clip.intersected(own) : own;
+            painter.setClip(&textClip);
+        }
         drawText(scene, object, *widgets.text, painter, opacity);
+    }
 
-    for (int i = 0; i < object.childCount(); ++i)
-        drawObject(scene, object.child(i), painter, strength);
+    // What the children may show in: the screen, less the clipping above
+    // them. A child whose subtree reaches nowhere into it is not walked, so
+    // a long list draws what is in view, not every row.
+    ui::Rect shown = m_screen;
+    if (object.isClipped())
+        shown = shown.intersected(object.clipRect());
+    if (widgets.clipMask && widgets.clipMask->isEnabled())
+        shown = shown.intersected(object.screenRect());
+    for (int i = 0; i < object.childCount(); ++i) {
+        ui::SceneObject& child = object.child(i);
+        if (!Painter::boundsOf(child.reachInParent(), object.localToScreen()).touches(shown))
+            continue;
+        drawObject(scene, child, painter, strength);
+    }
 }
 
 void SceneRenderer::drawPicture(const ui::SceneObject& object, const ui::PictureView& view, Painter& painter,

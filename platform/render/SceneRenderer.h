@@ -15,6 +15,7 @@
 #include "platform/render/Painter.h"
 #include "platform/render/TextPainter.h"
 #include "platform/ui/Color.h"
+#include "platform/ui/Rect.h"
 
 #include <SDL2/SDL.h>
 
@@ -46,6 +47,8 @@ public:
     TextPainter& textPainter() { return m_text; }
     // Pictures uploaded as textures since this renderer was made.
     std::uint64_t uploadCount() const { return m_uploads; }
+    // Objects the drawing walked since this renderer was made.
+    std::uint64_t visitCount() const { return m_visits; }
 
     // How much a pressed control's graphic darkens, and how strongly a
     // control that is not interactable draws.
@@ -61,8 +64,10 @@ private:
     SDL_Texture* textureOf(const ui::PictureView& view);
 
     SDL_Renderer* m_renderer;
+    ui::Rect m_screen;
     TextPainter m_text;
     std::uint64_t m_uploads = 0;
+    std::uint64_t m_visits = 0;
     // Pictures that would not upload, so each is logged once.
     std::set<std::uint64_t> m_failedPictures;
 };

@@ -47,6 +47,7 @@ void waitEndOfFrame(SequenceHandle waiting)
     SequenceTask& task = taskOf(waiting);
     task.wait = WaitKind::EndOfFrame;
     task.ticket = task.runner->endOfFramePass();
+    task.runner->noteEndOfFrameWait();
 }
 
 void waitSeconds(SequenceHandle waiting, double seconds)
@@ -54,6 +55,15 @@ void waitSeconds(SequenceHandle waiting, double seconds)
     SequenceTask& task = taskOf(waiting);
     task.wait = WaitKind::Seconds;
     task.wakeTime = task.runner->clock().time() + seconds;
+}
+
+void waitSignal(SequenceHandle waiting, const std::shared_ptr<SignalState>& state)
+{
+    SequenceTask& task = taskOf(waiting);
+    task.wait = WaitKind::Parked;
+    task.signal = state;
+    state->parked = &task;
+    task.runner->park(task);
 }
 
 void waitCondition(SequenceHandle waiting, const std::function<bool()>* condition)

@@ -6,6 +6,7 @@
 #include "platform/runtime/Work.h"
 
 #include <algorithm>
+#include <iterator>
 #include <exception>
 #include <string>
 #include <utility>
@@ -37,6 +38,7 @@ void SequenceRunner::start(Component& owner, Sequence sequence)
     task->current = handle;
     task->owner = &owner;
     task->runner = this;
+    task->order = m_nextOrder++;
     handle.promise().task = task.get();
 
     SequenceTask& started = *task;
@@ -62,6 +64,7 @@ void SequenceRunner::resume(SequenceTask& task)
     task.wait = WaitKind::None;
     task.condition = nullptr;
     task.work = nullptr;
+    task.signal.reset();
     task.running = true;
     // Exceptions never come out of here: the promise catches them.
     task.current.resume();
@@ -89,6 +92,13 @@ void SequenceRunner::finish(SequenceTask& task)
 {
     if (task.finished)
         return;
+    if (task.wait == WaitKind::Parked || task.wait == WaitKind::Signalled)
+        m_parkedFinished = true;
+    if (task.signal) {
+        if (task.signal->parked == &task)
+            task.signal->parked = nullptr;
+        task.signal.reset();
+    }
     task.finished = true;
     task.stopped = true;
     if (task.owner) {
@@ -126,6 +136,9 @@ bool SequenceRunner::isDue(SequenceTask& task)
         return false;
     case WaitKind::WorkDone:
         return task.work->finished.load(std::memory_order_acquire);
+    case WaitKind::Signalled:
+        return true;
+    case WaitKind::Parked:
     case WaitKind::EndOfFrame:
     case WaitKind::None:
         return false;
@@ -135,10 +148,13 @@ bool SequenceRunner::isDue(SequenceTask& task)
 
 void SequenceRunner::resumeReady()
 {
+    // A Signal raised since the last step wakes its sequence in this one.
+    putBackWoken();
     // Sequences started during this walk already ran their first step.
     std::size_t count = m_tasks.size();
     for (std::size_t i = 0; i < count; ++i) {
         SequenceTask& task = *m_tasks[i];
+        ++m_examined;
         if (task.stopped || task.running)
             continue;
         // A host deactivated without telling its components still ends them.
@@ -155,6 +171,8 @@ void SequenceRunner::resumeEndOfFrame()
 {
     // Waits begun from here on belong to the next frame's end.
     std::int64_t pass = m_endOfFramePass++;
+    if (m_endOfFrameWaited != pass)
+        return;
     std::size_t count = m_tasks.size();
     for (std::size_t i = 0; i < count; ++i) {
         SequenceTask& task = *m_tasks[i];
@@ -168,9 +186,62 @@ void SequenceRunner::resumeEndOfFrame()
     }
 }
 
+void SequenceRunner::park(SequenceTask&) { m_newlyParked = true; }
+
+void SequenceRunner::wake(SequenceTask& task)
+{
+    task.wait = WaitKind::Signalled;
+    m_woken.push_back(&task);
+}
+
 void SequenceRunner::sweep()
 {
     std::erase_if(m_tasks, [](const std::unique_ptr<SequenceTask>& task) { return task->finished && !task->running; });
+    if (m_parkedFinished) {
+        m_parkedFinished = false;
+        std::erase_if(m_parked, [](const auto& entry) { return entry.second->finished && !entry.second->running; });
+    }
+    setAsideParked();
+}
+
+void SequenceRunner::setAsideParked()
+{
+    if (!m_newlyParked)
+        return;
+    m_newlyParked = false;
+    for (auto& task : m_tasks) {
+        if (task->wait == WaitKind::Parked && !task->stopped && !task->running) {
+            SequenceTask* key = task.get();
+            m_parked.emplace(key, std::move(task));
+        }
+    }
+    std::erase_if(m_tasks, [](const std::unique_ptr<SequenceTask>& task) { return !task; });
+}
+
+void SequenceRunner::putBackWoken()
+{
+    if (m_woken.empty())
+        return;
+    std::vector<std::unique_ptr<SequenceTask>> back;
+    // Only looked up by address: a woken one still among m_tasks stays there.
+    for (SequenceTask* task : m_woken) {
+        auto node = m_parked.extract(task);
+        if (!node.empty() && !node.mapped()->finished)
+            back.push_back(std::move(node.mapped()));
+    }
+    m_woken.clear();
+    if (back.empty())
+        return;
+    auto byOrder = [](const std::unique_ptr<SequenceTask>& a, const std::unique_ptr<SequenceTask>& b) {
+        return a->order < b->order;
+    };
+    std::sort(back.begin(), back.end(), byOrder);
+    std::vector<std::unique_ptr<SequenceTask>> merged;
+    merged.reserve(m_tasks.size() + back.size());
+    std::merge(std::make_move_iterator(m_tasks.begin()), std::make_move_iterator(m_tasks.end()),
+               std::make_move_iterator(back.begin()), std::make_move_iterator(back.end()), std::back_inserter(merged),
+               byOrder);
+    m_tasks = std::move(merged);
 }
 
 void SequenceRunner::stopEverything()
@@ -185,6 +256,15 @@ void SequenceRunner::stopEverything()
                 stoppedAny = true;
             }
         }
+        std::vector<SequenceTask*> parked;
+        for (const auto& entry : m_parked)
+            parked.push_back(entry.first);
+        for (SequenceTask* task : parked) {
+            if (!task->finished && !task->running) {
+                stop(*task);
+                stoppedAny = true;
+            }
+        }
         sweep();
         if (!stoppedAny)
             break;
@@ -193,8 +273,11 @@ void SequenceRunner::stopEverything()
 
 std::size_t SequenceRunner::runningCount() const
 {
-    return static_cast<std::size_t>(std::count_if(m_tasks.begin(), m_tasks.end(),
-                                                  [](const auto& task) { return !task->stopped; }));
+    auto live = [](const std::unique_ptr<SequenceTask>& task) { return !task->stopped; };
+    std::size_t parked = 0;
+    for (const auto& entry : m_parked)
+        parked += live(entry.second) ? 1 : 0;
+    return static_cast<std::size_t>(std::count_if(m_tasks.begin(), m_tasks.end(), live)) + parked;
 }
 
 } // namespace platform

@@ -2,10 +2,12 @@
 // The runner's record of one running sequence (internal to the runtime).
 
 #include "platform/runtime/Sequence.h"
+#include "platform/runtime/Signal.h"
 
 #include <coroutine>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace platform {
 
@@ -21,6 +23,8 @@ enum class WaitKind {
     Seconds,
     Condition,
     WorkDone, // a job on the worker pool
+    Parked,   // a Signal not yet raised: set aside, not looked at
+    Signalled, // its Signal was raised: goes on in the next sequence step
 };
 
 struct WorkState;
@@ -36,6 +40,8 @@ struct SequenceTask {
     double wakeTime = 0.0;
     const std::function<bool()>* condition = nullptr; // lives in the waiting frame
     const WorkState* work = nullptr;                   // held by the waiting frame
+    std::shared_ptr<SignalState> signal;               // while it waits for one
+    std::uint64_t order = 0; // when it started: the runner keeps this order
 
     bool running = false;  // inside resume(); must not be freed now
     bool stopped = false;  // never resumes again

@@ -9,7 +9,13 @@ namespace platform::ui {
 class ClipMask : public SceneComponent {
 public:
     bool isEnabled() const { return m_enabled; }
-    void setEnabled(bool enabled) { m_enabled = enabled; }
+    void setEnabled(bool enabled)
+    {
+        if (enabled == m_enabled)
+            return;
+        m_enabled = enabled;
+        geometryChanged();
+    }
 
     std::unique_ptr<SceneComponent> clone() const override { return std::make_unique<ClipMask>(*this); }
 

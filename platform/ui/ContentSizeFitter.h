@@ -12,8 +12,8 @@ class ContentSizeFitter : public SceneComponent {
 public:
     FitMode horizontalFit() const { return m_fit[0]; }
     FitMode verticalFit() const { return m_fit[1]; }
-    void setHorizontalFit(FitMode fit) { m_fit[0] = fit; }
-    void setVerticalFit(FitMode fit) { m_fit[1] = fit; }
+    void setHorizontalFit(FitMode fit) { setLaidOut(m_fit[0], fit); }
+    void setVerticalFit(FitMode fit) { setLaidOut(m_fit[1], fit); }
     // By axis: 0 horizontal, 1 vertical.
     FitMode fit(int axis) const { return m_fit[axis]; }
 

@@ -12,7 +12,14 @@ namespace platform::ui {
 class FadingGroup : public SceneComponent {
 public:
     float alpha() const { return m_alpha; }
-    void setAlpha(float alpha) { m_alpha = std::clamp(alpha, 0.0f, 1.0f); }
+    void setAlpha(float alpha)
+    {
+        alpha = std::clamp(alpha, 0.0f, 1.0f);
+        if (alpha == m_alpha)
+            return;
+        m_alpha = alpha;
+        geometryChanged();
+    }
 
     bool isInteractable() const { return m_interactable; }
     void setInteractable(bool interactable) { m_interactable = interactable; }

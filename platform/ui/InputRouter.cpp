@@ -63,10 +63,12 @@ void tell(SceneObject* object, Call call)
 
 Vec2 pointOf(const InputEvent& event) { return {static_cast<float>(event.x), static_cast<float>(event.y)}; }
 
-bool containsPoint(const SceneObject& object, Vec2 screenPoint)
+// Where a child and its subtree reach, with a unit to spare for rounding.
+bool mayHold(const SceneObject& child, Vec2 pointInParent)
 {
-    Vec2 local = object.screenToLocal(screenPoint);
-    return Rect{0, 0, object.width(), object.height()}.contains(local);
+    Rect reach = child.reachInParent();
+    return pointInParent.x >= reach.left() - 1 && pointInParent.x <= reach.right() + 1 &&
+           pointInParent.y >= reach.bottom() - 1 && pointInParent.y <= reach.top() + 1;
 }
 
 } // namespace
@@ -111,15 +113,21 @@ SceneObject* InputRouter::hitIn(SceneObject& object, Vec2 point) const
 {
     if (!object.isActiveSelf() || object.isDestroyed())
         return nullptr;
+    ++m_hitTestVisits;
     const SceneObject::Widgets& w = object.widgets();
     if (w.fadingGroup && !w.fadingGroup->blocksHits())
         return nullptr;
-    bool inside = containsPoint(object, point);
+    Vec2 local = object.screenToLocal(point);
+    bool inside = Rect{0, 0, object.width(), object.height()}.contains(local);
     if (w.clipMask && w.clipMask->isEnabled() && !inside)
         return nullptr;
-    // Later siblings draw on top, so they are asked first.
+    // Later siblings draw on top, so they are asked first; a list's rows
+    // far from the point are passed over by where they reach.
     for (int i = object.childCount() - 1; i >= 0; --i) {
-        if (SceneObject* hit = hitIn(object.child(i), point))
+        SceneObject& child = object.child(i);
+        if (!mayHold(child, local))
+            continue;
+        if (SceneObject* hit = hitIn(child, point))
             return hit;
     }
     if (inside && object.receivesHits())

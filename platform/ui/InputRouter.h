@@ -20,6 +20,7 @@
 #include "platform/ui/PointerEvent.h"
 #include "platform/ui/Vec2.h"
 
+#include <cstdint>
 #include <map>
 
 namespace platform {
@@ -39,6 +40,8 @@ public:
     void handle(const InputEvent& event);
 
     SceneObject* hitTest(Vec2 screenPoint) const;
+    // Objects hit tests have looked at since the scene was made.
+    std::uint64_t hitTestVisits() const { return m_hitTestVisits; }
 
     float dragThreshold() const { return m_dragThreshold; }
     void setDragThreshold(float pixels) { m_dragThreshold = pixels; }
@@ -71,6 +74,7 @@ private:
     void typed(const InputEvent& event);
     void key(const InputEvent& event);
     SceneObject* hitIn(SceneObject& object, Vec2 point) const;
+    mutable std::uint64_t m_hitTestVisits = 0;
     PointerEvent eventFor(const Press& press, int pointerId) const;
 
     Scene& m_scene;

@@ -4,6 +4,7 @@
 // object's content), or leaves the object out of the stack altogether.
 
 #include "platform/ui/SceneComponent.h"
+#include "platform/ui/SceneObject.h"
 
 namespace platform::ui {
 
@@ -17,12 +18,12 @@ public:
     float preferredHeight() const { return m_preferred[1]; }
     float flexibleWidth() const { return m_flexible[0]; }
     float flexibleHeight() const { return m_flexible[1]; }
-    void setMinWidth(float width) { m_min[0] = width; }
-    void setMinHeight(float height) { m_min[1] = height; }
-    void setPreferredWidth(float width) { m_preferred[0] = width; }
-    void setPreferredHeight(float height) { m_preferred[1] = height; }
-    void setFlexibleWidth(float width) { m_flexible[0] = width; }
-    void setFlexibleHeight(float height) { m_flexible[1] = height; }
+    void setMinWidth(float width) { setLaidOut(m_min[0], width); }
+    void setMinHeight(float height) { setLaidOut(m_min[1], height); }
+    void setPreferredWidth(float width) { setLaidOut(m_preferred[0], width); }
+    void setPreferredHeight(float height) { setLaidOut(m_preferred[1], height); }
+    void setFlexibleWidth(float width) { setLaidOut(m_flexible[0], width); }
+    void setFlexibleHeight(float height) { setLaidOut(m_flexible[1], height); }
 
     // By axis: 0 width, 1 height.
     float min(int axis) const { return m_min[axis]; }
@@ -30,7 +31,13 @@ public:
     float flexible(int axis) const { return m_flexible[axis]; }
 
     bool ignoresLayout() const { return m_ignoreLayout; }
-    void setIgnoreLayout(bool ignore) { m_ignoreLayout = ignore; }
+    void setIgnoreLayout(bool ignore)
+    {
+        setLaidOut(m_ignoreLayout, ignore);
+        // The parent's stack takes it in or leaves it out.
+        if (object() && object()->parent())
+            object()->parent()->markLayoutDirty();
+    }
 
     std::unique_ptr<SceneComponent> clone() const override { return std::make_unique<LayoutElement>(*this); }
 

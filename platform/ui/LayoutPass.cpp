@@ -11,6 +11,7 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/Transform2D.h"
 
 #include <algorithm>
 
@@ -40,10 +41,32 @@ bool needsUnwrappedWidth(const SceneObject& object)
     return fitter && fitter->horizontalFit() != FitMode::Unconstrained;
 }
 
+// The rectangle around `r` once `t` has mapped it.
+Rect boundsOf(const Rect& r, const Transform2D& t)
+{
+    Vec2 corners[4] = {t.apply({r.left(), r.bottom()}), t.apply({r.right(), r.bottom()}),
+                       t.apply({r.left(), r.top()}), t.apply({r.right(), r.top()})};
+    Rect out{corners[0].x, corners[0].y, 0, 0};
+    for (const Vec2& c : corners)
+        out = out.united({c.x, c.y, 0, 0});
+    return out;
+}
+
 } // namespace
+
+bool LayoutPass::isDirty(const SceneObject& object) const { return object.m_marks.dirty >= m_pass; }
+
+bool LayoutPass::isMoved(const SceneObject& object) const { return object.m_marks.moved >= m_pass; }
+
+bool LayoutPass::hasMarksBelow(const SceneObject& object) const { return object.m_marks.below >= m_pass; }
+
+// For the rest of this pass only: what an earlier walk found out.
+void LayoutPass::markNow(SceneObject& object) { object.markAt(m_pass); }
 
 void LayoutPass::run()
 {
+    ++m_pass;
+    ++m_counts.passes;
     Vec2 screen = m_scene.screenSize();
     for (int r = 0; r < m_scene.rootCount(); ++r) {
         SceneObject& root = m_scene.root(r);
@@ -52,26 +75,41 @@ void LayoutPass::run()
         const CanvasScaler* scaler = root.widgets().canvasScaler;
         float scale = scaler ? scaler->scaleFactorFor(screen) : 1.0f;
         Rect canvas{0, 0, screen.x / scale, screen.y / scale};
-        root.m_computed.rect = canvas;
-        root.m_computed.canvasRect = canvas;
+        if (!(root.m_computed.rect == canvas) || root.m_computed.scale != scale) {
+            root.m_computed.rect = canvas;
+            root.m_computed.scale = scale;
+            markNow(root);
+            m_scene.geometryChanged();
+        }
+        if (!isDirty(root) && !hasMarksBelow(root))
+            continue;
 
         measure(root, 0);
         resolveChildren(root, 0);
         measure(root, 1);
         resolveChildren(root, 1);
-        place(root, Transform2D::scale(scale), Rect{}, false, 1.0f, scale);
+        finish(root);
     }
 }
 
-void LayoutPass::measure(SceneObject& object, int axis)
+bool LayoutPass::measure(SceneObject& object, int axis)
 {
+    if (!isDirty(object) && !hasMarksBelow(object))
+        return false;
+    bool childChanged = false;
     for (int i = 0; i < object.childCount(); ++i) {
         SceneObject& child = object.child(i);
-        if (isLaidOut(child))
-            measure(child, axis);
+        if (isLaidOut(child) && measure(child, axis))
+            childChanged = true;
     }
 
     const SceneObject::Widgets& w = object.widgets();
+    // A stack adds its children up, and places them again.
+    if (childChanged && w.stack)
+        markNow(object);
+    if (!isDirty(object))
+        return false;
+    ++m_counts.measured;
     LayoutSizes sizes;
     if (w.stack) {
         sizes = w.stack->measure(axis, object);
@@ -95,19 +133,25 @@ void LayoutPass::measure(SceneObject& object, int axis)
             sizes.flexible = element->flexible(axis);
     }
     sizes.preferred = std::max(sizes.preferred, sizes.min);
+    bool changed = !(object.m_computed.sizes[axis] == sizes);
     object.m_computed.sizes[axis] = sizes;
+    return changed;
 }
 
 void LayoutPass::resolveChildren(SceneObject& object, int axis)
 {
-    if (const Stack* stack = object.widgets().stack)
-        stack->placeChildren(axis, object);
+    bool dirty = isDirty(object);
+    if (!dirty && !hasMarksBelow(object))
+        return;
+    if (dirty) {
+        if (const Stack* stack = object.widgets().stack)
+            stack->placeChildren(axis, object);
+    }
     float size = object.m_computed.rect.size()[axis];
-    float canvasStart = object.m_computed.canvasRect.position()[axis];
     for (int i = 0; i < object.childCount(); ++i) {
         SceneObject& child = object.child(i);
         if (isLaidOut(child))
-            resolve(child, axis, size, canvasStart);
+            resolve(child, axis, size);
     }
 }
 
@@ -151,63 +195,87 @@ void LayoutPass::fitToParent(SceneObject& object)
     object.setAnchors({0, 0}, {1, 1});
     object.setSizeDelta(size - room);
     object.setAnchoredPosition({0, 0});
-    resolve(object, 0, room.x, parent->canvasRect().x);
+    resolve(object, 0, room.x);
 }
 
-void LayoutPass::resolve(SceneObject& object, int axis, float parentSize, float parentCanvasStart)
+void LayoutPass::resolve(SceneObject& object, int axis, float parentSize)
 {
+    bool dirty = isDirty(object);
+    bool newRoom = object.m_marks.parentSize[axis] != parentSize;
+    if (!dirty && !newRoom && !isMoved(object)) {
+        // Its rectangle stands; something further down may not.
+        if (hasMarksBelow(object))
+            resolveChildren(object, axis);
+        return;
+    }
+    if (newRoom && !dirty) {
+        markNow(object);
+        dirty = true;
+    }
+    ++m_counts.resolved;
+    object.m_marks.parentSize[axis] = parentSize;
     applySelfSizing(object, axis, parentSize);
     float start = 0;
     float size = 0;
     object.anchoredRect().resolveAlong(axis, parentSize, start, size);
     Rect& rect = object.m_computed.rect;
-    Rect& canvas = object.m_computed.canvasRect;
-    if (axis == 0) {
-        rect.x = start;
-        rect.width = size;
-        canvas.x = parentCanvasStart + start;
-        canvas.width = size;
-    } else {
-        rect.y = start;
-        rect.height = size;
-        canvas.y = parentCanvasStart + start;
-        canvas.height = size;
+    float& rectStart = axis == 0 ? rect.x : rect.y;
+    float& rectSize = axis == 0 ? rect.width : rect.height;
+    if (rectStart != start || rectSize != size) {
+        if (rectSize != size && !isDirty(object))
+            markNow(object);
+        // Its width from its height is worked out again in the next pass.
+        const ProportionFitter* aspect = object.widgets().aspectFitter;
+        if (axis == 1 && rectSize != size && aspect && aspect->mode() == ProportionMode::HeightControlsWidth)
+            object.markLayoutDirty();
+        rectStart = start;
+        rectSize = size;
+        m_scene.geometryChanged();
     }
     resolveChildren(object, axis);
 }
 
-void LayoutPass::place(SceneObject& object, const Transform2D& parentToScreen, const Rect& parentClip,
-                       bool parentClipped, float parentOpacity, float scale)
+bool LayoutPass::finish(SceneObject& object)
+{
+    bool dirty = isDirty(object);
+    if (dirty) {
+        if (Text* text = object.widgets().text) {
+            ++m_counts.placed;
+            text->placeLines(object.m_computed.rect.size());
+        }
+    }
+    bool below = hasMarksBelow(object);
+    if (!dirty && !below && !isMoved(object))
+        return false;
+    bool childMoved = false;
+    if (dirty || below) {
+        for (int i = 0; i < object.childCount(); ++i) {
+            SceneObject& child = object.child(i);
+            if (isLaidOut(child) && finish(child))
+                childMoved = true;
+        }
+    }
+    Rect before = object.m_computed.reachInParent;
+    if (dirty || childMoved)
+        updateReach(object);
+    SceneObject::Computed& c = object.m_computed;
+    Transform2D local = Transform2D::translation(c.rect.position());
+    if (object.rotation() != 0)
+        local = local * Transform2D::rotationAbout(c.rect.size().scaledBy(object.pivot()), object.rotation());
+    c.reachInParent = boundsOf(c.reach, local);
+    return !(c.reachInParent == before);
+}
+
+void LayoutPass::updateReach(SceneObject& object)
 {
     SceneObject::Computed& c = object.m_computed;
-    if (object.parent()) {
-        Transform2D local = Transform2D::translation(c.rect.position());
-        if (object.rotation() != 0)
-            local = local * Transform2D::rotationAbout(c.rect.size().scaledBy(object.pivot()), object.rotation());
-        c.toScreen = parentToScreen * local;
-    } else {
-        c.toScreen = parentToScreen;
-    }
-    c.scale = scale;
-    c.clip = parentClip;
-    c.clipped = parentClipped;
-    const SceneObject::Widgets& w = object.widgets();
-    c.opacity = parentOpacity * (w.fadingGroup ? w.fadingGroup->alpha() : 1.0f);
-    if (w.text)
-        w.text->placeLines(c.rect.size());
-
-    Rect childClip = parentClip;
-    bool childClipped = parentClipped;
-    if (w.clipMask && w.clipMask->isEnabled()) {
-        Rect own = object.screenRect();
-        childClip = parentClipped ? parentClip.intersected(own) : own;
-        childClipped = true;
-    }
+    Rect reach{0, 0, c.rect.width, c.rect.height};
     for (int i = 0; i < object.childCount(); ++i) {
-        SceneObject& child = object.child(i);
+        const SceneObject& child = object.child(i);
         if (isLaidOut(child))
-            place(child, c.toScreen, childClip, childClipped, c.opacity, scale);
+            reach = reach.united(child.m_computed.reachInParent);
     }
+    c.reach = reach;
 }
 
 } // namespace platform::ui

@@ -8,6 +8,7 @@ struct LayoutSizes {
     float min = 0;
     float preferred = 0;
     float flexible = 0;
+    bool operator==(const LayoutSizes&) const = default;
 };
 
 } // namespace platform::ui

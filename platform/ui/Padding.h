@@ -11,6 +11,7 @@ struct Padding {
 
     // Along an axis: 0 is left + right, 1 is top + bottom.
     float total(int axis) const { return axis == 0 ? left + right : top + bottom; }
+    bool operator==(const Padding&) const = default;
 };
 
 } // namespace platform::ui

@@ -11,11 +11,11 @@ enum class ProportionMode { None, WidthControlsHeight, HeightControlsWidth, FitI
 class ProportionFitter : public SceneComponent {
 public:
     ProportionMode mode() const { return m_mode; }
-    void setMode(ProportionMode mode) { m_mode = mode; }
+    void setMode(ProportionMode mode) { setLaidOut(m_mode, mode); }
 
     // Width over height.
     float aspectRatio() const { return m_ratio; }
-    void setAspectRatio(float ratio) { m_ratio = ratio > 0 ? ratio : 1.0f; }
+    void setAspectRatio(float ratio) { setLaidOut(m_ratio, ratio > 0 ? ratio : 1.0f); }
 
     std::unique_ptr<SceneComponent> clone() const override { return std::make_unique<ProportionFitter>(*this); }
 

@@ -38,6 +38,22 @@ struct Rect {
         return {l, b, std::max(0.0f, r - l), std::max(0.0f, t - b)};
     }
 
+    // The smallest rectangle around both.
+    constexpr Rect united(const Rect& o) const
+    {
+        float l = std::min(left(), o.left());
+        float b = std::min(bottom(), o.bottom());
+        float r = std::max(right(), o.right());
+        float t = std::max(top(), o.top());
+        return {l, b, r - l, t - b};
+    }
+
+    // Overlap, edges included.
+    constexpr bool touches(const Rect& o) const
+    {
+        return left() <= o.right() && o.left() <= right() && bottom() <= o.top() && o.bottom() <= top();
+    }
+
     constexpr bool operator==(const Rect&) const = default;
 };
 

@@ -54,7 +54,10 @@ void Scene::addRoot(std::unique_ptr<SceneObject> object, int index)
 {
     object->m_parent = nullptr;
     index = std::clamp(index, 0, rootCount());
+    SceneObject& added = *object;
     m_roots.insert(m_roots.begin() + index, std::move(object));
+    added.markSubtreeAt(m_layoutPass.nextPass());
+    geometryChanged();
 }
 
 std::unique_ptr<SceneObject> Scene::takeRoot(SceneObject& object)
@@ -191,6 +194,17 @@ void Scene::layout()
 {
     WalkGuard walk(*this);
     m_layoutPass.run();
+    m_nearScreen.check();
+}
+
+void Scene::setTextDisplayLimit(int characters)
+{
+    characters = characters > 0 ? characters : 0;
+    if (characters == m_textDisplayLimit)
+        return;
+    m_textDisplayLimit = characters;
+    for (const auto& root : m_roots)
+        root->markSubtreeAt(m_layoutPass.nextPass());
 }
 
 Vec2 Scene::screenSize() const
@@ -236,8 +250,20 @@ std::vector<VisibleText> Scene::visibleTexts() const
                 if (!blank && !shown.empty())
                     found.push_back({&object, text, text->text(), shown});
             }
-            for (int i = 0; i < object.childCount(); ++i)
-                visit(object.child(i));
+            // A subtree that reaches nowhere on screen shows no text.
+            const Transform2D& toScreen = object.localToScreen();
+            for (int i = 0; i < object.childCount(); ++i) {
+                SceneObject& child = object.child(i);
+                Rect reach = child.reachInParent();
+                Vec2 a = toScreen.apply({reach.left(), reach.bottom()});
+                Vec2 b = toScreen.apply({reach.right(), reach.top()});
+                Vec2 c = toScreen.apply({reach.left(), reach.top()});
+                Vec2 d = toScreen.apply({reach.right(), reach.bottom()});
+                Rect around = Rect{a.x, a.y, 0, 0}.united({b.x, b.y, 0, 0}).united({c.x, c.y, 0, 0}).united(
+                    {d.x, d.y, 0, 0});
+                if (around.touches(screen))
+                    visit(child);
+            }
         }
     };
     Walker walker{screen, found};

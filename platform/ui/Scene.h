@@ -13,10 +13,12 @@
 #include "platform/ui/FontCache.h"
 #include "platform/ui/InputRouter.h"
 #include "platform/ui/LayoutPass.h"
+#include "platform/ui/NearScreenWatches.h"
 #include "platform/ui/PictureRegistry.h"
 #include "platform/ui/Vec2.h"
 #include "platform/ui/VisibleText.h"
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -76,9 +78,18 @@ public:
     // Texts longer than this many characters are laid out and drawn cut,
     // ending in "…" (see Text); 0 for no limit.
     int textDisplayLimit() const { return m_textDisplayLimit; }
-    void setTextDisplayLimit(int characters) { m_textDisplayLimit = characters > 0 ? characters : 0; }
+    void setTextDisplayLimit(int characters);
+    // Counts the layout passes that did work: objects measured or placed
+    // again, and objects visited on the way to them. For tests.
+    const LayoutPass::Counts& layoutCounts() const { return m_layoutPass.counts(); }
 
     // --- Finding what is on screen -----------------------------------------------
+    // In a step sequence: goes on once the object's pivot is no more than
+    // `margin` pixels below or above the screen, as of a layout pass (at
+    // once when it is already). Objects far off screen cost nothing while
+    // they wait. Name the wait before awaiting it.
+    Signal untilNearScreen(SceneObject& object, float margin) { return m_nearScreen.watch(object, margin); }
+    const NearScreenWatches& nearScreenWatches() const { return m_nearScreen; }
     std::vector<VisibleText> visibleTexts() const;
     // The topmost object at a screen point that takes pointer hits.
     SceneObject* hitTest(Vec2 screenPoint) const { return m_input.hitTest(screenPoint); }
@@ -97,6 +108,11 @@ public:
         Scene& m_scene;
     };
     bool isWalking() const { return m_walkDepth > 0; }
+    // Rises whenever a rectangle, rotation, fading group, clipping mask or
+    // the tree changes, so what objects work out from them is worked out
+    // again (see SceneObject::canvasRect and the rest).
+    std::uint64_t geometryVersion() const { return m_geometryVersion; }
+    void geometryChanged() { ++m_geometryVersion; }
     std::size_t waitingToBeFreed() const { return m_graveyard.size(); }
     // Every object, each root's tree in drawing order.
     template <class Visit>
@@ -127,11 +143,13 @@ private:
     PictureRegistry m_pictures;
     InputRouter m_input;
     LayoutPass m_layoutPass;
+    NearScreenWatches m_nearScreen{*this};
     std::vector<std::unique_ptr<SceneObject>> m_roots;
     std::vector<const SceneObject*> m_kept;
     std::map<int, ScreenBuilder> m_screens;
     int m_walkDepth = 0;
     int m_textDisplayLimit = 0;
+    std::uint64_t m_geometryVersion = 1;
     std::vector<SceneObject*> m_waitingDestroys;
     std::vector<std::unique_ptr<SceneObject>> m_graveyard;
 };

@@ -1,5 +1,6 @@
 #include "platform/ui/SceneComponent.h"
 
+#include "platform/ui/Scene.h"
 #include "platform/ui/SceneObject.h"
 
 namespace platform::ui {
@@ -12,6 +13,18 @@ SceneComponent::SceneComponent(const SceneComponent&)
 Scene* SceneComponent::scene() const
 {
     return m_object ? &m_object->scene() : nullptr;
+}
+
+void SceneComponent::layoutChanged()
+{
+    if (m_object)
+        m_object->markLayoutDirty();
+}
+
+void SceneComponent::geometryChanged()
+{
+    if (m_object)
+        m_object->scene().geometryChanged();
 }
 
 } // namespace platform::ui

@@ -56,6 +56,20 @@ public:
     virtual void onBecameActive() {}
     virtual void onBecameInactive() {}
 
+protected:
+    // Setters of what the layout reads: the object is laid out again.
+    template <class T>
+    void setLaidOut(T& member, T value)
+    {
+        if (member == value)
+            return;
+        member = value;
+        layoutChanged();
+    }
+    void layoutChanged();
+    // What objects work out from the rectangles (opacity, clipping) changed.
+    void geometryChanged();
+
 private:
     friend class SceneObject;
     SceneObject* m_object = nullptr;

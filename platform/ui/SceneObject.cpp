@@ -30,6 +30,8 @@ SceneObject::SceneObject(Scene& scene, std::string name)
 SceneObject::~SceneObject()
 {
     *m_alive = false;
+    if (m_watchedNearScreen)
+        m_scene->m_nearScreen.forget(*this);
     // Children go first so that nothing below outlives what it hangs on.
     m_children.clear();
     while (!m_components.empty())
@@ -53,12 +55,12 @@ void SceneObject::stretchToParent()
 
 Vec2 SceneObject::screenPosition() const
 {
-    return m_computed.toScreen.apply(size().scaledBy(pivot()));
+    return localToScreen().apply(size().scaledBy(pivot()));
 }
 
 Rect SceneObject::screenRect() const
 {
-    const Transform2D& t = m_computed.toScreen;
+    const Transform2D& t = localToScreen();
     Vec2 corners[4] = {t.apply({0, 0}), t.apply({width(), 0}), t.apply({0, height()}), t.apply({width(), height()})};
     float left = corners[0].x, right = corners[0].x, bottom = corners[0].y, top = corners[0].y;
     for (const Vec2& c : corners) {
@@ -72,7 +74,117 @@ Rect SceneObject::screenRect() const
 
 Vec2 SceneObject::screenToLocal(Vec2 screenPoint) const
 {
-    return m_computed.toScreen.inverse().apply(screenPoint);
+    return localToScreen().inverse().apply(screenPoint);
+}
+
+const SceneObject::Geometry& SceneObject::geometry() const
+{
+    const std::uint64_t version = m_scene->geometryVersion();
+    if (m_geometry.version == version)
+        return m_geometry;
+    Geometry g;
+    g.version = version;
+    const Rect& rect = m_computed.rect;
+    const FadingGroup* fading = m_widgets.fadingGroup;
+    const float alpha = fading ? fading->alpha() : 1.0f;
+    if (!m_parent) {
+        g.toScreen = Transform2D::scale(m_computed.scale);
+        g.canvas = rect;
+        g.opacity = alpha;
+        g.scale = m_computed.scale;
+        m_geometry = g;
+        return m_geometry;
+    }
+    const Geometry& up = m_parent->geometry();
+    Transform2D local = Transform2D::translation(rect.position());
+    if (m_rotation != 0)
+        local = local * Transform2D::rotationAbout(rect.size().scaledBy(pivot()), m_rotation);
+    g.toScreen = up.toScreen * local;
+    g.canvas = {up.canvas.x + rect.x, up.canvas.y + rect.y, rect.width, rect.height};
+    g.opacity = up.opacity * alpha;
+    g.scale = up.scale;
+    g.clip = up.clip;
+    g.clipped = up.clipped;
+    if (const ClipMask* mask = m_parent->m_widgets.clipMask; mask && mask->isEnabled()) {
+        Rect own = m_parent->screenRect();
+        g.clip = up.clipped ? up.clip.intersected(own) : own;
+        g.clipped = true;
+    }
+    m_geometry = g;
+    return m_geometry;
+}
+
+// --- What the layout pass visits ----------------------------------------------
+
+void SceneObject::changeAnchored(const AnchoredRect& next)
+{
+    if (next == m_anchored)
+        return;
+    // Moving keeps the size: nothing inside or around needs placing again.
+    bool moveOnly = next.anchorMin() == m_anchored.anchorMin() && next.anchorMax() == m_anchored.anchorMax() &&
+                    next.sizeDelta() == m_anchored.sizeDelta();
+    m_anchored = next;
+    if (moveOnly) {
+        markMovedAt(m_scene->m_layoutPass.nextPass());
+        return;
+    }
+    markLayoutDirty();
+    // A stack that leaves its children's sizes alone adds them up.
+    if (m_parent && m_parent->m_widgets.stack)
+        m_parent->markLayoutDirty();
+}
+
+void SceneObject::setRotation(float degrees)
+{
+    if (m_rotation == degrees)
+        return;
+    m_rotation = degrees;
+    markMovedAt(m_scene->m_layoutPass.nextPass());
+    m_scene->geometryChanged();
+}
+
+void SceneObject::markLayoutDirty() { markAt(m_scene->m_layoutPass.nextPass()); }
+
+void SceneObject::markAt(std::int64_t pass)
+{
+    if (m_marks.dirty < pass)
+        m_marks.dirty = pass;
+    markBelowUpFrom(pass);
+}
+
+void SceneObject::markMovedAt(std::int64_t pass)
+{
+    if (m_marks.moved < pass)
+        m_marks.moved = pass;
+    markBelowUpFrom(pass);
+}
+
+void SceneObject::markBelowUpFrom(std::int64_t pass)
+{
+    for (SceneObject* at = m_parent; at && at->m_marks.below < pass; at = at->m_parent)
+        at->m_marks.below = pass;
+}
+
+void SceneObject::markSubtreeAt(std::int64_t pass)
+{
+    struct Down {
+        static void mark(SceneObject& object, std::int64_t pass)
+        {
+            object.m_marks.dirty = std::max(object.m_marks.dirty, pass);
+            if (!object.m_children.empty())
+                object.m_marks.below = std::max(object.m_marks.below, pass);
+            for (const auto& child : object.m_children)
+                mark(*child, pass);
+        }
+    };
+    Down::mark(*this, pass);
+    markBelowUpFrom(pass);
+}
+
+void SceneObject::markParentDirty()
+{
+    if (m_parent)
+        m_parent->markLayoutDirty();
 }
 
 // --- Active flag ---------------------------------------------------------------
@@ -82,6 +194,11 @@ void SceneObject::setActive(bool active)
     if (m_activeSelf == active)
         return;
     m_activeSelf = active;
+    // Changed while it was left out, it is laid out whole again.
+    if (active)
+        markSubtreeAt(m_scene->m_layoutPass.nextPass());
+    markParentDirty();
+    m_scene->geometryChanged();
     Scene::WalkGuard walk(*m_scene);
     refreshActiveInHierarchy(m_parent ? m_parent->m_activeInHierarchy : true);
 }
@@ -172,13 +289,19 @@ void SceneObject::adopt(std::unique_ptr<SceneObject> child, int index)
 {
     child->m_parent = this;
     index = std::clamp(index, 0, childCount());
+    SceneObject& adopted = *child;
     m_children.insert(m_children.begin() + index, std::move(child));
+    adopted.markSubtreeAt(m_scene->m_layoutPass.nextPass());
+    markLayoutDirty();
+    m_scene->geometryChanged();
 }
 
 std::unique_ptr<SceneObject> SceneObject::detachFromParent()
 {
+    m_scene->geometryChanged();
     if (!m_parent)
         return m_scene->takeRoot(*this);
+    m_parent->markLayoutDirty();
     auto& siblings = m_parent->m_children;
     auto found = std::find_if(siblings.begin(), siblings.end(), [this](const auto& c) { return c.get() == this; });
     std::unique_ptr<SceneObject> owned = std::move(*found);
@@ -240,6 +363,12 @@ void SceneObject::setSiblingIndex(int index)
     if (from < 0)
         return;
     int to = std::clamp(index, 0, static_cast<int>(siblings.size()) - 1);
+    if (from != to) {
+        if (m_parent)
+            m_parent->markLayoutDirty();
+        else
+            markLayoutDirty();
+    }
     if (from < to)
         std::rotate(siblings.begin() + from, siblings.begin() + from + 1, siblings.begin() + to + 1);
     else if (to < from)
@@ -398,6 +527,8 @@ void SceneObject::copyWidgetsInto(SceneObject& copy, bool everyOneCopied) const
 
 void SceneObject::noteWidget(Component& component)
 {
+    markLayoutDirty();
+    m_scene->geometryChanged();
     Widgets& w = m_widgets;
     auto note = [&component](auto*& slot) {
         using Slot = std::remove_reference_t<decltype(*slot)>;

@@ -27,6 +27,7 @@
 #include "platform/ui/Transform2D.h"
 #include "platform/ui/Vec2.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -67,28 +68,31 @@ public:
 
     // --- The anchored rectangle --------------------------------------------
     const AnchoredRect& anchoredRect() const { return m_anchored; }
-    void setAnchoredRect(const AnchoredRect& rect) { m_anchored = rect; }
+    void setAnchoredRect(const AnchoredRect& rect) { changeAnchored(rect); }
     Vec2 anchorMin() const { return m_anchored.anchorMin(); }
     Vec2 anchorMax() const { return m_anchored.anchorMax(); }
-    void setAnchorMin(Vec2 anchor) { m_anchored.setAnchorMin(anchor); }
-    void setAnchorMax(Vec2 anchor) { m_anchored.setAnchorMax(anchor); }
-    void setAnchors(Vec2 min, Vec2 max) { m_anchored.setAnchors(min, max); }
+    void setAnchorMin(Vec2 anchor) { editAnchored([&](AnchoredRect& r) { r.setAnchorMin(anchor); }); }
+    void setAnchorMax(Vec2 anchor) { editAnchored([&](AnchoredRect& r) { r.setAnchorMax(anchor); }); }
+    void setAnchors(Vec2 min, Vec2 max) { editAnchored([&](AnchoredRect& r) { r.setAnchors(min, max); }); }
     Vec2 offsetMin() const { return m_anchored.offsetMin(); }
     Vec2 offsetMax() const { return m_anchored.offsetMax(); }
-    void setOffsetMin(Vec2 offset) { m_anchored.setOffsetMin(offset); }
-    void setOffsetMax(Vec2 offset) { m_anchored.setOffsetMax(offset); }
+    void setOffsetMin(Vec2 offset) { editAnchored([&](AnchoredRect& r) { r.setOffsetMin(offset); }); }
+    void setOffsetMax(Vec2 offset) { editAnchored([&](AnchoredRect& r) { r.setOffsetMax(offset); }); }
     Vec2 pivot() const { return m_anchored.pivot(); }
-    void setPivot(Vec2 pivot) { m_anchored.setPivot(pivot); }
+    void setPivot(Vec2 pivot) { editAnchored([&](AnchoredRect& r) { r.setPivot(pivot); }); }
     Vec2 anchoredPosition() const { return m_anchored.anchoredPosition(); }
-    void setAnchoredPosition(Vec2 position) { m_anchored.setAnchoredPosition(position); }
+    void setAnchoredPosition(Vec2 position)
+    {
+        editAnchored([&](AnchoredRect& r) { r.setAnchoredPosition(position); });
+    }
     Vec2 sizeDelta() const { return m_anchored.sizeDelta(); }
-    void setSizeDelta(Vec2 size) { m_anchored.setSizeDelta(size); }
+    void setSizeDelta(Vec2 size) { editAnchored([&](AnchoredRect& r) { r.setSizeDelta(size); }); }
     // Fills the parent: anchors at its corners, no offsets.
     void stretchToParent();
     // Rotation about the screen axis, in degrees, counter-clockwise, about
     // the pivot. Drawing and hits follow it; layout does not.
     float rotation() const { return m_rotation; }
-    void setRotation(float degrees) { m_rotation = degrees; }
+    void setRotation(float degrees);
 
     // --- Computed by the layout pass -----------------------------------------
     // In the parent's coordinates (origin at its lower-left corner).
@@ -96,25 +100,39 @@ public:
     Vec2 size() const { return m_computed.rect.size(); }
     float width() const { return m_computed.rect.width; }
     float height() const { return m_computed.rect.height; }
+    // The rest follows from the rectangles and the tree, worked out when
+    // asked for (and kept until a rectangle, a rotation, a fading group or a
+    // clipping mask changes), so that a scroll moves one object, not every
+    // one it holds.
     // In the canvas (the root), ignoring rotations.
-    Rect canvasRect() const { return m_computed.canvasRect; }
+    Rect canvasRect() const { return geometry().canvas; }
     // The pivot, in screen pixels (origin at the screen's lower-left corner).
     Vec2 screenPosition() const;
     // The smallest screen rectangle (pixels) around the object.
     Rect screenRect() const;
     // Maps the object's own coordinates (origin at its lower-left corner) to
     // screen pixels.
-    const Transform2D& localToScreen() const { return m_computed.toScreen; }
+    const Transform2D& localToScreen() const { return geometry().toScreen; }
     Vec2 screenToLocal(Vec2 screenPoint) const;
     // Opacity after every fading group above (and on) this object.
-    float opacity() const { return m_computed.opacity; }
+    float opacity() const { return geometry().opacity; }
     // Screen pixels where this object may draw and take hits; only
     // meaningful when isClipped().
-    bool isClipped() const { return m_computed.clipped; }
-    Rect clipRect() const { return m_computed.clip; }
+    bool isClipped() const { return geometry().clipped; }
+    Rect clipRect() const { return geometry().clip; }
     // Canvas units to screen pixels, from the canvas scaler of the root.
-    float scaleFactor() const { return m_computed.scale; }
+    float scaleFactor() const { return geometry().scale; }
     LayoutSizes layoutSizes(int axis) const { return m_computed.sizes[axis]; }
+    // The rectangle around the object and everything laid out below it, in
+    // the parent's coordinates (rotations included), as of the last pass.
+    // Nothing outside it can draw or take a hit here, so walks that look
+    // for a point or an area skip whole subtrees by it.
+    Rect reachInParent() const { return m_computed.reachInParent; }
+
+    // Something the layout reads changed on this object (its components'
+    // setters call it): the next layout pass measures and places it again
+    // with its children, and skips what did not change.
+    void markLayoutDirty();
 
     // --- Active flag -----------------------------------------------------------
     void setActive(bool active);
@@ -217,20 +235,52 @@ private:
     friend class Scene;
     friend class LayoutPass;
     friend class ScrollView;
+    friend class NearScreenWatches;
 
     SceneObject(Scene& scene, std::string name);
 
     struct Computed {
         Rect rect;
-        Rect canvasRect;
+        Rect reach; // in its own coordinates
+        Rect reachInParent;
+        float scale = 1; // roots only
+        LayoutSizes sizes[2];
+    };
+    // What follows from the rectangles, as of `version` (Scene::geometryVersion).
+    struct Geometry {
+        std::uint64_t version = 0;
         Transform2D toScreen;
+        Rect canvas;
         Rect clip;
         bool clipped = false;
         float opacity = 1;
         float scale = 1;
-        LayoutSizes sizes[2];
+    };
+    // Which layout passes must visit this object (numbers of passes; see
+    // LayoutPass.h): `dirty` measures and places it and its children again,
+    // `moved` only puts its own rectangle again, `below` leads the walks to
+    // such objects further down.
+    struct LayoutMarks {
+        std::int64_t dirty = 0;
+        std::int64_t moved = 0;
+        std::int64_t below = 0;
+        float parentSize[2] = {-1, -1};
     };
 
+    const Geometry& geometry() const;
+    void changeAnchored(const AnchoredRect& next);
+    template <class Change>
+    void editAnchored(Change&& change)
+    {
+        AnchoredRect next = m_anchored;
+        change(next);
+        changeAnchored(next);
+    }
+    void markAt(std::int64_t pass);
+    void markMovedAt(std::int64_t pass);
+    void markSubtreeAt(std::int64_t pass);
+    void markBelowUpFrom(std::int64_t pass);
+    void markParentDirty();
     std::unique_ptr<SceneObject> detachFromParent();
     void adopt(std::unique_ptr<SceneObject> child, int index);
     void refreshActiveInHierarchy(bool parentActive);
@@ -250,6 +300,7 @@ private:
     bool m_activeInHierarchy = true;
     bool m_destroyed = false;
     bool m_destroyQueued = false;
+    bool m_watchedNearScreen = false;
     SceneObject* m_parent = nullptr;
     std::vector<std::unique_ptr<SceneObject>> m_children;
     std::vector<std::unique_ptr<Component>> m_components;
@@ -258,6 +309,8 @@ private:
     ScrollView* m_scrollOwner = nullptr;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     Computed m_computed;
+    LayoutMarks m_marks;
+    mutable Geometry m_geometry;
 };
 
 } // namespace platform::ui

@@ -13,8 +13,10 @@ void ScrollView::setContent(SceneObject* content)
     if (SceneObject* old = m_content.get(); old && old->m_scrollOwner == this)
         old->m_scrollOwner = nullptr;
     m_content = ObjectRef(content);
-    if (content)
+    if (content) {
         content->m_scrollOwner = this;
+        content->markLayoutDirty();
+    }
 }
 
 SceneObject* ScrollView::viewport() const

@@ -19,6 +19,19 @@ float paddingAtStart(const Padding& padding, int axis) { return axis == 0 ? padd
 
 } // namespace
 
+void Stack::setControlChildWidth(bool control)
+{
+    if (m_controlSize[0] == control)
+        return;
+    m_controlSize[0] = control;
+    layoutChanged();
+    // Whether a child's text is measured on one line depends on it.
+    if (SceneObject* self = object()) {
+        for (int i = 0; i < self->childCount(); ++i)
+            self->child(i).markLayoutDirty();
+    }
+}
+
 bool Stack::takesPartInLayout(const SceneObject& child)
 {
     if (!child.isActiveSelf() || child.isDestroyed())

@@ -24,20 +24,20 @@ namespace platform::ui {
 class Stack : public SceneComponent {
 public:
     Padding padding() const { return m_padding; }
-    void setPadding(Padding padding) { m_padding = padding; }
+    void setPadding(Padding padding) { setLaidOut(m_padding, padding); }
     float spacing() const { return m_spacing; }
-    void setSpacing(float spacing) { m_spacing = spacing; }
+    void setSpacing(float spacing) { setLaidOut(m_spacing, spacing); }
     Alignment childAlignment() const { return m_alignment; }
-    void setChildAlignment(Alignment alignment) { m_alignment = alignment; }
+    void setChildAlignment(Alignment alignment) { setLaidOut(m_alignment, alignment); }
 
     bool controlsChildWidth() const { return m_controlSize[0]; }
     bool controlsChildHeight() const { return m_controlSize[1]; }
-    void setControlChildWidth(bool control) { m_controlSize[0] = control; }
-    void setControlChildHeight(bool control) { m_controlSize[1] = control; }
+    void setControlChildWidth(bool control);
+    void setControlChildHeight(bool control) { setLaidOut(m_controlSize[1], control); }
     bool forcesChildWidthExpand() const { return m_forceExpand[0]; }
     bool forcesChildHeightExpand() const { return m_forceExpand[1]; }
-    void setChildForceExpandWidth(bool expand) { m_forceExpand[0] = expand; }
-    void setChildForceExpandHeight(bool expand) { m_forceExpand[1] = expand; }
+    void setChildForceExpandWidth(bool expand) { setLaidOut(m_forceExpand[0], expand); }
+    void setChildForceExpandHeight(bool expand) { setLaidOut(m_forceExpand[1], expand); }
 
     // 1 for a vertical stack, 0 for a horizontal one.
     int stackingAxis() const { return m_axis; }

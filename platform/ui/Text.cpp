@@ -16,13 +16,14 @@ void Text::setText(std::string text)
         return;
     m_text = std::move(text);
     ++m_revision;
+    layoutChanged();
 }
 
-void Text::setFontSize(int size) { m_fontSize = std::max(1, size); }
+void Text::setFontSize(int size) { setLaidOut(m_fontSize, std::max(1, size)); }
 
-void Text::setFontStyle(FontStyle style) { m_style = style; }
+void Text::setFontStyle(FontStyle style) { setLaidOut(m_style, style); }
 
-void Text::setWrapping(bool wraps) { m_wraps = wraps; }
+void Text::setWrapping(bool wraps) { setLaidOut(m_wraps, wraps); }
 
 float Text::preferredHeight() const
 {
@@ -111,6 +112,8 @@ void Text::placeLines(Vec2 size)
     float step = m_lineHeight * m_lineSpacing;
     float blockHeight = preferredHeight();
     float top = size.y - (size.y - blockHeight) * verticalFraction(m_alignment);
+    if (m_clipsToRect && blockHeight > size.y)
+        top = size.y;
     float across = horizontalFraction(m_alignment);
     for (std::size_t i = 0; i < m_lines.size(); ++i) {
         TextLine& line = m_lines[i];

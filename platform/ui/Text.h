@@ -10,6 +10,7 @@
 //
 // A text longer than the scene's display limit is laid out and drawn cut
 // after that many characters, ending in "…"; text() still holds it whole.
+// One that clips to its rectangle never draws outside it, however long.
 
 #include "platform/ui/Alignment.h"
 #include "platform/ui/Color.h"
@@ -39,18 +40,23 @@ public:
     Color color() const { return m_color; }
     void setColor(Color color) { m_color = color; }
     Alignment alignment() const { return m_alignment; }
-    void setAlignment(Alignment alignment) { m_alignment = alignment; }
+    void setAlignment(Alignment alignment) { setLaidOut(m_alignment, alignment); }
 
     bool wraps() const { return m_wraps; }
     void setWrapping(bool wraps);
     // Distance between lines as a multiple of the font's line height.
     float lineSpacing() const { return m_lineSpacing; }
-    void setLineSpacing(float spacing) { m_lineSpacing = spacing; }
+    void setLineSpacing(float spacing) { setLaidOut(m_lineSpacing, spacing); }
 
     // Shown whole however long it is (a text field's view, whose caret
     // counts in the whole text).
     bool showsWholeText() const { return m_showsWholeText; }
-    void setShowsWholeText(bool whole) { m_showsWholeText = whole; }
+    void setShowsWholeText(bool whole) { setLaidOut(m_showsWholeText, whole); }
+
+    // Drawn inside its own rectangle only; lines taller than the rectangle
+    // start at its top, so the first ones show (a list cell's name).
+    bool clipsToRect() const { return m_clipsToRect; }
+    void setClipsToRect(bool clips) { setLaidOut(m_clipsToRect, clips); }
 
     // Plain labels let the pointer through to what lies below them.
     void setReceivesHits(bool receives) { m_receivesHits = receives; }
@@ -103,6 +109,7 @@ private:
     float m_lineSpacing = 1;
     bool m_receivesHits = false;
     bool m_showsWholeText = false;
+    bool m_clipsToRect = false;
 
     // Cache. A revision of 0 never matches, so a fresh key always measures.
     MeasuredKey m_unwrappedKey{0};

@@ -80,6 +80,33 @@ TEST_F(SceneRendererTest, TextColoursPixelsInsideItsRectangleAndNoneOutsideAClip
     EXPECT_GT(inkIn(100, 60, 190, 100), 50);
 }
 
+TEST_F(SceneRendererTest, ALongNameStaysInItsCellsStripOffThePictureAndTheCellsBelow)
+{
+    // A card as the lists have them: a red picture over a name strip, and
+    // a blue card below it in the same column.
+    box(*canvas, "CardBelow", 20, 0, 100, 15, blue);
+    ui::SceneObject& card = place(*canvas, "Card", 20, 20, 100, 130);
+    box(card, "Picture", 0, 40, 100, 90, red);
+    std::string name = "Bench Recipe 0001";
+    for (int i = 0; i < 60; ++i)
+        name += " and more";
+    ui::Text& label = text(card, "Name", 0, 0, 100, 40, name, green, 16);
+    label.setAlignment(ui::Alignment::MiddleCenter);
+    label.setClipsToRect(true);
+
+    draw();
+    ASSERT_GT(label.lineCount(), 10) << "the name wraps far past its strip";
+    EXPECT_GT(inkIn(20, 20, 120, 60), 30) << "the name shows in its strip";
+    // Its first line shows, at the top of the strip.
+    EXPECT_FLOAT_EQ(label.lines().front().origin.y, 40);
+    int greenOutside = 0;
+    for (int y = 0; y < screenHeight; ++y)
+        for (int x = 0; x < screenWidth; ++x)
+            if ((y < 20 || y >= 60 || x < 20 || x >= 120) && at(x, y).g > 0)
+                ++greenOutside;
+    EXPECT_EQ(greenOutside, 0) << "the name drew over the picture or down the column";
+}
+
 TEST_F(SceneRendererTest, TextLinesFollowTheirAlignment)
 {
     ui::Text& left = text(*canvas, "Left", 0, 100, 200, 40, "ab", green);
@@ -260,6 +287,36 @@ TEST_F(SceneRendererTest, ScrollViewShowsTheScrolledPartOfItsContentOnly)
     EXPECT_EQ(at(100, 80).b, 255);
     // Nothing of the content shows outside the viewport, either way.
     EXPECT_EQ(inkIn(0, 0, screenWidth, 40) + inkIn(0, 120, screenWidth, screenHeight), 0);
+}
+
+TEST_F(SceneRendererTest, ALongListDrawsTheRowsInViewNotEveryRow)
+{
+    ui::SceneObject& viewport = place(*canvas, "Viewport", 0, 40, screenWidth, 80);
+    viewport.addComponent<ui::ClipMask>();
+    auto& scroll = viewport.addComponent<ui::ScrollView>();
+    ui::SceneObject& content = viewport.createChild("Content");
+    content.setAnchors({0, 1}, {1, 1});
+    content.setPivot({0.5f, 1});
+    const int rows = 500;
+    content.setOffsetMin({0, -20.0f * rows});
+    content.setOffsetMax({0, 0});
+    for (int i = 0; i < rows; ++i) {
+        ui::SceneObject& row = place(content, "Row" + std::to_string(i), 0, 20.0f * i, screenWidth, 20);
+        box(row, "Picture", 0, 0, 100, 20, i % 2 ? red : blue);
+    }
+    scroll.setContent(&content);
+
+    for (float position : {1.0f, 0.5f, 0.0f}) {
+        SCOPED_TRACE(position);
+        scene.layout();
+        scroll.setVerticalNormalizedPosition(position);
+        std::uint64_t before = renderer->visitCount();
+        draw();
+        // The canvas, viewport and content, and the four or five rows in view
+        // with their pictures.
+        EXPECT_LE(renderer->visitCount() - before, 3u + 2 * 6);
+        EXPECT_GT(inkIn(0, 40, 100, 120), 0) << "the rows in view are drawn";
+    }
 }
 
 TEST_F(SceneRendererTest, CombiningStrokeTextIsStruckThroughWithoutReplacementBoxes)

@@ -7,6 +7,7 @@
 
 #include "platform/runtime/DebugLogCapture.h"
 #include "platform/runtime/Sequence.h"
+#include "platform/runtime/Signal.h"
 #include "platform/runtime/Work.h"
 
 #include <gmock/gmock.h>
@@ -75,7 +76,10 @@ TEST_F(SequenceTest, CallingASequenceFunctionRunsNothingUntilStarted)
 // --- How a waiting sequence ends ------------------------------------------------
 
 enum class Ending { StopAll, Destroy, FreeOwner, HostDeactivated, HostInactiveUntold };
-enum class WaitKindUnderTest { NextFrame, Seconds, Until, EndOfFrame, Nested, WorkDone };
+enum class WaitKindUnderTest { NextFrame, Seconds, Until, EndOfFrame, Nested, WorkDone, Signal };
+
+// What the Signal case waits for; raised once the sequence has ended.
+Signal endingSignal;
 
 struct EndingCase {
     const char* name;
@@ -114,6 +118,9 @@ public:
         case WaitKindUnderTest::WorkDone:
             co_await runOnWorker([] { return 1; });
             break;
+        case WaitKindUnderTest::Signal:
+            co_await endingSignal;
+            break;
         }
         ++m_steps;
         ++m_resumed;
@@ -140,6 +147,7 @@ TEST_P(SequenceEndingTest, EndedSequenceNeverResumesAndFreesItsFrame)
     int resumed = 0;
     int liveLocals = 0;
     TestHost host;
+    endingSignal = Signal();
     auto owner = std::make_unique<Waiter>(resumed, liveLocals);
     owner->setHost(&host);
     owner->startSequence(owner->waitThenWrite(c.wait));
@@ -163,7 +171,9 @@ TEST_P(SequenceEndingTest, EndedSequenceNeverResumesAndFreesItsFrame)
         host.active = false;
         break;
     }
-    frames(4);
+    frames(1);
+    endingSignal.raise();
+    frames(3);
     host.active = true;
     frames(4);
 
@@ -192,7 +202,8 @@ std::vector<EndingCase> endingCases()
                                {"Until", WaitKindUnderTest::Until},
                                {"EndOfFrame", WaitKindUnderTest::EndOfFrame},
                                {"Nested", WaitKindUnderTest::Nested},
-                               {"WorkDone", WaitKindUnderTest::WorkDone}};
+                               {"WorkDone", WaitKindUnderTest::WorkDone},
+                               {"Signal", WaitKindUnderTest::Signal}};
     static std::vector<std::string> names;
     std::vector<EndingCase> cases;
     for (const auto& ending : endings) {
@@ -315,6 +326,55 @@ TEST_F(SequenceTest, SequencesResumeInTheOrderTheyStarted)
     events.clear();
     frames(2);
     EXPECT_THAT(events.all(), ElementsAre("b", "a", "b", "a"));
+}
+
+Sequence waitForSignal(Events& events, Signal signal, std::string label)
+{
+    co_await signal;
+    events.add(label);
+}
+
+TEST_F(SequenceTest, ASignalWakesItsSequenceInTheNextStepInStartingOrderAndWaitersCostNothing)
+{
+    Probe owner;
+    std::vector<Signal> signals(200);
+    for (std::size_t i = 0; i < signals.size(); ++i)
+        owner.startSequence(waitForSignal(events, signals[i], "woken " + std::to_string(i)));
+    Probe other;
+    other.startSequence(logEachFrame(events, "each frame"));
+    frames(1);
+    events.clear();
+
+    // Two hundred waiting: the steps look at the one sequence that runs.
+    std::uint64_t before = runtime.sequences().examinedCount();
+    frames(5);
+    EXPECT_EQ(runtime.sequences().examinedCount() - before, 5u);
+    EXPECT_EQ(events.all().size(), 5u);
+
+    // Raised between frames, in a per-frame step, in the layout step: each
+    // goes on in the next sequence step, before the one started later.
+    events.clear();
+    signals[7].raise();
+    frames(1);
+    EXPECT_THAT(events.all(), ElementsAre("woken 7", "each frame"));
+    events.clear();
+    other.onUpdate = [&](double) { signals[5].raise(); };
+    frames(1);
+    other.onUpdate = nullptr;
+    EXPECT_THAT(events.all(), ElementsAre("woken 5", "each frame"));
+    events.clear();
+    runtime.setLayoutPass([&] { signals[3].raise(); });
+    frames(1);
+    runtime.setLayoutPass({});
+    frames(1);
+    EXPECT_THAT(events.all(), ElementsAre("each frame", "woken 3", "each frame"));
+    EXPECT_EQ(runtime.runningSequenceCount(), 197u + 1);
+    // Raised before it is awaited: no wait at all.
+    Signal early;
+    early.raise();
+    events.clear();
+    owner.startSequence(waitForSignal(events, early, "at once"));
+    EXPECT_THAT(events.all(), ElementsAre("at once"));
 }
 
 // --- seconds() against the clock ----------------------------------------------------

@@ -51,6 +51,24 @@ TEST_F(InputTest, ATapClicksTheButtonUnderThePointerOnce)
     EXPECT_EQ(clicks, std::vector<std::string>{"Save"});
 }
 
+TEST_F(InputTest, ATapInALongListLooksAtTheRowsUnderItAndReachesAButtonStickingOutOfItsRow)
+{
+    SceneObject& list = box(canvas, "List", 0, 0, 1080, 1920);
+    std::vector<SceneObject*> rows;
+    for (int i = 0; i < 400; ++i)
+        rows.push_back(&box(list, "Row" + std::to_string(i), 0, 10.0f * static_cast<float>(i), 1080, 10));
+    // Drawn over the rows above its own, as a badge over a card.
+    button(*rows[20], "Badge", 100, 0).object()->setOffsetMax({300, 60});
+    frame();
+
+    std::uint64_t before = scene.input().hitTestVisits();
+    tap({150, 250});
+    EXPECT_EQ(clicks, std::vector<std::string>{"Badge"});
+    // Down and up: the canvas, the list, the rows the point falls in or
+    // near, and the badge; not the four hundred rows.
+    EXPECT_LE(scene.input().hitTestVisits() - before, 2u * 12);
+}
+
 TEST_F(InputTest, OnlyDownAndUpOnTheSameEnabledButtonClick)
 {
     struct Case {
