@@ -267,23 +267,29 @@ platform::Sequence recipeCell::LoadImageFromCacheOrURL(std::string path, std::st
 platform::Sequence recipeCell::releaseWhileFarAway(std::string path)
 {
     // A long list would otherwise keep every picture it ever showed. The
-    // aspect ratio stays, so nothing moves while the picture is away.
+    // aspect ratio stays, so nothing moves while the picture is away. The
+    // waits are the scene's: a cell costs no frame anything while it waits.
     const int shownId = id;
     const std::string shownAddress = imagepath;
-    auto stillShown = [&] { return id == shownId && imagepath == shownAddress; };
-    while (true) {
-        while (isWithin(releaseMargin()) && stillShown())
-            co_await platform::nextFrame();
+    auto stillShown = [&] { return id == shownId && imagepath == shownAddress && object(); };
+    platform::ui::Scene& scene = AppContext::current().scene();
+    while (stillShown()) {
+        if (isWithin(releaseMargin())) {
+            auto far = scene.untilFarFromScreen(*object(), releaseMargin());
+            co_await far;
+        }
         if (!stillShown())
             co_return;
         if (dinevoManager* manager = dinevoManager::instance; manager && _rawImage) {
             platform::ui::Picture away = _rawImage->picture();
             _rawImage->setPicture(manager->_waitingForRealImage);
             // It comes back from its file, so its pixels go now.
-            AppContext::current().scene().pictures().releaseNow(std::move(away));
+            scene.pictures().releaseNow(std::move(away));
         }
-        while (!isNearScreen() && stillShown())
-            co_await platform::nextFrame();
+        if (!isNearScreen()) {
+            auto near = scene.untilNearScreen(*object(), loadMargin);
+            co_await near;
+        }
         if (!stillShown())
             co_return;
         bool kept = false;

@@ -48,17 +48,38 @@ Signal NearScreenWatches::watch(SceneObject& object, float margin)
     return near;
 }
 
-void NearScreenWatches::forget(const SceneObject& object) { m_watches.erase(&object); }
+Signal NearScreenWatches::watchFar(SceneObject& object, float margin)
+{
+    Signal far;
+    if (!isNear(object, margin)) {
+        far.raise();
+        return far;
+    }
+    std::vector<Watch>& watches = m_farWatches[&object];
+    std::erase_if(watches, [](const Watch& w) { return w.near.holders() == 1; });
+    watches.push_back({margin, far});
+    m_added = true;
+    return far;
+}
+
+void NearScreenWatches::forget(const SceneObject& object)
+{
+    m_watches.erase(&object);
+    m_farWatches.erase(&object);
+}
 
 void NearScreenWatches::check()
 {
-    if (m_watches.empty())
+    if (m_watches.empty() && m_farWatches.empty())
         return;
     std::uint64_t version = m_scene.geometryVersion();
     if (version == m_checkedVersion && !m_added)
         return;
     m_checkedVersion = version;
     m_added = false;
+    wakeThoseFar();
+    if (m_watches.empty())
+        return;
     float bottom = -m_widestMargin;
     float top = m_scene.screenSize().y + m_widestMargin;
     for (int r = 0; r < m_scene.rootCount(); ++r) {
@@ -82,6 +103,24 @@ void NearScreenWatches::visit(SceneObject& object, float bandBottom, float bandT
         verticalReach(object, child, bottom, top);
         if (top >= bandBottom && bottom <= bandTop)
             visit(child, bandBottom, bandTop);
+    }
+}
+
+void NearScreenWatches::wakeThoseFar()
+{
+    for (auto entry = m_farWatches.begin(); entry != m_farWatches.end();) {
+        const SceneObject& object = *entry->first;
+        ++m_visits;
+        std::erase_if(entry->second, [&](Watch& w) {
+            // A sequence that ended no longer waits.
+            if (w.near.holders() == 1)
+                return true;
+            if (isNear(object, w.margin))
+                return false;
+            w.near.raise();
+            return true;
+        });
+        entry = entry->second.empty() ? m_farWatches.erase(entry) : std::next(entry);
     }
 }
 

@@ -27,12 +27,16 @@ public:
 
     // Raised once the object is near the screen; at once when it is already.
     Signal watch(SceneObject& object, float margin);
+    // Raised once the object is farther than `margin` from the screen; at
+    // once when it is already. Only objects in the band wait this way (a
+    // cell holding a picture), so each is looked at directly.
+    Signal watchFar(SceneObject& object, float margin);
     // After a layout pass.
     void check();
     // The object goes away: its watches with it.
     void forget(const SceneObject& object);
 
-    std::size_t waitingObjects() const { return m_watches.size(); }
+    std::size_t waitingObjects() const { return m_watches.size() + m_farWatches.size(); }
     // Objects the checks have looked at, for tests.
     std::uint64_t visits() const { return m_visits; }
 
@@ -45,9 +49,11 @@ private:
     bool isNear(const SceneObject& object, float margin) const;
     void visit(SceneObject& object, float bandBottom, float bandTop);
     void wakeThoseNear(SceneObject& object);
+    void wakeThoseFar();
 
     Scene& m_scene;
     std::unordered_map<const SceneObject*, std::vector<Watch>> m_watches;
+    std::unordered_map<const SceneObject*, std::vector<Watch>> m_farWatches;
     float m_widestMargin = 0;
     std::uint64_t m_checkedVersion = 0;
     bool m_added = false;

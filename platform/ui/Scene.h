@@ -89,6 +89,7 @@ public:
     // once when it is already). Objects far off screen cost nothing while
     // they wait. Name the wait before awaiting it.
     Signal untilNearScreen(SceneObject& object, float margin) { return m_nearScreen.watch(object, margin); }
+    Signal untilFarFromScreen(SceneObject& object, float margin) { return m_nearScreen.watchFar(object, margin); }
     const NearScreenWatches& nearScreenWatches() const { return m_nearScreen; }
     std::vector<VisibleText> visibleTexts() const;
     // The topmost object at a screen point that takes pointer hits.
