@@ -372,9 +372,13 @@ TEST_F(NginxFront, HealthIsReachableAndPlainHttpIsSentToHttps)
     EXPECT_EQ(health.status, 200);
     EXPECT_EQ(nlohmann::json::parse(health.body, nullptr, false).value("status", ""), "ok") << health.body;
 
-    Answer plain = fetch(at("http://" + publicName + ":" + std::to_string(httpPort) + "/api/getCategories.php?a=1"));
-    EXPECT_EQ(plain.status, 301);
-    EXPECT_EQ(plain.header("location"), "https://" + publicName + "/api/getCategories.php?a=1");
+    // Always to our own name, whatever Host the request named.
+    const Request plain = at("http://" + publicName + ":" + std::to_string(httpPort) + "/api/getCategories.php?a=1");
+    for (const Request& request : {plain, plain.with("Host: elsewhere.example")}) {
+        Answer answer = fetch(request);
+        EXPECT_EQ(answer.status, 301);
+        EXPECT_EQ(answer.header("location"), "https://" + publicName + "/api/getCategories.php?a=1");
+    }
 }
 
 } // namespace
