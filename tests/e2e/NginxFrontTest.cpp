@@ -89,19 +89,27 @@ std::size_t keepHeader(char* data, std::size_t size, std::size_t count, void* an
     return size * count;
 }
 
-// A free TCP port on loopback (it could be taken again before nginx binds
-// it, which a test run on its own machine does not meet).
-int freePort()
+// Free TCP ports on loopback, all held until each is chosen so that none
+// comes twice (one could be taken again before its program binds it, which
+// a test run on its own machine does not meet).
+std::vector<int> freePorts(int count)
 {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
+    std::vector<int> ports;
+    std::vector<int> held;
+    for (int i = 0; i < count; ++i) {
+        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+        held.push_back(fd);
+        ports.push_back(ntohs(address.sin_port));
+    }
+    for (int fd : held)
+        ::close(fd);
+    return ports;
 }
 
 // Replaces the one occurrence of `from`; a config that no longer holds it
@@ -122,9 +130,10 @@ protected:
         std::string pattern = (std::filesystem::temp_directory_path() / "brazzly-nginx-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         folder = pattern;
-        httpsPort = freePort();
-        httpPort = freePort();
-        const int serverPort = freePort();
+        const std::vector<int> ports = freePorts(3);
+        httpsPort = ports[0];
+        httpPort = ports[1];
+        const int serverPort = ports[2];
 
         ChildProcess certificate(BRAZZLY_OPENSSL,
                                  {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
@@ -194,6 +203,9 @@ protected:
             EXPECT_EQ(nginx->stop(10s), 0);
         }
         nginx.reset();
+        if (server) {
+            EXPECT_EQ(server->stop(20s), 0) << "the server did not stop in its grace time";
+        }
         server.reset();
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
