@@ -265,7 +265,10 @@ HttpReply RecipeServer::health() const
     if (!ok)
         std::fprintf(stderr, "brazzly-server: health check: %s\n",
                      database ? ("writes may fail: " + folder.problem).c_str() : "the database does not answer");
-    HttpReply reply = HttpReply::json(folder.json(database));
+    std::optional<std::int64_t> mailQueue;
+    if (m_accounts)
+        mailQueue = m_accounts->mailQueueLength();
+    HttpReply reply = HttpReply::json(folder.json(database, mailQueue));
     reply.status = ok ? 200 : 503;
     return reply;
 }

@@ -240,7 +240,17 @@ AccountReply AccountService::health()
     const DataFolderCheck::Findings folder = m_folderCheck.check();
     if (!folder.ok())
         m_settings.log("accounts: health check: writes may fail: " + folder.problem);
-    return AccountReply::json(probe && folder.ok() ? 200 : 503, folder.json(probe.ok()));
+    return AccountReply::json(probe && folder.ok() ? 200 : 503, folder.json(probe.ok(), mailQueueLength()));
+}
+
+std::optional<std::int64_t> AccountService::mailQueueLength()
+{
+    auto queued = m_mailQueue->size();
+    if (!queued) {
+        m_settings.log("accounts: health check: the mail queue cannot be read: " + queued.errorText());
+        return std::nullopt;
+    }
+    return *queued;
 }
 
 void AccountService::waitForOutboxMails()

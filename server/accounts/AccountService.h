@@ -112,6 +112,9 @@ public:
     bool waitForQueuedMails(std::chrono::milliseconds timeout) { return m_mailSender.waitUntilTried(timeout); }
     // Ends the mail sender's thread; a mail being sent goes again later.
     void stopSendingMail() { m_mailSender.stop(); }
+    // Mails queued and not yet sent, for the health checks; none when the
+    // queue cannot be read.
+    std::optional<std::int64_t> mailQueueLength();
 
     // Whether every address the host resolves to is loopback.
     static bool isLoopbackHost(std::string_view host);

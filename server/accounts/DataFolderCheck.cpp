@@ -68,12 +68,15 @@ DataFolderCheck::Findings DataFolderCheck::check() const
     return findings;
 }
 
-std::string DataFolderCheck::Findings::json(bool databaseAnswers) const
+std::string DataFolderCheck::Findings::json(bool databaseAnswers, std::optional<std::int64_t> mailQueue) const
 {
     auto flag = [](bool value) { return value ? "true" : "false"; };
-    return std::string(R"({"status":")") + (ok() && databaseAnswers ? "ok" : "unavailable") +
-           R"(","database":)" + flag(databaseAnswers) + R"(,"writable":)" + flag(writable) + R"(,"freeBytes":)" +
-           std::to_string(freeBytes) + "}";
+    std::string text = std::string(R"({"status":")") + (ok() && databaseAnswers ? "ok" : "unavailable") +
+                       R"(","database":)" + flag(databaseAnswers) + R"(,"writable":)" + flag(writable) +
+                       R"(,"freeBytes":)" + std::to_string(freeBytes);
+    if (mailQueue)
+        text += R"(,"mailQueue":)" + std::to_string(*mailQueue);
+    return text + "}";
 }
 
 } // namespace server::accounts

@@ -7,6 +7,7 @@
 // second test before the writes start failing.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace server::accounts {
@@ -23,7 +24,8 @@ public:
         bool ok() const { return writable && enoughSpace; }
         // {"status": "ok" or "unavailable", "database", "writable",
         // "freeBytes"}: ok when the database answers too.
-        std::string json(bool databaseAnswers) const;
+        // With the mail queue's length when it is known.
+        std::string json(bool databaseAnswers, std::optional<std::int64_t> mailQueue = std::nullopt) const;
     };
 
     DataFolderCheck(std::string folder, std::uint64_t leastFreeBytes)

@@ -73,6 +73,8 @@ TEST(Health, AnswersUnavailableWhenWritesToTheDataFolderCannotSucceed)
             EXPECT_EQ(json["database"], true);
             EXPECT_EQ(json["writable"], c.writable);
             EXPECT_GT(json["freeBytes"].get<std::uint64_t>(), 0u);
+            // Nothing was asked to be mailed, so nothing waits.
+            EXPECT_EQ(json["mailQueue"], 0);
         }
         if (c.writesFail) {
             // What the check foretells: a write is refused.
