@@ -84,8 +84,13 @@ platform::Result<ApiKey> ApiKey::readFrom(const std::string& path)
 platform::Result<ApiKey> ApiKey::loadOrCreate(const std::string& dataFolder, const char* name)
 {
     std::string path = platform::joinPath(dataFolder, name);
-    if (platform::fileExists(path))
+    if (platform::fileExists(path)) {
+        // A key copied into the data folder by hand may be readable to
+        // others; the one the server keeps there is the owner's alone.
+        if (auto tightened = platform::restrictFileToOwner(path); !tightened)
+            return platform::makeError("cannot make the key file the owner's alone: " + tightened.errorText());
         return readFrom(path);
+    }
     ApiKey key = generate();
     if (auto written = platform::writeFileAtomically(path, key.m_text + "\n", platform::Access::OwnerOnly); !written)
         return platform::makeError("cannot write the key file: " + written.errorText());

@@ -275,8 +275,8 @@ HttpReply RecipeServer::health() const
 
 bool RecipeServer::isAccountRequest(const http::HttpRequest& request) const
 {
-    const bool accountMethod = request.method == "GET" || request.method == "HEAD" || request.method == "POST";
-    return accountMethod && request.path.compare(0, m_accountPrefix.size(), m_accountPrefix) == 0;
+    // Every method: the account service answers a wrong one with 405.
+    return request.path.compare(0, m_accountPrefix.size(), m_accountPrefix) == 0;
 }
 
 void RecipeServer::serveRequest(const http::HttpExchange& exchange) const

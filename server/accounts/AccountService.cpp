@@ -40,6 +40,14 @@ std::string withoutTrailingSlash(std::string url)
     return url;
 }
 
+// A 405 names the methods the operation does take.
+AccountReply wrongMethod(const char* allowed)
+{
+    AccountReply reply = AccountAnswers::failure(AccountFailure::methodNotAllowed());
+    reply.headers.emplace_back("Allow", allowed);
+    return reply;
+}
+
 } // namespace
 
 std::int64_t AccountService::unixSeconds()
@@ -197,7 +205,7 @@ AccountReply AccountService::route(const AccountRequest& request, std::string_vi
     const bool isPost = request.method == "POST";
     if (auto json = m_jsonRoutes.find(operation); json != m_jsonRoutes.end()) {
         if (!isPost)
-            return AccountAnswers::failure(AccountFailure::methodNotAllowed());
+            return wrongMethod("POST");
         return runJson(request, json->second);
     }
     if (operation == "/reset") {
@@ -205,14 +213,14 @@ AccountReply AccountService::route(const AccountRequest& request, std::string_vi
             return m_pages.resetForm(request);
         if (isPost)
             return m_pages.resetSubmit(request);
-        return AccountAnswers::failure(AccountFailure::methodNotAllowed());
+        return wrongMethod("GET, HEAD, POST");
     }
     const bool getOnly = operation == "/health" || operation == "/verify" ||
                          (m_developmentMode && (operation == "/outbox" || operation == "/outbox.json"));
     if (!getOnly)
         return AccountAnswers::failure(AccountFailure::notFound());
     if (!isGet)
-        return AccountAnswers::failure(AccountFailure::methodNotAllowed());
+        return wrongMethod("GET, HEAD");
     if (operation == "/health")
         return health();
     if (operation == "/verify")

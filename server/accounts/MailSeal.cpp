@@ -38,6 +38,10 @@ platform::Result<MailSeal> MailSeal::loadOrCreate(const std::string& path)
 {
     Key key{};
     if (platform::fileExists(path)) {
+        // Copied in by hand it may be readable to others: it opens every
+        // queued mail, so it is the owner's alone from now on.
+        if (auto tightened = platform::restrictFileToOwner(path); !tightened)
+            return platform::makeError("cannot make the mail queue's key the owner's alone: " + tightened.errorText());
         auto text = platform::readFileText(path);
         if (!text)
             return platform::makeError("cannot read the mail queue's key: " + text.errorText());

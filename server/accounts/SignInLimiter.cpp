@@ -19,13 +19,12 @@ std::string SignInLimiter::pairKey(const std::string& account, const std::string
     return account + '\n' + source;
 }
 
-void SignInLimiter::dropBefore(std::deque<std::int64_t>& times, std::int64_t oldest)
+void SignInLimiter::dropBefore(Times& times, std::int64_t oldest)
 {
-    while (!times.empty() && times.front() <= oldest)
-        times.pop_front();
+    times.erase(times.begin(), std::find_if(times.begin(), times.end(), [&](std::int64_t time) { return time > oldest; }));
 }
 
-int SignInLimiter::countSince(const std::deque<std::int64_t>& times, std::int64_t oldest)
+int SignInLimiter::countSince(const Times& times, std::int64_t oldest)
 {
     return static_cast<int>(std::count_if(times.rbegin(), times.rend(), [&](std::int64_t time) { return time > oldest; }));
 }

@@ -29,11 +29,11 @@
 // threads.
 
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace server::accounts {
 
@@ -77,8 +77,12 @@ public:
 
 private:
     static std::string pairKey(const std::string& account, const std::string& source);
-    static void dropBefore(std::deque<std::int64_t>& times, std::int64_t oldest);
-    static int countSince(const std::deque<std::int64_t>& times, std::int64_t oldest);
+    // Failure times, oldest first. A vector, not a deque: a deque takes
+    // half a kilobyte for its first time, and every address typed at the
+    // sign-in (an account or not) has a table of its own for an hour.
+    using Times = std::vector<std::int64_t>;
+    static void dropBefore(Times& times, std::int64_t oldest);
+    static int countSince(const Times& times, std::int64_t oldest);
     // How long a pair's failures are kept: both counts are read from them.
     std::int64_t pairWindow() const;
     bool isTrusted(const std::string& account, const std::string& source, std::int64_t now) const;
@@ -91,7 +95,7 @@ private:
     struct WaitingRoom {
         std::unordered_map<std::string, Place> places;
         // Failures of addresses let in after their wait.
-        std::deque<std::int64_t> failures;
+        Times failures;
     };
 
     // Whether the address has waited its turn; gives it a place when it
@@ -104,8 +108,8 @@ private:
 
     Limits m_limits;
     std::mutex m_mutex;
-    std::unordered_map<std::string, std::deque<std::int64_t>> m_bySource;
-    std::unordered_map<std::string, std::deque<std::int64_t>> m_byAccount;
+    std::unordered_map<std::string, Times> m_bySource;
+    std::unordered_map<std::string, Times> m_byAccount;
     // account -> source -> last successful sign-in.
     std::unordered_map<std::string, std::map<std::string, std::int64_t>> m_trusted;
     std::unordered_map<std::string, WaitingRoom> m_waiting;

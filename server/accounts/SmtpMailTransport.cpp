@@ -132,7 +132,11 @@ MailSendResult SmtpMailTransport::send(const QueuedMail& mail)
     const std::string from = "<" + m_settings.envelopeFrom + ">";
     curl_easy_setopt(handle, CURLOPT_URL, m_settings.url.c_str());
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
-    curl_easy_setopt(handle, CURLOPT_USE_SSL, startsWith(m_settings.url, "smtps://") ? CURLUSESSL_ALL : CURLUSESSL_TRY);
+    // A login goes over TLS only: in the clear, whoever strips the server's
+    // STARTTLS offer would read the password. Mail without one may still go
+    // in the clear to a server that offers nothing better.
+    const bool tlsNeeded = startsWith(m_settings.url, "smtps://") || !m_settings.user.empty();
+    curl_easy_setopt(handle, CURLOPT_USE_SSL, tlsNeeded ? CURLUSESSL_ALL : CURLUSESSL_TRY);
     curl_easy_setopt(handle, CURLOPT_MAIL_FROM, from.c_str());
     curl_easy_setopt(handle, CURLOPT_MAIL_RCPT, recipients.get());
     curl_easy_setopt(handle, CURLOPT_UPLOAD, 1L);

@@ -408,6 +408,7 @@ private:
         m_parser->on_chunk_header(m_onChunkHeader);
         m_headBytes = 0;
         m_extraHeadBytes = 0;
+        m_headAlone.reset();
         m_stream.expires_after(limits().headTimeout);
         bhttp::async_read_header(m_stream, m_buffer, *m_parser,
                                  [self = shared_from_this()](beast::error_code error, std::size_t used) {
@@ -450,6 +451,8 @@ private:
         if (!RequestTarget::pathOf(std::string_view(target.data(), target.size())))
             return refuse(400, "Bad Request: the path has a dot segment");
         m_fieldBytes = fieldBytes(head);
+        if (m_parser->chunked())
+            m_headAlone = head;
         beginRequest();
         if (m_parser->is_done())
             return dispatch();
@@ -496,7 +499,20 @@ private:
         const std::size_t trailers = fieldBytes(m_parser->get().base()) - m_fieldBytes;
         if (m_headBytes + m_extraHeadBytes + trailers > limits().largestHead)
             return refuse(431, "Request Header Fields Too Large: chunk extensions or trailers");
+        dropTrailers();
         dispatch();
+    }
+
+    // The parser adds trailers to the head's fields (each beside a field
+    // of its name). They are not the head: a proxy checks and rewrites only
+    // the head, so an If-None-Match or X-Forwarded-For sent after the body
+    // must change nothing.
+    void dropTrailers()
+    {
+        if (!m_headAlone)
+            return;
+        m_parser->get().base() = std::move(*m_headAlone);
+        m_headAlone.reset();
     }
 
     void beginRequest()
@@ -801,6 +817,7 @@ private:
     std::size_t m_headBytes = 0;
     std::size_t m_extraHeadBytes = 0;
     std::size_t m_fieldBytes = 0;
+    std::optional<bhttp::request_header<>> m_headAlone;
     Phase m_phase = Phase::head;
     bool m_inRequest = false;
     bool m_keepAlive = true;

@@ -57,10 +57,14 @@ TEST(ApiKey, IsMadeOnceIntoTheDataFolderForTheOwnerOnly)
     ASSERT_EQ(stat(folder.pathOf("api.key").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 
+    // Loosened by hand, it is tightened at the next start.
+    ASSERT_EQ(chmod(folder.pathOf("api.key").c_str(), 0644), 0);
     auto second = ApiKey::loadOrCreate(folder.path());
     ASSERT_TRUE(second.ok());
     EXPECT_EQ(second->secretText(), first->secretText());
     EXPECT_TRUE(second->matches(first->secretText()));
+    ASSERT_EQ(stat(folder.pathOf("api.key").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
 TEST(ApiKey, ReadsAnOperatorsKeyFileWithItsLineEnd)

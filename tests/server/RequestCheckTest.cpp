@@ -301,6 +301,10 @@ TEST_F(RequestChecks, EachRouteAnswersOnlyItsMethod)
         {server().get(api("/getRecipeDetails.php?name=Smoked+Beef+Brisket")), "POST"},
         {client.Delete(api("/getUser.php").c_str()), "POST"},
         {client.Delete("/media/recipes/1/smoked-beef-brisket.jpg"), "GET, HEAD"},
+        {server().get("/auth/signIn"), "POST"},
+        {client.Delete("/auth/signUp"), "POST"},
+        {client.Put("/auth/reset", "", "text/plain"), "GET, HEAD, POST"},
+        {server().postRaw("/auth/health", ""), "GET, HEAD"},
     };
     for (Case& c : cases) {
         ASSERT_TRUE(c.result);

@@ -290,6 +290,9 @@ TEST(MailSeal, OpensOnlyWhatItSealedUnchanged)
     TemporaryFolder folder;
     auto made = MailSeal::loadOrCreate(folder.path + "/mail-queue.key");
     ASSERT_TRUE(made.ok()) << made.errorText();
+    // Loosened by hand, it is tightened when it is read again.
+    fs::permissions(folder.path + "/mail-queue.key", fs::perms::group_read | fs::perms::others_read,
+                    fs::perm_options::add);
     auto again = MailSeal::loadOrCreate(folder.path + "/mail-queue.key");
     ASSERT_TRUE(again.ok());
     EXPECT_EQ(*again->open(made->seal("kept")), "kept") << "the key file is read back";

@@ -1,7 +1,7 @@
 // Mail through a real SMTP server on loopback (aiosmtpd): delivered once,
 // well formed, with a link that works; retried after a 4xx answer, a
 // server that was down, and a restart; given up after a 5xx; AUTH with the
-// password file; and the settings refused before anything is sent.
+// password file, over TLS only; and the settings refused before anything is sent.
 
 #include "platform/files/Files.h"
 #include "server/accounts/SqliteMailQueue.h"
@@ -178,19 +178,25 @@ TEST(SmtpOutage, AMailQueuedWhileTheServerIsDownArrivesOnceItIsUpAfterARestartTo
     EXPECT_EQ(server.received().size(), 1u);
 }
 
-TEST(SmtpLogin, AuthUsesTheUserAndThePasswordFileAndNoLineNamesThePassword)
+TEST(SmtpLogin, AuthUsesTheUserAndThePasswordFileOverTlsOnlyAndNoLineNamesThePassword)
 {
-    SmtpTestServer::Options options;
-    options.user = "brazzly";
-    options.password = "s3cret pass";
-    SmtpTestServer server(SmtpTestServer::freePort(), options);
-    ASSERT_TRUE(server.started());
+    using Tls = SmtpTestServer::Tls;
     struct Case {
         const char* file;
+        Tls tls;
         std::size_t delivered;
     };
-    for (const Case& c : {Case{"s3cret pass\n", 1}, Case{"wrong pass\n", 0}}) {
-        SCOPED_TRACE(c.file);
+    // A server offering no STARTTLS (or one whose offer was stripped on the
+    // way) is never sent the login.
+    for (const Case& c : {Case{"s3cret pass\n", Tls::starttls, 1}, Case{"wrong pass\n", Tls::starttls, 0},
+                          Case{"s3cret pass\n", Tls::none, 0}}) {
+        SCOPED_TRACE(c.file + std::string(c.tls == Tls::none ? " in the clear" : " over STARTTLS"));
+        SmtpTestServer::Options options;
+        options.user = "brazzly";
+        options.password = "s3cret pass";
+        options.tls = c.tls;
+        SmtpTestServer server(SmtpTestServer::freePort(), options);
+        ASSERT_TRUE(server.started());
         std::string secretFile;
         DirectAccountService service([&](AccountService::Settings& s) {
             sendThroughSmtp(s, server.url());
@@ -198,17 +204,19 @@ TEST(SmtpLogin, AuthUsesTheUserAndThePasswordFileAndNoLineNamesThePassword)
             ASSERT_TRUE(platform::writeFileAtomically(secretFile, c.file, platform::Access::OwnerOnly).ok());
             s.delivery.smtp.user = "brazzly";
             s.delivery.smtp.passwordFile = secretFile;
+            if (c.tls != Tls::none)
+                s.delivery.smtp.caFile = server.caFile();
         });
-        const std::size_t before = server.received().size();
         askForReset(service);
         if (c.delivered) {
-            EXPECT_EQ(server.waitForMessages(before + 1).size(), before + 1);
+            EXPECT_EQ(server.waitForMessages(1).size(), 1u);
             EXPECT_TRUE(waitForLog(service, "-reset.eml sent"));
         } else {
             EXPECT_TRUE(waitForLog(service, "not sent (attempt 2)")) << "a refused login is retried; log:\n"
                                                                      << ::testing::PrintToString(service.logLines());
-            EXPECT_EQ(server.received().size(), before);
+            EXPECT_TRUE(server.received().empty());
         }
+        EXPECT_EQ(server.logins().find("tls=False"), std::string::npos) << server.logins();
         for (const std::string& line : service.logLines()) {
             EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
             EXPECT_EQ(line.find("wrong pass"), std::string::npos) << line;

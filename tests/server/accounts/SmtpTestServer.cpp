@@ -117,6 +117,12 @@ std::string SmtpTestServer::url() const
     return std::string(m_options.tls == Tls::implicit ? "smtps" : "smtp") + "://127.0.0.1:" + std::to_string(m_port);
 }
 
+std::string SmtpTestServer::logins() const
+{
+    auto text = platform::readFileText(m_folder + "/logins");
+    return text ? *text : std::string();
+}
+
 std::vector<SmtpTestServer::Received> SmtpTestServer::received() const
 {
     std::vector<std::string> names;

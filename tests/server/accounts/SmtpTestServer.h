@@ -49,6 +49,8 @@ public:
 
     // The messages taken so far, in order.
     std::vector<Received> received() const;
+    // The logins tried so far, one line each: mechanism and whether over TLS.
+    std::string logins() const;
     // Waits up to 10 s for at least `count` messages.
     std::vector<Received> waitForMessages(std::size_t count) const;
 

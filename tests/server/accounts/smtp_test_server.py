@@ -75,6 +75,9 @@ def main():
         expected = (options.user.encode(), options.password.encode())
 
         def authenticate(server, session, envelope, mechanism, auth_data):
+            # Every login the server saw, so a test can tell none came.
+            with open(os.path.join(options.folder, "logins"), "a") as out:
+                out.write("%s tls=%s\n" % (mechanism, session.ssl is not None))
             return AuthResult(success=(auth_data.login, auth_data.password) == expected, handled=False)
 
         extra.update(authenticator=authenticate, auth_required=True, auth_require_tls=False)

@@ -581,6 +581,29 @@ TEST(HttpServer, ChunkExtensionsAndTrailersCountAgainstTheHeadLimit)
     EXPECT_EQ(server.handled, 1);
 }
 
+TEST(HttpServer, TrailersChangeNothingTheHeadSaid)
+{
+    TestServer server({}, {"127.0.0.1"});
+    struct Case {
+        std::string head;
+        std::string trailer;
+        const char* body;
+    };
+    const std::vector<Case> cases = {
+        {"GET /tagged", "If-None-Match: \"v1\"", "tagged body"},
+        {"POST /who", "X-Forwarded-For: 203.0.113.7", "POST /who [abc] from 198.51.100.4"},
+    };
+    for (const Case& c : cases) {
+        RawConnection client(server.port());
+        ASSERT_TRUE(client.send(c.head + " HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Forwarded-For: 198.51.100.4\r\n"
+                                         "Transfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n" +
+                                c.trailer + "\r\n\r\n"));
+        std::string answer = client.readAnswer();
+        EXPECT_EQ(answer.rfind("HTTP/1.1 200 ", 0), 0u) << c.trailer << answer;
+        EXPECT_EQ(bodyOf(answer), c.body) << c.trailer;
+    }
+}
+
 TEST(HttpServer, AHugeTrailerOrChunkExtensionIsRefusedWithoutBeingHeld)
 {
     TestServer server;
