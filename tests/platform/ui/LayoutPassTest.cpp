@@ -227,6 +227,10 @@ TEST(LayoutPassTest, SkippingUnchangedObjectsGivesWhatAFullPassGives)
         {"a card's clipping is turned off",
          [](Grid& g) { g.rows[1]->child(0).child(0).getComponent<ClipMask>()->setEnabled(false); }},
         {"a card is turned", [](Grid& g) { g.rows[1]->child(1).setRotation(30); }},
+        {"a laid-out name strip is stretched over its card", [](Grid& g) { g.rows[8]->child(0).child(1).stretchToParent(); }},
+        {"a card its row's stack places is moved by hand",
+         [](Grid& g) { g.rows[3]->child(1).setAnchoredPosition({300, -50}); }},
+        {"a tag that keeps its size is moved by hand", [](Grid& g) { g.tags->child(2).setAnchoredPosition({5, 5}); }},
     };
     for (const Change& change : changes) {
         SCOPED_TRACE(change.name);
