@@ -138,6 +138,8 @@ struct Grid {
             rect(object.rect());
             rect(object.canvasRect());
             rect(object.screenRect());
+            line << "reach ";
+            rect(object.reachInParent());
             line << "clip " << object.isClipped() << " ";
             if (object.isClipped())
                 rect(object.clipRect());
