@@ -30,7 +30,7 @@ SceneObject::SceneObject(Scene& scene, std::string name)
 SceneObject::~SceneObject()
 {
     *m_alive = false;
-    if (m_watchedNearScreen)
+    if (m_watchedNearScreen || m_watchedFarFromScreen)
         m_scene->m_nearScreen.forget(*this);
     // Children go first so that nothing below outlives what it hangs on.
     m_children.clear();
