@@ -538,7 +538,8 @@ platform::Sequence dvDatabseManager::GetImageThumbFromRecipeName(recipeCell* rc)
         file = CacheFileName::fileIn(*folder, fileName, manager->imagepath, manager->thumbpath);
 
     if (file && platform::fileExists(*file)) {
-        startSequence(manager->GetImageFromLocal(-1, -1, *file, target->_rawImage, target->_arf, nullptr, 512));
+        startSequence(manager->GetImageFromLocalOrServer(*file, fileName, address, target->_rawImage, target->_arf,
+                                                         *folder, 512));
     } else if (file) {
         startSequence(manager->GetImageFromServer(-1, -1, fileName, address, target->_rawImage, nullptr,
                                                   target->_arf, *folder, 512));

@@ -526,6 +526,34 @@ bool isTooSmall(int width, int height)
     return width <= dinevoManager::smallestPicture || height <= dinevoManager::smallestPicture;
 }
 
+// A cache file's picture, read into `done`; its problem says why not.
+platform::Sequence readLocal(const dinevoManager& manager, std::string path, PictureWork::Done& done)
+{
+    if (CacheFileName::isCacheFile(path, manager.imagepath, manager.thumbpath)) {
+        auto work = PictureWork::readCacheFile(path, PictureWork::request());
+        done = co_await work;
+    } else {
+        done.problem = "not a file of the picture cache";
+    }
+}
+
+// Shows what readLocal read, or the not-available square.
+void showLocal(const dinevoManager& manager, PictureWork::Done& done, const std::string& path,
+               const platform::WeakRef<platform::ui::PictureView>& view,
+               const platform::WeakRef<platform::ui::ProportionFitter>& fitter)
+{
+    platform::ui::Picture picture = manager._notAvailable;
+    float ratio = 1;
+    if (done.outcome == PictureWork::Outcome::Decoded && !isTooSmall(done.width, done.height)) {
+        ratio = static_cast<float>(done.width) / static_cast<float>(done.height);
+        picture = AppContext::current().scene().pictures().add(std::move(done.image), path);
+    }
+    if (platform::ui::PictureView* shown = view.get())
+        shown->setPicture(picture);
+    if (platform::ui::ProportionFitter* fitting = fitter.get())
+        fitting->setAspectRatio(ratio);
+}
+
 } // namespace
 
 platform::Sequence dinevoManager::GetImageFromServer(int, int, std::string imagename,
@@ -603,24 +631,37 @@ platform::Sequence dinevoManager::GetImageFromLocal(int, int, std::string path, 
     co_await platform::nextFrame();
 
     PictureWork::Done done;
-    if (CacheFileName::isCacheFile(path, imagepath, thumbpath)) {
-        auto work = PictureWork::readCacheFile(path, PictureWork::request());
-        done = co_await work;
-    } else {
-        done.problem = "not a file of the picture cache";
-    }
-    platform::ui::Picture picture = _notAvailable;
-    float ratio = 1;
-    if (done.outcome == PictureWork::Outcome::Decoded && !isTooSmall(done.width, done.height)) {
-        ratio = static_cast<float>(done.width) / static_cast<float>(done.height);
-        picture = AppContext::current().scene().pictures().add(std::move(done.image), path);
-    } else if (done.outcome != PictureWork::Outcome::Decoded) {
+    co_await readLocal(*this, path, done);
+    if (done.outcome != PictureWork::Outcome::Decoded)
         log("cannot show the cached picture " + path + ": " + done.problem);
+    showLocal(*this, done, path, view, fitter);
+}
+
+platform::Sequence dinevoManager::GetImageFromLocalOrServer(std::string path, std::string imagename, std::string url,
+                                                            platform::ui::PictureView* ri,
+                                                            platform::ui::ProportionFitter* arf,
+                                                            std::string fileFolder, int maxdim)
+{
+    if (!ri)
+        co_return;
+    platform::WeakRef<platform::ui::PictureView> view(*ri);
+    platform::WeakRef<platform::ui::ProportionFitter> fitter;
+    if (arf)
+        fitter = platform::WeakRef<platform::ui::ProportionFitter>(*arf);
+    co_await platform::nextFrame();
+
+    PictureWork::Done done;
+    co_await readLocal(*this, path, done);
+    if (done.outcome == PictureWork::Outcome::Unreadable && CacheFileName::isCacheFile(path, imagepath, thumbpath)) {
+        log("cached picture unreadable (" + done.problem + "), downloaded again: " + path);
+        if (platform::ui::PictureView* still = view.get())
+            co_await GetImageFromServer(-1, -1, std::move(imagename), std::move(url), still, nullptr, fitter.get(),
+                                        std::move(fileFolder), maxdim);
+        co_return;
     }
-    if (platform::ui::PictureView* shown = view.get())
-        shown->setPicture(picture);
-    if (platform::ui::ProportionFitter* fitting = fitter.get())
-        fitting->setAspectRatio(ratio);
+    if (done.outcome != PictureWork::Outcome::Decoded)
+        log("cannot show the cached picture " + path + ": " + done.problem);
+    showLocal(*this, done, path, view, fitter);
 }
 
 void dinevoManager::SaveServerToLocal(const platform::ui::Picture& texture, std::string fileFolder,

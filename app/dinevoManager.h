@@ -155,6 +155,12 @@ public:
     platform::Sequence GetImageFromLocal(int _cellpos, int _whichcell, std::string path, platform::ui::PictureView* ri,
                                          platform::ui::ProportionFitter* arf, platform::ui::LayoutElement* lo,
                                          int maxdim);
+    // GetImageFromLocal, except that a file that does not decode counts as
+    // missing: the picture is downloaded from `url` (GetImageFromServer)
+    // and stored over it as fileFolder/imagename.
+    platform::Sequence GetImageFromLocalOrServer(std::string path, std::string imagename, std::string url,
+                                                 platform::ui::PictureView* ri, platform::ui::ProportionFitter* arf,
+                                                 std::string fileFolder, int maxdim);
     // Stores `texture` as JPEG in fileFolder/imagename, replacing any file.
     // (The loader has the copy its worker encoded stored by the workers.)
     void SaveServerToLocal(const platform::ui::Picture& texture, std::string fileFolder, std::string imagename,

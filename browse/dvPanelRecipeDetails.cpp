@@ -419,7 +419,7 @@ void dvPanelRecipeDetails::LoadMainImage()
         file = CacheFileName::fileIn(*folder, _imagename, root, dinevoManager::instance->thumbpath);
 
     if (file && platform::fileExists(*file)) {
-        m_recipeLoads.startSequence(LoadImageFromCache(*file));
+        m_recipeLoads.startSequence(LoadImageFromCache(*file, _imagePath, *folder, _imagename));
     } else if (file) {
         m_recipeLoads.startSequence(LoadImageFromURL(_imagePath, *folder, _imagename));
     } else {
@@ -500,13 +500,21 @@ platform::Sequence dvPanelRecipeDetails::LoadImageFromURL(std::string url, std::
     setActive(_loadingIcon, false);
 }
 
-platform::Sequence dvPanelRecipeDetails::LoadImageFromCache(std::string path)
+platform::Sequence dvPanelRecipeDetails::LoadImageFromCache(std::string path, std::string url, std::string folderPath,
+                                                           std::string imageName)
 {
     co_await waitUntilNearScreen();
     if (!_rawImage)
         co_return;
     auto work = PictureWork::readCacheFile(path, PictureWork::shownBy(*_rawImage, false));
     PictureWork::Done done = co_await work;
+    if (done.outcome != PictureWork::Outcome::Decoded) {
+        // A file that does not decode counts as missing: downloaded again,
+        // its replacement stored over it.
+        logPrefix.write("cached picture unreadable (" + done.problem + "), downloaded again: " + path);
+        co_await LoadImageFromURL(std::move(url), std::move(folderPath), std::move(imageName));
+        co_return;
+    }
     showMainPicture(done, path);
     setActive(_loadingIcon, false);
 }

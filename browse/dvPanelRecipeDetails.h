@@ -133,8 +133,10 @@ public:
     // Downloads the main picture and, when folderPath is set, stores it as
     // folderPath/imageName.
     platform::Sequence LoadImageFromURL(std::string url, std::string folderPath, std::string imageName);
-    // Shows the picture cache's file at `path` as the main picture.
-    platform::Sequence LoadImageFromCache(std::string path);
+    // Shows the picture cache's file at `path` as the main picture; one
+    // that does not decode is downloaded again from `url` and stored.
+    platform::Sequence LoadImageFromCache(std::string path, std::string url, std::string folderPath,
+                                          std::string imageName);
     // Empties the related-recipe rows, scrolls to the top, blanks the picture.
     void Destroy_RelatedRecipes();
 

@@ -256,9 +256,14 @@ platform::Sequence recipeCell::LoadImageFromCacheOrURL(std::string path, std::st
     // Looked up only now: a list of hundreds asks the file system once per
     // cell that comes into view, not once per cell placed in one frame.
     bool kept = false;
-    if (platform::fileExists(path))
-        co_await showCachedPicture(path, kept);
-    else
+    if (platform::fileExists(path)) {
+        // A file that does not decode counts as missing: downloaded again,
+        // its replacement stored over it.
+        co_await showCachedPicture(path, kept, false);
+        if (!kept)
+            log("cached picture unreadable, downloaded again: " + path);
+    }
+    if (!kept)
         co_await downloadPicture(std::move(url), std::move(folderPath), std::move(imageName), kept);
     if (kept)
         co_await releaseWhileFarAway(std::move(path));
@@ -345,13 +350,15 @@ platform::Sequence recipeCell::downloadPicture(std::string url, std::string fold
     stored = written.ok();
 }
 
-platform::Sequence recipeCell::showCachedPicture(std::string path, bool& shown)
+platform::Sequence recipeCell::showCachedPicture(std::string path, bool& shown, bool failureShows)
 {
     shown = false;
     if (!_rawImage)
         co_return;
     auto work = PictureWork::readCacheFile(path, PictureWork::shownBy(*_rawImage, false));
     PictureWork::Done done = co_await work;
+    if (done.outcome != PictureWork::Outcome::Decoded && !failureShows)
+        co_return;
     shown = showDecoded(done, path);
 }
 

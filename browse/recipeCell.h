@@ -83,8 +83,10 @@ private:
     // `stored`: the picture was shown and its cache file written.
     platform::Sequence downloadPicture(std::string url, std::string folderPath, std::string imageName,
                                        bool& stored);
-    // `shown`: the file decoded and its picture is shown.
-    platform::Sequence showCachedPicture(std::string path, bool& shown);
+    // `shown`: the file decoded and its picture is shown. A file that does
+    // not decode shows the not-available square when `failureShows`, and
+    // otherwise leaves the cell as it is.
+    platform::Sequence showCachedPicture(std::string path, bool& shown, bool failureShows = true);
     // Once its picture is in the cache file at `path`: lets go of it while
     // the cell is beyond the release margin and reads it again as it comes
     // near, until the cell is emptied.

@@ -194,11 +194,21 @@ Error sdlFailure(const std::string& what)
     return makeError(what + ": " + SDL_GetError());
 }
 
+// SDL keeps its error text in storage of the calling thread and frees it
+// only on threads it made itself: a worker that used SDL frees it as it ends.
+struct SdlThreadStorage {
+    SdlThreadStorage() = default;
+    SdlThreadStorage(const SdlThreadStorage&) = delete;
+    SdlThreadStorage& operator=(const SdlThreadStorage&) = delete;
+    ~SdlThreadStorage() { SDL_TLSCleanup(); }
+};
+
 // SDL_image keeps unlocked state of its own (it notes its set-up again on
 // every load), so its PNG calls take turns; JPEG, the common case, does not
 // go through it.
 std::mutex& sdlImageTurn()
 {
+    thread_local SdlThreadStorage storage;
     static std::mutex turn;
     return turn;
 }

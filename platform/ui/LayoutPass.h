@@ -18,8 +18,9 @@
 //
 // A pass does only what changed. Whatever the layout reads marks its object
 // when it changes (SceneObject::markLayoutDirty: the anchored rectangle, the
-// active flag, children added, moved or removed, and the setters of texts,
-// stacks, layout elements and fitters), and every ancestor learns that
+// active flag, children added, moved or removed, a stack's child moved by
+// hand, and the setters of texts, stacks, layout elements and fitters), and
+// every ancestor learns that
 // something below it is marked. The walks go down only towards marked
 // objects and into objects whose parent's size changed; an object whose
 // measured sizes or own size change takes its parent or its children along.

@@ -58,6 +58,8 @@ Signal NearScreenWatches::watchFar(SceneObject& object, float margin)
     std::vector<Watch>& watches = m_farWatches[&object];
     std::erase_if(watches, [](const Watch& w) { return w.near.holders() == 1; });
     watches.push_back({margin, far});
+    // The object forgets its watches as it goes, whoever waits on them.
+    object.m_watchedFarFromScreen = true;
     m_added = true;
     return far;
 }
@@ -109,7 +111,7 @@ void NearScreenWatches::visit(SceneObject& object, float bandBottom, float bandT
 void NearScreenWatches::wakeThoseFar()
 {
     for (auto entry = m_farWatches.begin(); entry != m_farWatches.end();) {
-        const SceneObject& object = *entry->first;
+        SceneObject& object = const_cast<SceneObject&>(*entry->first);
         ++m_visits;
         std::erase_if(entry->second, [&](Watch& w) {
             // A sequence that ended no longer waits.
@@ -120,7 +122,12 @@ void NearScreenWatches::wakeThoseFar()
             w.near.raise();
             return true;
         });
-        entry = entry->second.empty() ? m_farWatches.erase(entry) : std::next(entry);
+        if (entry->second.empty()) {
+            object.m_watchedFarFromScreen = false;
+            entry = m_farWatches.erase(entry);
+        } else {
+            entry = std::next(entry);
+        }
     }
 }
 

@@ -30,7 +30,7 @@ SceneObject::SceneObject(Scene& scene, std::string name)
 SceneObject::~SceneObject()
 {
     *m_alive = false;
-    if (m_watchedNearScreen)
+    if (m_watchedNearScreen || m_watchedFarFromScreen)
         m_scene->m_nearScreen.forget(*this);
     // Children go first so that nothing below outlives what it hangs on.
     m_children.clear();
@@ -48,9 +48,11 @@ std::string SceneObject::path() const
 
 void SceneObject::stretchToParent()
 {
-    m_anchored.setAnchors({0, 0}, {1, 1});
-    m_anchored.setOffsetMin({0, 0});
-    m_anchored.setOffsetMax({0, 0});
+    editAnchored([](AnchoredRect& r) {
+        r.setAnchors({0, 0}, {1, 1});
+        r.setOffsetMin({0, 0});
+        r.setOffsetMax({0, 0});
+    });
 }
 
 Vec2 SceneObject::screenPosition() const
@@ -126,6 +128,9 @@ void SceneObject::changeAnchored(const AnchoredRect& next)
     m_anchored = next;
     if (moveOnly) {
         markMovedAt(m_scene->m_layoutPass.nextPass());
+        // A stack puts its children back where it places them.
+        if (m_parent && m_parent->m_widgets.stack && Stack::takesPartInLayout(*this))
+            m_parent->markLayoutDirty();
         return;
     }
     markLayoutDirty();

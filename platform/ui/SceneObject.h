@@ -301,6 +301,7 @@ private:
     bool m_destroyed = false;
     bool m_destroyQueued = false;
     bool m_watchedNearScreen = false;
+    bool m_watchedFarFromScreen = false;
     SceneObject* m_parent = nullptr;
     std::vector<std::unique_ptr<SceneObject>> m_children;
     std::vector<std::unique_ptr<Component>> m_components;

@@ -12,6 +12,8 @@
 #include "platform/dialogs/Dialog.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/FadingGroup.h"
+#include "platform/ui/Scene.h"
+#include "platform/ui/SceneObject.h"
 
 #include <gtest/gtest.h>
 
@@ -485,19 +487,41 @@ TEST_F(Catalogue, AListWhoseRequesterStopsWhileItIsReadHoldsUpNoLaterAnswer)
     std::vector<std::array<int, 3>> many;
     for (int id = 1000; id < 1600; ++id)
         many.push_back({id, 0, 0});
-    app.backend().on("/getRecipesCatListOrder.php").reply(recipeAnswer(many)).hold();
-    app.backend().on("/getRecipesByTime.php").reply(recipeAnswer({{5000, 0, 0}})).hold();
-    // The first is started on the main manager, whose sequences a panel change stops.
-    app.manager().startSequence(app.client().getRecipes(1, "/getRecipesCatListOrder.php"));
-    app.client().startSequence(app.client().getRecipes(2, "/getRecipesByTime.php"));
-    ASSERT_TRUE(app.stepUntil([&] { return app.backend().heldCount() == 2; }, 10));
-    app.backend().release("/getRecipesCatListOrder.php");
-    app.step();
-    app.manager().stopAllSequences();
-    app.backend().release("/getRecipesByTime.php");
-    ASSERT_TRUE(app.stepUntil([&] { return app.client().runningSequenceCount() == 0; }, 30));
-    ASSERT_TRUE(app.client().rowsRecipes.recipes.has_value());
-    EXPECT_EQ(app.client().rowsRecipes.recipes->front().id, 5000);
+    struct Case {
+        const char* what;
+        // Ends the requester of the long list while a worker reads it.
+        bool destroyed;
+    };
+    const Case cases[] = {
+        {"the main manager's sequences are stopped, as by a panel change", false},
+        {"the requester's object is destroyed", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        app.client().rowsRecipes.recipes.reset();
+        app.backend().on("/getRecipesCatListOrder.php").reply(recipeAnswer(many)).hold();
+        app.backend().on("/getRecipesByTime.php").reply(recipeAnswer({{5000, 0, 0}})).hold();
+        platform::ui::SceneObject& holder = app.app().scene().createRoot("Requester");
+        platform::Component& requester =
+            c.destroyed ? static_cast<platform::Component&>(holder.addComponent<platform::ui::FadingGroup>())
+                        : static_cast<platform::Component&>(app.manager());
+        requester.startSequence(app.client().getRecipes(1, "/getRecipesCatListOrder.php"));
+        app.client().startSequence(app.client().getRecipes(2, "/getRecipesByTime.php"));
+        ASSERT_TRUE(app.stepUntil([&] { return app.backend().heldCount() == 2; }, 10));
+        app.backend().release("/getRecipesCatListOrder.php");
+        app.step();
+        if (c.destroyed)
+            holder.destroy();
+        else
+            app.manager().stopAllSequences();
+        app.backend().release("/getRecipesByTime.php");
+        ASSERT_TRUE(app.stepUntil([&] { return app.client().runningSequenceCount() == 0; }, 30));
+        ASSERT_TRUE(app.client().rowsRecipes.recipes.has_value());
+        EXPECT_EQ(app.client().rowsRecipes.recipes->front().id, 5000);
+        if (!c.destroyed)
+            holder.destroy();
+        app.step();
+    }
 }
 
 TEST_F(Catalogue, RecipeListReportsAnEarlierImageFailure)

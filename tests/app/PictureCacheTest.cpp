@@ -296,6 +296,48 @@ TEST_F(PictureCache, ALocalReadShowsTheFileAtItsOwnSizeOneFrameLater)
     EXPECT_TRUE(app.backend().requests().empty());
 }
 
+// The thumbnails a recipe's name finds: a cache file that does not decode
+// counts as missing, so the picture is downloaded again and stored over it;
+// one that decodes is shown without a request.
+TEST_F(PictureCache, ACachedThumbnailThatDoesNotDecodeIsDownloadedAgain)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> onDisk;
+        bool downloaded;
+    };
+    std::vector<std::uint8_t> cutShort = png(90, 60);
+    cutShort.resize(cutShort.size() / 2);
+    const Case cases[] = {
+        {"a whole file", png(90, 60), false},
+        {"bytes that are no picture", std::vector<std::uint8_t>(400, 0x33), true},
+        {"a PNG cut short", cutShort, true},
+        {"an empty file", {}, true},
+    };
+    ASSERT_TRUE(platform::createFolders(folder).ok());
+    const std::string stored = platform::joinPath(folder, "thumb.png");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(platform::writeFileAtomically(stored, c.onDisk).ok());
+        view->setPicture({});
+        app.backend().clearRequests();
+        app.backend().on(server + "thumb.png").replyBytes(png(90, 60));
+        run(manager().GetImageFromLocalOrServer(stored, "thumb.png", server + "thumb.png", view, fitter, folder, 512));
+        EXPECT_EQ(app.backend().requestsTo(server + "thumb.png").size(), c.downloaded ? 1u : 0u);
+        EXPECT_EQ(view->picture().width(), 90);
+        EXPECT_FLOAT_EQ(fitter->aspectRatio(), 1.5f);
+        app.step(2);
+        auto decoded = platform::PictureCodec::decode(platform::readFileBytes(stored).value());
+        ASSERT_TRUE(decoded.ok()) << "the file is whole again";
+        EXPECT_EQ(decoded->width, 90);
+    }
+    // A path outside the cache is neither read nor downloaded.
+    app.backend().clearRequests();
+    run(manager().GetImageFromLocalOrServer("/etc/hostname", "thumb.png", server + "thumb.png", view, fitter, folder, 512));
+    EXPECT_EQ(view->picture(), manager()._notAvailable);
+    EXPECT_TRUE(app.backend().requests().empty());
+}
+
 TEST_F(PictureCache, NamesThatWouldLeaveTheCacheAreNeitherWrittenNorRead)
 {
     std::string outside = platform::joinPath(app.dataFolder(), "elsewhere.png");

@@ -351,6 +351,75 @@ TEST_F(Cells, ALargePictureIsDecodedAtTheSizeItIsShownAndStoredAsThatPicture)
     }
 }
 
+// At the next start the cache's files are read back without a download,
+// a transparent picture kept as PNG under the cache's .jpg name included;
+// a file that does not decode counts as missing: downloaded again, shown,
+// and its replacement stored over it.
+TEST_F(Cells, CacheFilesAreReadBackAfterARestartAndOnesThatDoNotDecodeAreDownloadedAgain)
+{
+    struct Case {
+        const char* what;
+        int id;
+        bool damaged;
+        // Written over the stored file before the restart, when damaged.
+        std::vector<std::uint8_t> damage;
+    };
+    const std::vector<std::uint8_t> garbage(3000, 0x5A);
+    auto cutHeader = platform::PictureCodec::encodePng(halves(300, 200, 128)).value();
+    cutHeader.resize(40);
+    const Case cases[] = {
+        {"kept as it was stored", 61, false, {}},
+        {"bytes that are no picture", 62, true, garbage},
+        {"a PNG cut off after its header", 63, true, cutHeader},
+        {"an empty file", 64, true, {}},
+    };
+    const auto transparent = platform::PictureCodec::encodePng(halves(300, 200, 128)).value();
+    auto urlOf = [](int id) { return server + std::to_string(id) + ".jpg"; };
+    auto storedOf = [&](int id) {
+        return platform::joinPath(app.manager().thumbpath, std::to_string(id) + "/" + std::to_string(id) + ".jpg");
+    };
+    auto showsItsPicture = [&](int id) {
+        const platform::ui::Picture& shown = cellShowing(id)._rawImage->picture();
+        return shown.width() == 300 && shown.height() == 200;
+    };
+    for (const Case& c : cases) {
+        app.backend().on(urlOf(c.id)).replyBytes(transparent);
+        place(c.id, urlOf(c.id));
+        ASSERT_TRUE(app.stepUntil([&] { return showsItsPicture(c.id); }, 30)) << c.what;
+    }
+    app.step(2); // stored by the workers
+    for (const Case& c : cases) {
+        ASSERT_TRUE(platform::fileExists(storedOf(c.id))) << c.what;
+        EXPECT_EQ(platform::PictureCodec::readHeader(platform::readFileBytes(storedOf(c.id)).value())->format,
+                  platform::PictureFormat::Png)
+            << c.what;
+        if (c.damaged) {
+            ASSERT_TRUE(platform::writeFileAtomically(storedOf(c.id), c.damage).ok()) << c.what;
+        }
+    }
+
+    app.restart();
+    app.step(2);
+    app.manager().addPanel(recipes);
+    app.backend().clearRequests();
+    for (const Case& c : cases)
+        place(c.id, urlOf(c.id));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(app.stepUntil([&] { return showsItsPicture(c.id); }, 30));
+        EXPECT_EQ(requestsTo(urlOf(c.id)), c.damaged ? 1u : 0u);
+        EXPECT_EQ(cellShowing(c.id)._rawImage->picture().image().rgba[3], 128) << "the transparency is kept";
+    }
+    app.step(2);
+    for (const Case& c : cases) {
+        auto bytes = platform::readFileBytes(storedOf(c.id));
+        ASSERT_TRUE(bytes.ok()) << c.what;
+        auto decoded = platform::PictureCodec::decode(*bytes);
+        ASSERT_TRUE(decoded.ok()) << c.what << ": the file is whole again";
+        EXPECT_EQ(decoded->width, 300) << c.what;
+    }
+}
+
 TEST_F(Cells, AFailedOrSlowDownloadShowsNotAvailableSquareAndFreesItsSlot)
 {
     struct Case {

@@ -392,6 +392,25 @@ TEST_F(RecipeDetailsPanel, MainPictureIsDownloadedOnceAndThenTakenFromTheCache)
     EXPECT_EQ(details()._rawImage->picture().name(), cached);
 }
 
+// A cache file that does not decode counts as missing: the picture is
+// downloaded again, shown and stored over it.
+TEST_F(RecipeDetailsPanel, AMainPictureCacheFileThatDoesNotDecodeIsDownloadedAgain)
+{
+    std::string cached = platform::joinPath(app.manager().imagepath, "12/ribs.jpg");
+    openWithPicture(Recipe{});
+    app.step(2);
+    ASSERT_TRUE(platform::fileExists(cached));
+    ASSERT_TRUE(platform::writeFileAtomically(cached, std::string(500, 'x')).ok());
+
+    app.backend().clearRequests();
+    openWithPicture(Recipe{});
+    EXPECT_EQ(app.backend().requestsTo(pictureAddress).size(), 1u);
+    EXPECT_EQ(details()._rawImage->picture().width(), 40);
+    EXPECT_NE(details()._rawImage->picture(), app.manager()._notAvailable);
+    app.step(2);
+    EXPECT_EQ(platform::readFileBytes(cached).value(), pngBytes(40, 30));
+}
+
 // A camera's 4096 x 3072 JPEG is decoded at the panel's size only, and the
 // cache keeps that picture, not the 4 MB received.
 TEST_F(RecipeDetailsPanel, ALargeMainPictureIsDecodedAndStoredAtThePanelsSize)

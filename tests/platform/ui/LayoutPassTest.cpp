@@ -138,6 +138,8 @@ struct Grid {
             rect(object.rect());
             rect(object.canvasRect());
             rect(object.screenRect());
+            line << "reach ";
+            rect(object.reachInParent());
             line << "clip " << object.isClipped() << " ";
             if (object.isClipped())
                 rect(object.clipRect());
@@ -227,6 +229,27 @@ TEST(LayoutPassTest, SkippingUnchangedObjectsGivesWhatAFullPassGives)
         {"a card's clipping is turned off",
          [](Grid& g) { g.rows[1]->child(0).child(0).getComponent<ClipMask>()->setEnabled(false); }},
         {"a card is turned", [](Grid& g) { g.rows[1]->child(1).setRotation(30); }},
+        {"a laid-out name strip is stretched over its card", [](Grid& g) { g.rows[8]->child(0).child(1).stretchToParent(); }},
+        {"a card its row's stack places is moved by hand",
+         [](Grid& g) { g.rows[3]->child(1).setAnchoredPosition({300, -50}); }},
+        {"a row is copied into the middle of the list", [](Grid& g) { g.rows[2]->clone(g.content).setSiblingIndex(3); }},
+        {"a card moves to another row, keeping its place on screen",
+         [](Grid& g) { g.rows[2]->child(0).setParent(g.rows[4], KeepWorldPosition::Yes); }},
+        {"a row leaves the stack's layout", [](Grid& g) { g.rows[3]->getComponent<LayoutElement>()->setIgnoreLayout(true); }},
+        {"the stack's padding changes",
+         [](Grid& g) { g.content->getComponent<VerticalStack>()->setPadding({50, 10, 70, 5}); }},
+        {"a row is destroyed while the scene walks its tree",
+         [](Grid& g) {
+             Scene::WalkGuard walk(g.scene);
+             g.rows[3]->destroy();
+         }},
+        {"the list's view shrinks while scrolled to the end",
+         [](Grid& g) {
+             g.scroll->setVerticalNormalizedPosition(0);
+             g.scene.layout();
+             g.view->setOffsetMax({0, -900});
+         }},
+        {"a tag that keeps its size is moved by hand", [](Grid& g) { g.tags->child(2).setAnchoredPosition({5, 5}); }},
     };
     for (const Change& change : changes) {
         SCOPED_TRACE(change.name);

@@ -31,6 +31,22 @@ private:
     }
 };
 
+// Waits until another object is far from the screen, or near it.
+class Watcher : public SceneComponent {
+public:
+    bool woken = false;
+
+    void waitFor(SceneObject& target, bool far) { startSequence(wait(target, far)); }
+
+private:
+    Sequence wait(SceneObject& target, bool far)
+    {
+        auto signal = far ? scene()->untilFarFromScreen(target, 100) : scene()->untilNearScreen(target, 100);
+        co_await signal;
+        woken = true;
+    }
+};
+
 class NearScreenTest : public SceneTest {
 protected:
     static constexpr int rowCount = 500;
@@ -105,6 +121,29 @@ TEST_F(NearScreenTest, CardsFarOffScreenAreNotLookedAtWhileTheyWait)
     for (int i = 0; i < 5; ++i)
         frame();
     EXPECT_EQ(scene.nearScreenWatches().visits(), before);
+}
+
+// A watch ends with the object it watches, whoever waits on it: nothing
+// looks at a freed object, and the waiting goes on until its owner stops it.
+TEST_F(NearScreenTest, AWatchedObjectThatGoesTakesItsWatchesAlong)
+{
+    frame();
+    SceneObject& onScreen = *cards[3]->object();
+    SceneObject& below = *cards[450]->object();
+    for (bool far : {true, false}) {
+        SCOPED_TRACE(far ? "far from the screen" : "near the screen");
+        SceneObject& target = far ? onScreen : below;
+        Watcher& watcher = canvas.createChild("Watcher").addComponent<Watcher>();
+        watcher.waitFor(target, far);
+        std::size_t waiting = scene.nearScreenWatches().waitingObjects();
+        target.destroy();
+        // Freed in the next frame's layout step, whose pass has moved
+        // something, so the watches are looked at.
+        frame();
+        frame();
+        EXPECT_FALSE(watcher.woken);
+        EXPECT_EQ(scene.nearScreenWatches().waitingObjects(), waiting - 1);
+    }
 }
 
 } // namespace
