@@ -65,11 +65,17 @@ void ConnectionHub::closeLongestIdle()
             longest = thread.get();
         }
     }
-    if (!longest || finished)
+    if (!longest || finished || closingForRoom.exchange(true))
         return;
-    boost::asio::post(*longest->context, [longest] {
+    boost::asio::post(*longest->context, [this, longest] {
+        // Closing counts the connection out at once, so the next look at
+        // the cap sees the room made.
         if (!longest->idle.empty())
             longest->idle.front().connection->closeNow();
+        closingForRoom = false;
+        // A look that came while this close was on its way did nothing.
+        if (idleAtTheCap && !stopping)
+            idleAtTheCap();
     });
 }
 

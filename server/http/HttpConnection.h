@@ -81,6 +81,10 @@ struct ConnectionHub {
     std::atomic<bool> finished{false};
     std::atomic<std::size_t> open{0};
     std::atomic<std::size_t> idle{0};
+    // A close to make room is on its way: until it is done the count of
+    // open connections is still at the cap, and a second close would take
+    // a connection nobody needs gone.
+    std::atomic<bool> closingForRoom{false};
     // Called by a connection as it closes, from its own thread.
     std::function<void()> connectionClosed;
     // Called by a connection that goes idle while the cap is reached.

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <fstream>
 #include <future>
@@ -664,7 +666,7 @@ TEST(HttpServer, EveryAnswerSaysNoSniff)
 
 TEST(HttpServer, AFileBodyGoesFromDiskWhole)
 {
-    const std::string path = testing::TempDir() + "http-file-body.bin";
+    const std::string path = testing::TempDir() + "http-file-body-" + std::to_string(getpid()) + ".bin";
     std::string bytes;
     for (int i = 0; i < 300'000; ++i)
         bytes.push_back(static_cast<char>('a' + i % 26));
