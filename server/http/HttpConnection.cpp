@@ -412,7 +412,6 @@ private:
             return;
         m_idle = m_thread.idle.insert(m_thread.idle.end(), {this, ThreadConnections::Clock::now()});
         m_idleListed = true;
-        m_hub->idle.fetch_add(1, std::memory_order_relaxed);
         if (m_thread.idle.size() == 1)
             m_thread.idleChanged();
         if (m_hub->open.load(std::memory_order_relaxed) >= m_hub->mostConnections && m_hub->idleAtTheCap)
@@ -428,7 +427,6 @@ private:
         m_idleListed = false;
         if (wasLongest)
             m_thread.idleChanged();
-        m_hub->idle.fetch_sub(1, std::memory_order_relaxed);
     }
 
     void readHead()
