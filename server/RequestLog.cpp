@@ -3,6 +3,7 @@
 #include "server/BatchedLineWriter.h"
 #include "server/FormFields.h"
 
+#include <charconv>
 #include <cstdio>
 #include <memory>
 
@@ -10,14 +11,21 @@ namespace server {
 
 namespace {
 
+void appendPrintable(std::string& line, std::string_view text)
+{
+    const std::size_t from = line.size();
+    line.append(text);
+    for (std::size_t at = from; at < line.size(); ++at) {
+        auto byte = static_cast<unsigned char>(line[at]);
+        if (byte < 0x20 || byte == 0x7F)
+            line[at] = '?';
+    }
+}
+
 std::string printable(std::string_view text)
 {
-    std::string shown(text);
-    for (char& c : shown) {
-        auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F)
-            c = '?';
-    }
+    std::string shown;
+    appendPrintable(shown, text);
     return shown;
 }
 
@@ -47,16 +55,25 @@ std::string RequestLog::fieldsOf(const FormFields& form)
 
 std::string RequestLog::formatLine(const Entry& entry, double milliseconds)
 {
-    // Plain appends: this runs once per request on the I/O threads.
-    char taken[64];
-    std::snprintf(taken, sizeof taken, " %d %.2f ms", entry.status, milliseconds);
-    std::string line = printable(entry.method);
+    // Plain appends and to_chars (printf's "%.2f" digits, without its
+    // format parsing): this runs once per request on the I/O threads.
+    std::string line;
+    line.reserve(entry.method.size() + entry.path.size() + entry.fields.size() + 40);
+    appendPrintable(line, entry.method);
     line += ' ';
-    line += printable(entry.path);
-    line += taken;
+    appendPrintable(line, entry.path);
+    // Room for any double's fixed digits, so to_chars cannot fail.
+    char taken[400];
+    char* end = taken;
+    *end++ = ' ';
+    end = std::to_chars(end, taken + sizeof taken, entry.status).ptr;
+    *end++ = ' ';
+    end = std::to_chars(end, taken + sizeof taken, milliseconds, std::chars_format::fixed, 2).ptr;
+    line.append(taken, end);
+    line += " ms";
     if (!entry.fields.empty()) {
         line += " fields: ";
-        line += printable(entry.fields);
+        appendPrintable(line, entry.fields);
     }
     return line;
 }

@@ -1,6 +1,5 @@
 #include "server/api/ApiRouter.h"
 
-#include "platform/base/PlainText.h"
 #include "server/RequestLog.h"
 #include "server/http/WorkerPool.h"
 
@@ -64,12 +63,22 @@ bool ApiRouter::isFormContent(std::string_view contentType)
     // not a form.
     if (contentType.empty())
         return true;
-    return platform::asciiLowerCase(std::string(contentType)).rfind("application/x-www-form-urlencoded", 0) == 0;
+    constexpr std::string_view form = "application/x-www-form-urlencoded";
+    if (contentType.size() < form.size())
+        return false;
+    for (std::size_t at = 0; at < form.size(); ++at) {
+        char c = contentType[at];
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        if (c != form[at])
+            return false;
+    }
+    return true;
 }
 
 const ApiRouter::Route* ApiRouter::routeFor(std::string_view path) const
 {
-    auto found = m_routes.find(std::string(path));
+    auto found = m_routes.find(path);
     return found == m_routes.end() ? nullptr : &found->second;
 }
 

@@ -118,7 +118,12 @@ private:
     ApiKey m_key;
     std::optional<ApiKey> m_senderKey;
     http::WorkerPool& m_storage;
-    std::unordered_map<std::string, Route> m_routes;
+    // Found by the request's path as it stands, without a copy of it.
+    struct PathHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view path) const { return std::hash<std::string_view>{}(path); }
+    };
+    std::unordered_map<std::string, Route, PathHash, std::equal_to<>> m_routes;
     std::vector<Folder> m_folders;
 };
 

@@ -65,17 +65,26 @@ FormFields formWith(const char* name, std::string value)
 }
 
 template <class Key>
-http::SharedAnswer findKept(const std::unordered_map<Key, http::SharedAnswer>& answers, const Key& key)
+const http::SharedAnswer* findKept(const std::unordered_map<Key, http::SharedAnswer>& answers, const Key& key)
 {
     auto found = answers.find(key);
-    return found == answers.end() ? nullptr : found->second;
+    return found == answers.end() ? nullptr : &found->second;
 }
 
-http::SharedAnswer findKept(const ShardedMap<std::string, http::SharedAnswer>& answers, const std::string& key)
+const http::SharedAnswer* findKept(const ShardedMap<std::string, http::SharedAnswer>& answers, const std::string& key)
 {
-    const http::SharedAnswer* found = answers.find(key);
-    return found ? *found : nullptr;
+    return answers.find(key);
 }
+
+// The answer, held by the count on `owner` (which keeps it) rather than
+// by its own count, which every I/O thread would write for each request.
+template <class Owner>
+http::SharedAnswer heldBy(const std::shared_ptr<Owner>& owner, const http::SharedAnswer* answer)
+{
+    return answer && *answer ? http::SharedAnswer(owner, answer->get()) : nullptr;
+}
+
+std::atomic<std::uint64_t> apisMade{0};
 
 constexpr std::string_view fromCategory = ",\"cat_id\":";
 
@@ -107,13 +116,38 @@ struct RecipeApi::Kept {
 RecipeApi::RecipeApi(CatalogueStore& catalogue, UserStore& users, std::string publicUrl, Clock clock,
                      SearchIndex::Limits searchLimits, std::size_t builders)
     : m_catalogue(catalogue), m_users(users), m_publicUrl(std::move(publicUrl)), m_clock(std::move(clock)),
-      m_searchLimits(searchLimits), m_builders(std::max<std::size_t>(builders, 1))
+      m_searchLimits(searchLimits), m_builders(std::max<std::size_t>(builders, 1)), m_serial(++apisMade)
 {
 }
 
 std::shared_ptr<const RecipeApi::Kept> RecipeApi::kept() const
 {
     return m_kept.load(std::memory_order_acquire);
+}
+
+std::shared_ptr<const RecipeApi::Kept> RecipeApi::keptOnThisThread() const
+{
+    // Loading m_kept for every request made every I/O thread write the
+    // same words (the atomic's lock, the reference counts). Each thread
+    // holds the current answers under a count of its own instead, and only
+    // reads the generation, which changes with them.
+    struct Held {
+        std::uint64_t api = 0;
+        std::uint64_t generation = 0;
+        std::shared_ptr<const Kept> kept;
+    };
+    thread_local Held held;
+    const std::uint64_t generation = m_keptGeneration.load(std::memory_order_acquire);
+    if (held.api != m_serial || held.generation != generation) {
+        held.kept.reset();
+        if (auto current = kept()) {
+            auto owner = std::make_shared<std::shared_ptr<const Kept>>(std::move(current));
+            held.kept = std::shared_ptr<const Kept>(owner, owner->get());
+        }
+        held.api = m_serial;
+        held.generation = generation;
+    }
+    return held.kept;
 }
 
 std::int64_t RecipeApi::catalogueVersion() const
@@ -135,6 +169,7 @@ platform::Result<bool> RecipeApi::refreshCatalogue()
     if (!made)
         return made.error();
     m_kept.store(std::move(*made), std::memory_order_release);
+    m_keptGeneration.fetch_add(1, std::memory_order_release);
     // The log up to here is spent; a failure to drop it only costs room.
     (void)m_catalogue.forgetChangesUpTo(changes->version);
     return true;
@@ -380,50 +415,50 @@ platform::Result<std::shared_ptr<const RecipeApi::Kept>> RecipeApi::amendKept(co
 
 http::SharedAnswer RecipeApi::keptShoppingCategories(const FormFields&) const
 {
-    auto current = kept();
-    return current ? current->shoppingCategories : nullptr;
+    auto current = keptOnThisThread();
+    return current ? heldBy(current, &current->shoppingCategories) : nullptr;
 }
 
 http::SharedAnswer RecipeApi::keptRecipeCategories(const FormFields&) const
 {
-    auto current = kept();
-    return current ? current->recipeCategories : nullptr;
+    auto current = keptOnThisThread();
+    return current ? heldBy(current, &current->recipeCategories) : nullptr;
 }
 
 http::SharedAnswer RecipeApi::keptCookingTimes(const FormFields&) const
 {
-    auto current = kept();
-    return current ? current->cookingTimes : nullptr;
+    auto current = keptOnThisThread();
+    return current ? heldBy(current, &current->cookingTimes) : nullptr;
 }
 
 http::SharedAnswer RecipeApi::keptRecipesOfCategory(const FormFields& form) const
 {
-    auto current = kept();
+    auto current = keptOnThisThread();
     if (!current)
         return nullptr;
     auto id = listIdOf(form);
-    return id ? findKept(current->recipesOfCategory, *id) : current->noList;
+    return heldBy(current, id ? findKept(current->recipesOfCategory, *id) : &current->noList);
 }
 
 http::SharedAnswer RecipeApi::keptRecipesOfCookingTime(const FormFields& form) const
 {
-    auto current = kept();
+    auto current = keptOnThisThread();
     if (!current)
         return nullptr;
     auto id = listIdOf(form);
-    return id ? findKept(current->recipesOfCookingTime, *id) : current->noList;
+    return heldBy(current, id ? findKept(current->recipesOfCookingTime, *id) : &current->noList);
 }
 
 http::SharedAnswer RecipeApi::keptRecipeDetails(const FormFields& form) const
 {
-    auto current = kept();
-    return current ? findKept(current->recipeDetails, form.text("name")) : nullptr;
+    auto current = keptOnThisThread();
+    return current ? heldBy(current, findKept(current->recipeDetails, form.text("name"))) : nullptr;
 }
 
 http::SharedAnswer RecipeApi::keptContent(const FormFields& form) const
 {
-    auto current = kept();
-    return current ? findKept(current->content, form.text("page")) : nullptr;
+    auto current = keptOnThisThread();
+    return current ? heldBy(current, findKept(current->content, form.text("page"))) : nullptr;
 }
 
 std::string RecipeApi::utcMinute()

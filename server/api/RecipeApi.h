@@ -10,6 +10,8 @@
 #include "server/SearchIndex.h"
 #include "server/api/UserStore.h"
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -60,6 +62,8 @@ private:
 
     struct Kept;
     std::shared_ptr<const Kept> kept() const;
+    // The same, for the lookups of the I/O threads.
+    std::shared_ptr<const Kept> keptOnThisThread() const;
     platform::Result<std::shared_ptr<const Kept>> makeKept(std::int64_t version);
     platform::Result<std::shared_ptr<const Kept>> amendKept(const Kept& current, const CatalogueStore::Changes& changes);
     // The kept answer of a handler's reply; a reply that is not 200 would
@@ -100,6 +104,9 @@ private:
     std::size_t m_builders;
     std::mutex m_refreshing;
     std::atomic<std::shared_ptr<const Kept>> m_kept;
+    // Which RecipeApi and which m_kept a thread's held copy is.
+    const std::uint64_t m_serial;
+    std::atomic<std::uint64_t> m_keptGeneration{0};
 };
 
 } // namespace server

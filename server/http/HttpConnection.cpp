@@ -283,7 +283,7 @@ class Connection final : public AnswerChannel,
 public:
     Connection(tcp::socket socket, std::shared_ptr<ConnectionHub> hub, ThreadConnections& thread, std::string source)
         : m_context(thread.context), m_thread(thread), m_stream(std::move(socket)),
-          m_buffer(bufferLimit(hub->limits)), m_parkTimer(m_stream.get_executor()), m_hub(std::move(hub)),
+          m_buffer(bufferLimit(hub->limits)), m_parkTimer(m_stream.get_executor()), m_idleTimer(m_stream.get_executor()), m_hub(std::move(hub)),
           m_source(std::move(source))
     {
         beast::error_code ignored;
@@ -291,6 +291,8 @@ public:
         m_peer = ignored ? std::string() : ClientAddress::normalised(peer.address().to_string());
         m_fromProxy = m_hub->clients.isTrusted(m_peer);
         m_stream.socket().set_option(tcp::no_delay(true), ignored);
+        // Its own writes try the socket without waiting (see writeAnswer).
+        m_stream.socket().non_blocking(true, ignored);
         m_onChunkHeader = [this](std::uint64_t, beast::string_view extensions, beast::error_code& error) {
             m_extraHeadBytes += extensions.size();
             if (m_headBytes + m_extraHeadBytes > limits().largestHead)
@@ -369,9 +371,9 @@ private:
         if (m_buffer.capacity() > 16 * 1024)
             m_buffer.shrink_to_fit();
         listIdle();
-        m_stream.expires_after(m_hub->busy() ? limits().busyKeepAliveTimeout : limits().keepAliveTimeout);
-        m_stream.async_read_some(m_buffer.prepare(4096), [self = shared_from_this()](beast::error_code error,
-                                                                                     std::size_t got) {
+        keepIdleDeadline(m_hub->busy() ? limits().busyKeepAliveTimeout : limits().keepAliveTimeout);
+        m_stream.socket().async_read_some(m_buffer.prepare(4096), [self = shared_from_this()](
+                                                                      beast::error_code error, std::size_t got) {
             self->unlistIdle();
             if (error || self->m_phase == Phase::closed)
                 return self->close();
@@ -380,13 +382,42 @@ private:
         });
     }
 
+    // The keep-alive deadline without setting a timer for every request:
+    // once set, the timer stays set while requests keep coming, and when
+    // it rings before the deadline in force then, it is set for that one.
+    void keepIdleDeadline(SteadyClock::duration timeout)
+    {
+        m_idleDeadline = SteadyClock::now() + timeout;
+        if (!m_idleTimerSet || m_idleTimer.expiry() > m_idleDeadline)
+            setIdleTimer();
+    }
+
+    void setIdleTimer()
+    {
+        m_idleTimerSet = true;
+        m_idleTimer.expires_at(m_idleDeadline);
+        m_idleTimer.async_wait([self = shared_from_this()](beast::error_code error) {
+            if (error != asio::error::operation_aborted)
+                self->idleTimerRang();
+        });
+    }
+
+    void idleTimerRang()
+    {
+        m_idleTimerSet = false;
+        if (m_phase != Phase::idle)
+            return;
+        if (SteadyClock::now() >= m_idleDeadline)
+            return close();
+        setIdleTimer();
+    }
+
     void listIdle()
     {
         if (m_idleListed)
             return;
         m_idle = m_thread.idle.insert(m_thread.idle.end(), {this, ThreadConnections::Clock::now()});
         m_idleListed = true;
-        m_hub->idle.fetch_add(1, std::memory_order_relaxed);
         if (m_thread.idle.size() == 1)
             m_thread.idleChanged();
         if (m_hub->open.load(std::memory_order_relaxed) >= m_hub->mostConnections && m_hub->idleAtTheCap)
@@ -402,7 +433,6 @@ private:
         m_idleListed = false;
         if (wasLongest)
             m_thread.idleChanged();
-        m_hub->idle.fetch_sub(1, std::memory_order_relaxed);
     }
 
     void readHead()
@@ -415,12 +445,42 @@ private:
         m_headBytes = 0;
         m_extraHeadBytes = 0;
         m_headAlone.reset();
+        m_parser->eager(false);
+        beast::error_code error;
+        std::size_t used = 0;
+        if (parseBuffered([](const auto& parser) { return parser.is_header_done(); }, error, used)) {
+            m_headBytes = used;
+            return headRead(error);
+        }
         m_stream.expires_after(limits().headTimeout);
         bhttp::async_read_header(m_stream, m_buffer, *m_parser,
-                                 [self = shared_from_this()](beast::error_code error, std::size_t used) {
-                                     self->m_headBytes = used;
+                                 [self = shared_from_this(), used](beast::error_code error, std::size_t more) {
+                                     self->m_headBytes = used + more;
                                      self->headRead(error);
                                  });
+    }
+
+    // Parses what the buffer already holds, as an async read would before
+    // reading, but without its trip through the I/O loop and its timer:
+    // most requests arrive whole in one read. True when `done` is reached
+    // or the parser failed (`error`); false when more must be read.
+    template <class Done>
+    bool parseBuffered(Done done, beast::error_code& error, std::size_t& used)
+    {
+        while (!done(*m_parser) && m_buffer.size() > 0) {
+            const std::size_t took = m_parser->put(m_buffer.data(), error);
+            used += took;
+            m_buffer.consume(took);
+            if (error == bhttp::error::need_more) {
+                error = {};
+                return false;
+            }
+            if (error)
+                return true;
+            if (took == 0)
+                break;
+        }
+        return done(*m_parser);
     }
 
     // Past the buffer's room a head, a chunk line or a trailer is too
@@ -482,6 +542,11 @@ private:
     void readBody()
     {
         m_phase = Phase::body;
+        m_parser->eager(true);
+        beast::error_code error;
+        std::size_t used = 0;
+        if (parseBuffered([](const auto& parser) { return parser.is_done(); }, error, used))
+            return bodyRead(error);
         m_stream.expires_after(limits().bodyTimeout);
         bhttp::async_read(m_stream, m_buffer, *m_parser, [self = shared_from_this()](beast::error_code error, std::size_t) {
             self->bodyRead(error);
@@ -640,8 +705,8 @@ private:
             m_keepAlive = false;
         const bool withBody = !carriesNoBody(m_status) && !m_request->isHead();
         composeHead(sent);
-        m_stream.expires_after(limits().sendTimeout);
         if (sent.file) {
+            m_stream.expires_after(limits().sendTimeout);
             m_fileSent = 0;
             m_fileChunk.resize(64 * 1024);
             asio::async_write(m_stream, asio::buffer(m_head), [self = shared_from_this(), withBody](
@@ -654,9 +719,28 @@ private:
         }
         std::array<asio::const_buffer, 2> buffers{
             asio::buffer(m_head), withBody ? asio::buffer(sent.body) : asio::const_buffer()};
-        asio::async_write(m_stream, buffers, [self = shared_from_this()](beast::error_code error, std::size_t) {
-            self->written(error);
-        });
+        // The socket usually has room for the whole answer: sent at once,
+        // it needs no deadline and no trip through the I/O loop. Not when
+        // requests wait in the buffer, so that pipelined ones cannot nest
+        // one in another's call.
+        std::size_t sentNow = 0;
+        if (m_buffer.size() == 0) {
+            beast::error_code error;
+            sentNow = m_stream.socket().write_some(buffers, error);
+            if (error == asio::error::would_block || error == asio::error::try_again)
+                sentNow = 0;
+            else if (error)
+                return written(error);
+            if (sentNow == asio::buffer_size(buffers))
+                return written({});
+        }
+        beast::buffers_suffix<std::array<asio::const_buffer, 2>> rest(buffers);
+        rest.consume(sentNow);
+        m_stream.expires_after(limits().sendTimeout);
+        asio::async_write(m_stream, rest,
+                          [self = shared_from_this()](beast::error_code error, std::size_t) {
+                              self->written(error);
+                          });
     }
 
     // One piece of a file body at a time, so a slow reader holds one
@@ -789,6 +873,7 @@ private:
         const bool parked = m_phase == Phase::answering;
         m_phase = Phase::closed;
         m_parkTimer.cancel();
+        m_idleTimer.cancel();
         unlistIdle();
         beast::error_code ignored;
         m_stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
@@ -810,6 +895,9 @@ private:
     beast::tcp_stream m_stream;
     beast::flat_buffer m_buffer;
     asio::steady_timer m_parkTimer;
+    asio::steady_timer m_idleTimer;
+    SteadyClock::time_point m_idleDeadline;
+    bool m_idleTimerSet = false;
     std::shared_ptr<ConnectionHub> m_hub;
     std::string m_source;
     std::string m_peer;

@@ -80,7 +80,6 @@ struct ConnectionHub {
     // Set once the I/O threads have ended: nothing may be posted to them.
     std::atomic<bool> finished{false};
     std::atomic<std::size_t> open{0};
-    std::atomic<std::size_t> idle{0};
     // A close to make room is on its way: until it is done the count of
     // open connections is still at the cap, and a second close would take
     // a connection nobody needs gone.
@@ -94,7 +93,9 @@ struct ConnectionHub {
 
     // Runs the action on every connection, each on its own thread.
     void forEachConnection(const std::function<void(ConnectionControl&)>& action);
-    // Closes the longest idle kept-alive connection of all, if any.
+    // Closes the longest idle kept-alive connection of all, if any. The
+    // threads' idleSince tell where it is, so going idle counts nothing
+    // that every thread writes.
     void closeLongestIdle();
     // On each thread, every so often while the server is busy, closes the
     // connections idle longer than the busy keep-alive timeout.

@@ -88,8 +88,7 @@ void HttpServer::Parts::acceptNext()
             // The kernel's backlog holds newcomers until one closes; the
             // longest idle kept-alive connections make room first.
             acceptPaused = true;
-            if (hub->idle.load() > 0)
-                hub->closeLongestIdle();
+            hub->closeLongestIdle();
             return;
         }
     }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace {
 
 using server::RequestLog;
@@ -36,6 +38,17 @@ TEST(RequestLog, ShowsRepeatedFieldsAndNoFieldsForOtherBodies)
               "GET /api/getCategories.php 200 0.50 ms");
     EXPECT_EQ(RequestLog::formatLine({"POST", "/api/getUser.php", 400, RequestLog::unreadableForm}, 0),
               "POST /api/getUser.php 400 0.00 ms fields: (unreadable form)");
+}
+
+TEST(RequestLog, ShowsTheTimeRoundedAsPrintfRoundsIt)
+{
+    // Halves that are exact in binary, ones that are not, carries and long times.
+    for (double milliseconds : {0.0, 0.004, 0.005, 0.015, 0.125, 0.375, 0.625, 1.005, 2.675, 9.995, 99.999, 0.01,
+                                123456.785, 1e9 + 0.5, 3.0e15}) {
+        char expected[128];
+        std::snprintf(expected, sizeof expected, "GET /x 304 %.2f ms", milliseconds);
+        EXPECT_EQ(RequestLog::formatLine({"GET", "/x", 304, ""}, milliseconds), expected) << milliseconds;
+    }
 }
 
 TEST(RequestLog, CannotBeMadeToWriteExtraLines)

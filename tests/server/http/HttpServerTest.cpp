@@ -230,6 +230,23 @@ TEST(HttpServer, AnIdleKeptAliveConnectionIsClosedAfterItsTimeout)
     EXPECT_TRUE(client.closedWithin(1s));
 }
 
+TEST(HttpServer, TheKeepAliveTimeoutRunsFromTheLastAnswer)
+{
+    HttpLimits limits;
+    limits.keepAliveTimeout = 300ms;
+    TestServer server(limits);
+    RawConnection client(server.port());
+    // The second request comes within the first one's timeout; the
+    // connection then stays open for a whole timeout after it.
+    ASSERT_TRUE(client.send(get("/first")));
+    ASSERT_EQ(client.readAnswer().rfind("HTTP/1.1 200 ", 0), 0u);
+    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(client.send(get("/second")));
+    ASSERT_EQ(client.readAnswer().rfind("HTTP/1.1 200 ", 0), 0u);
+    EXPECT_FALSE(client.closedWithin(200ms));
+    EXPECT_TRUE(client.closedWithin(1s));
+}
+
 TEST(HttpServer, OnlyTheServedHostNamesAreAnswered)
 {
     TestServer server({}, {}, {"recipes.example"});
