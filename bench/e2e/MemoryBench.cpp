@@ -7,6 +7,7 @@
 #include "bench/e2e/BenchWorld.h"
 #include "bench/support/BenchCatalogue.h"
 #include "bench/support/FigureCounters.h"
+#include "bench/support/ProcessMemory.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,18 +19,6 @@ namespace brazzly::bench {
 namespace {
 
 constexpr int recipesOpened = 200;
-
-// A field of /proc/PID/status in megabytes ("VmRSS", "VmHWM").
-std::optional<double> statusMegabytes(pid_t pid, const std::string& field)
-{
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind(field + ":", 0) == 0)
-            return std::stod(line.substr(field.size() + 1)) / 1024.0; // kB
-    }
-    return std::nullopt;
-}
 
 const char* const startMarker = "wait 1.01 seconds";
 const char* const endMarker = "wait 1.02 seconds";
@@ -67,11 +56,11 @@ const MemoryFigures* memoryFigures(benchmark::State& state)
         bool sawEnd = false;
         TourRun run = world->app().runTour(memoryTour(), folder, false, [&](const std::string& line, pid_t app) {
             if (line.find(startMarker) != std::string::npos) {
-                seen.start = statusMegabytes(app, "VmRSS").value_or(0);
+                seen.start = ProcessMemory::megabytes(app, "VmRSS").value_or(0);
                 sawStart = true;
             } else if (line.find(endMarker) != std::string::npos) {
-                seen.end = statusMegabytes(app, "VmRSS").value_or(0);
-                seen.peak = statusMegabytes(app, "VmHWM").value_or(0);
+                seen.end = ProcessMemory::megabytes(app, "VmRSS").value_or(0);
+                seen.peak = ProcessMemory::megabytes(app, "VmHWM").value_or(0);
                 sawEnd = true;
             }
         });

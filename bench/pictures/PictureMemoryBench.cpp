@@ -7,8 +7,10 @@
 
 #include "bench/support/BenchApp.h"
 #include "bench/support/BenchCatalogue.h"
+#include "bench/support/JsonFile.h"
 #include "bench/support/BenchServer.h"
 #include "bench/support/FigureCounters.h"
+#include "bench/support/ProcessMemory.h"
 #include "tests/platform/files/TemporaryFolder.h"
 
 #include <benchmark/benchmark.h>
@@ -43,24 +45,6 @@ std::string largeName(int n)
     return name;
 }
 
-platform::Result<json> readJson(const fs::path& path)
-{
-    std::ifstream in(path);
-    json value = json::parse(in, nullptr, false);
-    if (value.is_discarded())
-        return platform::Error{"cannot read " + path.string()};
-    return value;
-}
-
-platform::Status writeJson(const fs::path& path, const json& value)
-{
-    std::ofstream out(path);
-    out << value.dump(1);
-    if (!out)
-        return platform::Error{"cannot write " + path.string()};
-    return platform::Status::success();
-}
-
 // The benchmarks' catalogue with 10,000 recipes, whose recipe pages get
 // small pictures (only their 512 x 384 list pictures are measured, and the
 // server draws every picture at its first start), and a first category of
@@ -69,7 +53,7 @@ platform::Status writeCatalogue(const fs::path& folder)
 {
     if (auto written = BenchCatalogue::write(folder.string(), longList); !written)
         return written;
-    auto recipes = readJson(folder / "recipes/zz-bench.json");
+    auto recipes = JsonFile::read(folder / "recipes/zz-bench.json");
     if (!recipes)
         return recipes.error();
     for (json& recipe : *recipes)
@@ -87,11 +71,11 @@ platform::Status writeCatalogue(const fs::path& folder)
         large.push_back(recipe);
         members.push_back({{"id", firstLargeId + n - 1}, {"recorder", n}});
     }
-    if (auto written = writeJson(folder / "recipes/zz-bench.json", *recipes); !written)
+    if (auto written = JsonFile::write(folder / "recipes/zz-bench.json", *recipes); !written)
         return written;
-    if (auto written = writeJson(folder / "recipes/zz-large.json", large); !written)
+    if (auto written = JsonFile::write(folder / "recipes/zz-large.json", large); !written)
         return written;
-    auto categories = readJson(folder / "recipe_categories.json");
+    auto categories = JsonFile::read(folder / "recipe_categories.json");
     if (!categories)
         return categories.error();
     int categoryId = 1;
@@ -102,7 +86,7 @@ platform::Status writeCatalogue(const fs::path& folder)
                                                  {"image", "large-pictures.png"},
                                                  {"catorder", 0},
                                                  {"recipes", members}});
-    return writeJson(folder / "recipe_categories.json", *categories);
+    return JsonFile::write(folder / "recipe_categories.json", *categories);
 }
 
 class PictureWorld {
@@ -156,18 +140,6 @@ private:
     std::unique_ptr<BenchApp> m_app;
     int m_folders = 0;
 };
-
-// A field of /proc/PID/status in megabytes ("VmRSS", "VmHWM").
-std::optional<double> statusMegabytes(pid_t pid, const std::string& field)
-{
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind(field + ":", 0) == 0)
-            return std::stod(line.substr(field.size() + 1)) / 1024.0; // kB
-    }
-    return std::nullopt;
-}
 
 const char* const startMarker = "wait 1.01 seconds";
 const char* const endMarker = "wait 1.02 seconds";
@@ -240,12 +212,12 @@ std::optional<MemoryFigures> measure(benchmark::State& state, const std::string&
     bool sawEnd = false;
     TourRun run = world->app().runTour(tour, folder, false, [&](const std::string& line, pid_t app) {
         if (line.find(startMarker) != std::string::npos) {
-            seen.start = statusMegabytes(app, "VmRSS").value_or(0);
+            seen.start = ProcessMemory::megabytes(app, "VmRSS").value_or(0);
             sawStart = true;
         } else if (line.find(placedMarker) != std::string::npos) {
-            seen.placed = statusMegabytes(app, "VmRSS").value_or(0);
+            seen.placed = ProcessMemory::megabytes(app, "VmRSS").value_or(0);
         } else if (line.find(endMarker) != std::string::npos) {
-            seen.peak = statusMegabytes(app, "VmHWM").value_or(0);
+            seen.peak = ProcessMemory::megabytes(app, "VmHWM").value_or(0);
             sawEnd = true;
         }
     });

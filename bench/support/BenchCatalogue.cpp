@@ -1,4 +1,5 @@
 #include "bench/support/BenchCatalogue.h"
+#include "bench/support/JsonFile.h"
 
 #include <nlohmann/json.hpp>
 
@@ -12,24 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-
-platform::Result<json> readJson(const fs::path& path)
-{
-    std::ifstream in(path);
-    json value = json::parse(in, nullptr, false);
-    if (value.is_discarded())
-        return platform::Error{"cannot read " + path.string()};
-    return value;
-}
-
-platform::Status writeJson(const fs::path& path, const json& value)
-{
-    std::ofstream out(path);
-    out << value.dump(1);
-    if (!out)
-        return platform::Error{"cannot write " + path.string()};
-    return platform::Status::success();
-}
 
 json recipe(int n, const json& ingredients)
 {
@@ -74,10 +57,10 @@ platform::Status BenchCatalogue::write(const std::string& folder, int recipes)
     if (error)
         return platform::Error{"cannot copy the sample catalogue to " + folder + ": " + error.message()};
 
-    auto ingredients = readJson(sample / "ingredients.json");
+    auto ingredients = JsonFile::read(sample / "ingredients.json");
     if (!ingredients)
         return ingredients.error();
-    auto categories = readJson(sample / "recipe_categories.json");
+    auto categories = JsonFile::read(sample / "recipe_categories.json");
     if (!categories)
         return categories.error();
 
@@ -95,10 +78,10 @@ platform::Status BenchCatalogue::write(const std::string& folder, int recipes)
                                                  {"image", "bench-recipes.png"},
                                                  {"catorder", 0},
                                                  {"recipes", members}});
-    if (auto written = writeJson(fs::path(folder) / "recipe_categories.json", *categories); !written)
+    if (auto written = JsonFile::write(fs::path(folder) / "recipe_categories.json", *categories); !written)
         return written;
     // Read after the sample's recipe files, in file-name order.
-    return writeJson(fs::path(folder) / "recipes/zz-bench.json", recipeList);
+    return JsonFile::write(fs::path(folder) / "recipes/zz-bench.json", recipeList);
 }
 
 } // namespace brazzly::bench
