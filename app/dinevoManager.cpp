@@ -622,19 +622,8 @@ platform::Sequence dinevoManager::GetImageFromLocal(int, int, std::string path, 
                                                     platform::ui::ProportionFitter* arf,
                                                     platform::ui::LayoutElement*, int)
 {
-    if (!ri)
-        co_return;
-    platform::WeakRef<platform::ui::PictureView> view(*ri);
-    platform::WeakRef<platform::ui::ProportionFitter> fitter;
-    if (arf)
-        fitter = platform::WeakRef<platform::ui::ProportionFitter>(*arf);
-    co_await platform::nextFrame();
-
-    PictureWork::Done done;
-    co_await readLocal(*this, path, done);
-    if (done.outcome != PictureWork::Outcome::Decoded)
-        log("cannot show the cached picture " + path + ": " + done.problem);
-    showLocal(*this, done, path, view, fitter);
+    // Without an address there is nothing to download again.
+    co_await GetImageFromLocalOrServer(std::move(path), std::string(), std::string(), ri, arf, std::string(), 0);
 }
 
 platform::Sequence dinevoManager::GetImageFromLocalOrServer(std::string path, std::string imagename, std::string url,
@@ -652,7 +641,8 @@ platform::Sequence dinevoManager::GetImageFromLocalOrServer(std::string path, st
 
     PictureWork::Done done;
     co_await readLocal(*this, path, done);
-    if (done.outcome == PictureWork::Outcome::Unreadable && CacheFileName::isCacheFile(path, imagepath, thumbpath)) {
+    if (done.outcome == PictureWork::Outcome::Unreadable && !url.empty()
+        && CacheFileName::isCacheFile(path, imagepath, thumbpath)) {
         log("cached picture unreadable (" + done.problem + "), downloaded again: " + path);
         if (platform::ui::PictureView* still = view.get())
             co_await GetImageFromServer(-1, -1, std::move(imagename), std::move(url), still, nullptr, fitter.get(),
