@@ -13,6 +13,7 @@
 using platform::PostgresConnection;
 using platform::PostgresMigration;
 using platform::PostgresMigrations;
+using platform::PostgresSchemaTrack;
 using platform::PostgresPool;
 using platform::PostgresTransaction;
 
@@ -124,6 +125,7 @@ constexpr std::array<PostgresMigration, 2> steps = {{
     {2, "ALTER TABLE recipe ADD COLUMN hidden boolean NOT NULL DEFAULT false;"},
 }};
 constexpr std::int64_t lockKey = 0x627a7a;
+const std::array<PostgresSchemaTrack, 1> tracks = {{{"recipes", steps}}};
 
 TEST_F(PostgresTest, ServersStartingTogetherMigrateOnce)
 {
@@ -137,7 +139,7 @@ TEST_F(PostgresTest, ServersStartingTogetherMigrateOnce)
                 ++failures;
                 return;
             }
-            auto ran = PostgresMigrations::apply(*connection, steps, lockKey);
+            auto ran = PostgresMigrations::apply(*connection, tracks, lockKey);
             if (!ran)
                 ++failures;
             else
@@ -152,20 +154,24 @@ TEST_F(PostgresTest, ServersStartingTogetherMigrateOnce)
     auto rows = connection.execute("SELECT count(*) FROM recipe");
     ASSERT_TRUE(rows) << rows.errorText();
     EXPECT_EQ(rows->integer(0, 0), 1);
-    EXPECT_EQ(PostgresMigrations::currentVersion(connection).valueOr(-1), 2);
-    EXPECT_EQ(PostgresMigrations::apply(connection, steps, lockKey).valueOr(-1), 0);
+    EXPECT_EQ(PostgresMigrations::currentVersion(connection, "recipes").valueOr(-1), 2);
+    EXPECT_EQ(PostgresMigrations::apply(connection, tracks, lockKey).valueOr(-1), 0);
 }
 
 TEST_F(PostgresTest, DatabaseNewerThanTheProgramIsRefused)
 {
     PostgresConnection connection = connect();
-    ASSERT_TRUE(PostgresMigrations::apply(connection, steps, lockKey));
-    std::span<const PostgresMigration> older(steps.data(), 1);
+    ASSERT_TRUE(PostgresMigrations::apply(connection, tracks, lockKey));
+    // A track the older program does not know yet is made, the known one refused.
+    const std::array<PostgresMigration, 1> pushSteps = {{{1, "CREATE TABLE device (token text);"}}};
+    const std::array<PostgresSchemaTrack, 2> older = {{{"push", pushSteps}, {"recipes", std::span(steps.data(), 1)}}};
     auto refused = PostgresMigrations::apply(connection, older, lockKey);
     ASSERT_FALSE(refused);
-    EXPECT_NE(refused.errorText().find("newer than this program's 1"), std::string::npos) << refused.errorText();
-    // Nothing was changed by the refusal.
-    EXPECT_EQ(PostgresMigrations::currentVersion(connection).valueOr(-1), 2);
+    EXPECT_NE(refused.errorText().find("recipes schema is version 2, newer than this program's 1"), std::string::npos)
+        << refused.errorText();
+    // Nothing was changed by the refusal, not even the other track.
+    EXPECT_EQ(PostgresMigrations::currentVersion(connection, "recipes").valueOr(-1), 2);
+    EXPECT_EQ(PostgresMigrations::currentVersion(connection, "push").valueOr(-1), 0);
 }
 
 TEST_F(PostgresTest, FailedStepLeavesTheSchemaAsItWas)
@@ -175,8 +181,9 @@ TEST_F(PostgresTest, FailedStepLeavesTheSchemaAsItWas)
         {1, "CREATE TABLE first_table (id integer);"},
         {2, "CREATE TABLE second_table (id integer); SELECT no_such_function();"},
     }};
-    ASSERT_FALSE(PostgresMigrations::apply(connection, broken, lockKey));
-    EXPECT_EQ(PostgresMigrations::currentVersion(connection).valueOr(-1), 0);
+    const std::array<PostgresSchemaTrack, 1> brokenTracks = {{{"recipes", broken}}};
+    ASSERT_FALSE(PostgresMigrations::apply(connection, brokenTracks, lockKey));
+    EXPECT_EQ(PostgresMigrations::currentVersion(connection, "recipes").valueOr(-1), 0);
     auto exists = connection.execute("SELECT to_regclass('first_table') IS NULL");
     ASSERT_TRUE(exists);
     EXPECT_EQ(exists->text(0, 0), "t");
