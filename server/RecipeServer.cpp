@@ -1,6 +1,8 @@
 #include "server/RecipeServer.h"
 
 #include "platform/files/Files.h"
+#include "platform/postgres/PostgresMigrations.h"
+#include "platform/postgres/PostgresPool.h"
 #include "platform/sqlite/SqliteTransaction.h"
 #include "server/CatalogueLoader.h"
 #include "server/FormFields.h"
@@ -71,6 +73,15 @@ platform::Result<std::pair<ApiKey, ApiKey>> keysOf(const ServerOptions& options)
     return std::make_pair(std::move(*key), std::move(*sender));
 }
 
+// Every part's tables on PostgreSQL, each part numbering its own steps.
+std::vector<platform::PostgresSchemaTrack> postgresTracks()
+{
+    return {};
+}
+
+// The same for every instance of the service: whoever holds it migrates.
+constexpr std::int64_t migrationLockKey = 0x6272617a7a6c79;
+
 } // namespace
 
 platform::Result<std::unique_ptr<RecipeServer>> RecipeServer::start(Settings settings)
@@ -105,9 +116,26 @@ platform::Result<std::unique_ptr<RecipeServer>> RecipeServer::start(Settings set
     return server;
 }
 
+platform::Status RecipeServer::openPostgres(const ServerOptions& options)
+{
+    m_postgres = std::make_unique<platform::PostgresPool>(
+        platform::PostgresPool::Options{.url = *options.database, .size = options.databaseConnections});
+    auto lease = m_postgres->lease();
+    if (!lease)
+        return failure("cannot reach the database", lease.error());
+    const std::vector<platform::PostgresSchemaTrack> tracks = postgresTracks();
+    if (auto migrated = platform::PostgresMigrations::apply(lease->connection(), tracks, migrationLockKey); !migrated)
+        return failure("cannot prepare the database", migrated.error());
+    return {};
+}
+
 platform::Status RecipeServer::prepareStorage(const Settings& settings)
 {
     const ServerOptions& options = settings.options;
+    if (options.database) {
+        if (auto opened = openPostgres(options); !opened)
+            return opened;
+    }
     m_pool = std::make_unique<ConnectionPool>(platform::joinPath(options.dataFolder, databaseFileName));
     {
         auto lease = m_pool->lease();
@@ -128,7 +156,7 @@ platform::Status RecipeServer::prepareStorage(const Settings& settings)
     m_catalogue = std::make_unique<CatalogueStore>(*m_pool);
     m_users = std::make_unique<UserStore>(*m_pool);
 
-    m_media = std::make_unique<MediaLibrary>(platform::joinPath(options.dataFolder, "media"),
+    m_media = std::make_unique<MediaLibrary>(options.mediaFolder.value_or(platform::joinPath(options.dataFolder, "media")),
                                              MediaLibrary::Caching{options.pictureMaxAgeSeconds, options.pictureCacheBytes});
     auto pictures = m_catalogue->pictures();
     if (!pictures)

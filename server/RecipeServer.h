@@ -30,6 +30,10 @@
 #include <memory>
 #include <string>
 
+namespace platform {
+class PostgresPool;
+}
+
 namespace server::accounts {
 class AccountService;
 class DataFolderCheck;
@@ -83,6 +87,8 @@ public:
 
     const std::string& databasePath() const { return m_pool->path(); }
     const std::string& mediaFolder() const { return m_media->folder(); }
+    // The shared database's connections; null on the SQLite files.
+    platform::PostgresPool* postgres() { return m_postgres.get(); }
     UserStore& users() { return *m_users; }
     RecipeApi& api() { return *m_api; }
     // The push service, under "/push" beside the recipe API.
@@ -96,6 +102,7 @@ public:
 
 private:
     platform::Status prepareStorage(const Settings& settings);
+    platform::Status openPostgres(const ServerOptions& options);
     platform::Status listen(const Settings& settings);
     platform::Status mountServices(const Settings& settings, ApiKey key, ApiKey senderKey);
     platform::Status mountAccounts(const Settings& settings);
@@ -105,6 +112,7 @@ private:
     void checkCatalogue();
     HttpReply health() const;
 
+    std::unique_ptr<platform::PostgresPool> m_postgres;
     std::unique_ptr<ConnectionPool> m_pool;
     std::unique_ptr<CatalogueStore> m_catalogue;
     std::unique_ptr<UserStore> m_users;

@@ -107,6 +107,9 @@ const std::vector<NumberFlag>& numberFlags()
         {"--smtp-timeout", K::seconds, [](O& o, double s, std::uint64_t) { o.mail.smtp.timeout = millisecondsOf(s); }},
         {"--search-words", K::count,
          [](O& o, double, std::uint64_t n) { o.searchWords = static_cast<std::size_t>(std::clamp<std::uint64_t>(n, 1, 1000)); }},
+        {"--database-connections", K::count, [](O& o, double, std::uint64_t n) { o.databaseConnections = n; }},
+        {"--retry-after", K::count,
+         [](O& o, double, std::uint64_t n) { o.retryAfterSeconds = static_cast<int>(std::min<std::uint64_t>(n, 3600)); }},
         {"--search-results", K::count, [](O& o, double, std::uint64_t n) { o.searchResults = static_cast<std::size_t>(n); }},
     };
     return flags;
@@ -180,6 +183,15 @@ platform::Result<ServerOptions> ServerOptions::parse(const std::vector<std::stri
             if (value->empty())
                 return platform::makeError("--data needs a folder");
             options.dataFolder = *value;
+        } else if (flag == "--database") {
+            if (!startsWith(*value, "postgresql://") && !startsWith(*value, "postgres://"))
+                return platform::makeError("--database must be a PostgreSQL URL: postgresql://USER@HOST/NAME "
+                                           "or postgresql://USER@/NAME?host=/run/postgresql");
+            options.database = *value;
+        } else if (flag == "--media") {
+            if (value->empty())
+                return platform::makeError("--media needs a folder");
+            options.mediaFolder = *value;
         } else if (flag == "--public-url") {
             auto url = checkedPublicUrl(*value);
             if (!url)
@@ -239,6 +251,11 @@ std::string ServerOptions::usage()
            "  --host HOST             address to listen on (default 127.0.0.1)\n"
            "  --port N                port to listen on, 0 picks a free one (default 8080)\n"
            "  --data DIR              folder of the database, pictures and key files\n"
+           "  --database URL          keep the data in PostgreSQL instead, e.g.\n"
+           "                          postgresql://brazzly@/brazzly?host=/run/postgresql\n"
+           "  --database-connections N (8)  connections this instance keeps open\n"
+           "  --retry-after S (2)     what a 503 asks for while the database is away\n"
+           "  --media DIR             the pictures, shared by every instance (DIR/media)\n"
            "  --public-url URL        address put in front of picture paths in answers\n"
            "                          (default http://HOST:PORT)\n"
            "  --api-key-file FILE     read the API key from FILE instead of DIR/api.key\n"

@@ -4,6 +4,10 @@
 //   --host HOST             address to listen on (127.0.0.1)
 //   --port N                port to listen on; 0 picks a free one (8080)
 //   --data DIR              database, pictures and key files (required)
+//   --database URL          PostgreSQL (a libpq URL) instead of the SQLite
+//                           files in DIR; instances given the same URL and
+//                           keys are one service
+//   --media DIR             the pictures, shared by the instances (DIR/media)
 //   --public-url URL        what answers put in front of picture paths
 //                           (http://HOST:PORT of the bound socket)
 //   --api-key-file FILE     use this key instead of DIR/api.key
@@ -42,6 +46,12 @@ struct ServerOptions {
     std::string host = "127.0.0.1";
     int port = 8080;
     std::string dataFolder;
+    // PostgreSQL when given; the SQLite files in the data folder otherwise.
+    std::optional<std::string> database;
+    std::size_t databaseConnections = 8;
+    // What a 503 asks clients to wait while the database is away.
+    int retryAfterSeconds = 2;
+    std::optional<std::string> mediaFolder;
     std::optional<std::string> publicUrl;
     std::optional<std::string> apiKeyFile;
     std::optional<std::string> senderKeyFile;
