@@ -11,6 +11,9 @@ namespace platform {
 
 struct Error {
     std::string message;
+    // What failed is away for now (a database that went down, every
+    // connection busy): the same call may work later. Servers answer 503.
+    bool unavailable = false;
 };
 
 template <typename T>
@@ -56,5 +59,6 @@ private:
 };
 
 inline Error makeError(std::string message) { return Error{std::move(message)}; }
+inline Error makeUnavailable(std::string message) { return Error{std::move(message), true}; }
 
 } // namespace platform

@@ -40,7 +40,7 @@ Result<PostgresConnection> PostgresConnection::open(const std::string& url)
     if (!connection.m_connection)
         return makeError("postgres: out of memory opening a connection");
     if (PQstatus(connection.m_connection.get()) != CONNECTION_OK)
-        return makeError("postgres: cannot connect: " + trimmedMessage(PQerrorMessage(connection.m_connection.get())));
+        return makeUnavailable("postgres: cannot connect: " + trimmedMessage(PQerrorMessage(connection.m_connection.get())));
     PQsetNoticeProcessor(connection.m_connection.get(), ignoreNotice, nullptr);
     // Our texts are UTF-8 whatever the server's default is.
     if (PQsetClientEncoding(connection.m_connection.get(), "UTF8") != 0)
@@ -58,7 +58,11 @@ Error PostgresConnection::failure(std::string_view what, pg_result* result)
     std::string message = "postgres: " + std::string(what);
     if (!detail.empty())
         message += ": " + detail;
-    return makeError(std::move(message));
+    // Lost connections (08), a server shutting down or starting (57P0x)
+    // and one out of resources (53) pass; anything else is our statement's.
+    const bool away = isBroken() || m_lastSqlState.starts_with("08") || m_lastSqlState.starts_with("57P0") ||
+                      m_lastSqlState.starts_with("53");
+    return away ? makeUnavailable(std::move(message)) : makeError(std::move(message));
 }
 
 Result<PostgresRows> PostgresConnection::execute(std::string_view sql, const std::vector<Parameter>& parameters)

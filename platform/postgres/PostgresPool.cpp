@@ -9,7 +9,7 @@ Result<PostgresPool::Lease> PostgresPool::lease()
         return !m_free.empty() || m_open < m_options.size;
     });
     if (waited)
-        return makeError("postgres: every connection of the pool stayed in use");
+        return makeUnavailable("postgres: every connection of the pool stayed in use");
     while (!m_free.empty()) {
         auto connection = std::move(m_free.back());
         m_free.pop_back();

@@ -89,6 +89,8 @@ TEST_F(PostgresTest, RefusedStatementKeepsTheConnectionAndSaysWhy)
     ASSERT_FALSE(twice);
     EXPECT_EQ(connection.lastSqlState(), "23505");
     EXPECT_FALSE(connection.isBroken());
+    // Our own statement's fault: not something a retry later mends.
+    EXPECT_FALSE(twice.error().unavailable);
 
     auto next = connection.execute("SELECT count(*) FROM account");
     ASSERT_TRUE(next) << next.errorText();
@@ -250,9 +252,18 @@ TEST_F(PostgresTest, PoolComesBackWhenTheDatabaseDoes)
     ASSERT_TRUE(server->stop());
     {
         auto lease = pool.lease();
-        // Either no connection can be made, or the kept one fails its statement.
-        bool failed = !lease || !(*lease)->execute("SELECT 1");
-        EXPECT_TRUE(failed);
+        // Either no connection can be made, or the kept one fails its
+        // statement; both say the database is away, not that we erred.
+        if (!lease) {
+            EXPECT_TRUE(lease.error().unavailable) << lease.errorText();
+        } else {
+            auto rows = (*lease)->execute("SELECT 1");
+            ASSERT_FALSE(rows);
+            EXPECT_TRUE(rows.error().unavailable) << rows.errorText();
+        }
+        auto opened = PostgresConnection::open(databaseUrl);
+        ASSERT_FALSE(opened);
+        EXPECT_TRUE(opened.error().unavailable);
     }
     ASSERT_TRUE(server->restart());
     auto lease = pool.lease();
