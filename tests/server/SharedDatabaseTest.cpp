@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 namespace {
@@ -92,6 +94,30 @@ TEST(SharedDatabase, TwoInstancesStartingTogetherOnAnEmptyDatabaseMigrateAndLoad
     auto user = second->post(api("/getUser.php"), {{"key", second->apiKey()}, {"userid", "u1"}});
     ASSERT_TRUE(user);
     EXPECT_NE(user->body.find("\"username\":\"Sam\""), std::string::npos) << user->body;
+
+    // Counts and surveys written through both at once: none is lost.
+    std::vector<std::thread> clients;
+    std::atomic<int> failures{0};
+    for (RunningServer* running : {first.get(), second.get()}) {
+        for (int client = 0; client < 4; ++client) {
+            clients.emplace_back([running, client, &failures] {
+                const std::string key = running->apiKey();
+                for (int i = 0; i < 25; ++i) {
+                    auto counted = running->post(api("/updateIngredientAdded.php"), {{"id", "101"}});
+                    auto surveyed = running->post(api("/editSurvey.php"), {{"key", key},
+                                                                          {"userid", "u" + std::to_string(client)},
+                                                                          {"comment", std::to_string(i)}});
+                    if (!counted || counted->body != "success" || !surveyed || surveyed->body != "success")
+                        ++failures;
+                }
+            });
+        }
+    }
+    for (auto& client : clients)
+        client.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(first->server().users().ingredientAddedCount(101).valueOr(-1), 2 * 4 * 25);
+    EXPECT_EQ(countOf(url, "SELECT count(*) FROM survey"), 4);
 }
 
 TEST(SharedDatabase, AnEditByHandReachesEveryInstanceWithinASecond)
