@@ -11,6 +11,7 @@
 #include "server/accounts/AccountService.h"
 #include "server/accounts/DataFolderCheck.h"
 #include "server/accounts/ListenAddress.h"
+#include "server/accounts/PostgresAccountSchema.h"
 #include "server/api/CatalogueWatcher.h"
 #include "server/http/HttpServer.h"
 #include "server/http/WorkerPool.h"
@@ -76,7 +77,7 @@ platform::Result<std::pair<ApiKey, ApiKey>> keysOf(const ServerOptions& options)
 // Every part's tables on PostgreSQL, each part numbering its own steps.
 std::vector<platform::PostgresSchemaTrack> postgresTracks()
 {
-    return {};
+    return {accounts::PostgresAccountSchema::track()};
 }
 
 // The same for every instance of the service: whoever holds it migrates.
@@ -228,6 +229,9 @@ platform::Status RecipeServer::mountAccounts(const Settings& settings)
     accountSettings.signUp.perSource = settings.options.signUpsPerHour;
     accountSettings.leastFreeBytes = settings.options.leastFreeSpace;
     accountSettings.delivery = settings.options.mail;
+    accountSettings.postgres = m_postgres.get();
+    accountSettings.mailKeyFile = settings.options.mailQueueKeyFile;
+    accountSettings.retryAfterSeconds = settings.options.retryAfterSeconds;
     if (settings.options.mailFrom)
         accountSettings.mailSender = *settings.options.mailFrom;
     // One stream, one writer: the account service's lines keep their place
