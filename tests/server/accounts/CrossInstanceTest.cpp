@@ -156,6 +156,17 @@ TEST_F(TwoInstances, MailLimitsCountOverBothAndEachQueuedMailIsSentOnce)
     EXPECT_EQ(a.service().mailQueueLength(), std::optional<std::int64_t>(0)) << "the shared queue is empty";
 }
 
+TEST_F(TwoInstances, TheQueueLengthOfEitherIsTheSharedQueues)
+{
+    a.service().stopSendingMail();
+    b.service().stopSendingMail();
+    a.signUp(owner, password, home);
+    ASSERT_EQ(a.call("sendPasswordReset", {{"email", owner}}, home).status, 200);
+    ASSERT_EQ(b.call("sendPasswordReset", {{"email", owner}}, home).status, 200);
+    EXPECT_EQ(b.service().mailQueueLength(), std::optional<std::int64_t>(2));
+    EXPECT_EQ(a.service().mailQueueLength(), std::optional<std::int64_t>(2));
+}
+
 TEST(SharedDatabase, IsRefusedWithoutASharedMailKey)
 {
     auto database = AccountDatabase::make(Backend::postgres);
@@ -172,7 +183,10 @@ TEST(SharedDatabase, IsRefusedWithoutASharedMailKey)
 TEST(DatabaseOutage, AccountRoutesAnswer503WithRetryAfterAndRecoverByThemselves)
 {
     auto database = AccountDatabase::make(Backend::postgres);
-    DirectAccountService service(database, [](AccountService::Settings& settings) { settings.retryAfterSeconds = 7; });
+    DirectAccountService service(database, [](AccountService::Settings& settings) {
+        settings.retryAfterSeconds = 7;
+        settings.delivery.poll = std::chrono::milliseconds(100);
+    });
     auto tokens = service.signUp(owner, password, home);
 
     ASSERT_TRUE(AccountDatabase::stopServer());
@@ -202,6 +216,9 @@ TEST(DatabaseOutage, AccountRoutesAnswer503WithRetryAfterAndRecoverByThemselves)
     EXPECT_EQ(service.call("getUser", {{"idToken", tokens.idToken}}, home).status, 200) << "back by itself";
     EXPECT_EQ(service.call("signIn", {{"email", owner}, {"password", password}}, home).status, 200);
     EXPECT_EQ(service.service().handle(health).status, 200);
+    // The sender went on through the outage and sends again.
+    ASSERT_EQ(service.call("sendPasswordReset", {{"email", owner}}, home).status, 200);
+    EXPECT_EQ(service.outboxFiles().size(), 1u);
 }
 
 } // namespace
