@@ -48,7 +48,7 @@ CREATE TABLE account_limit_events (
     flag INTEGER NOT NULL DEFAULT 0
 );
 CREATE INDEX account_limit_events_by_key ON account_limit_events(scope, key, member, at);
-CREATE INDEX account_limit_events_by_age ON account_limit_events(scope, at);
+CREATE INDEX account_limit_events_by_key_time ON account_limit_events(scope, key, at);
 CREATE TABLE account_limit_marks (
     scope TEXT NOT NULL,
     key TEXT NOT NULL,
