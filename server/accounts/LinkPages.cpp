@@ -40,8 +40,8 @@ AccountReply LinkPages::storeFailure(const platform::Error& error)
 {
     m_parts.log("accounts: storage error: " + error.message);
     if (error.unavailable) {
-        AccountReply reply =
-            AccountReply::html(503, AccountPages::failure("The service is unavailable for a moment. Try again shortly."));
+        AccountReply reply = AccountReply::html(
+            503, AccountPages::failure("The service is unavailable for a moment. Try again shortly."));
         reply.headers.emplace_back("Retry-After", std::to_string(m_parts.retryAfterSeconds));
         return reply;
     }

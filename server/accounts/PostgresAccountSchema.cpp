@@ -39,6 +39,7 @@ CREATE TABLE account_mail_codes (
     expires_at BIGINT NOT NULL
 );
 CREATE INDEX account_mail_codes_by_account ON account_mail_codes(account_id);
+CREATE INDEX account_mail_codes_by_expiry ON account_mail_codes(expires_at);
 CREATE TABLE account_limit_events (
     id BIGSERIAL PRIMARY KEY,
     scope TEXT NOT NULL,

@@ -47,7 +47,8 @@ protected:
             EXPECT_TRUE(cluster->createDatabase(name));
             databaseUrl = cluster->url(name);
             keyFile = cluster->folder() + "/" + name + "-mail.key";
-            EXPECT_TRUE(platform::writeFileAtomically(keyFile, std::string(64, 'b') + "\n", platform::Access::OwnerOnly));
+            EXPECT_TRUE(
+                platform::writeFileAtomically(keyFile, std::string(64, 'b') + "\n", platform::Access::OwnerOnly));
         }
         options.adjust = [url = databaseUrl, key = keyFile](server::ServerOptions& settings) {
             settings.database = url;
