@@ -20,19 +20,26 @@ using namespace server_test;
 
 enum class Backend { sqlite, postgres };
 
-// One cluster for the suite; a database of its own for each test.
+// One cluster for the test program, started at the first use and stopped
+// by its PID at exit; a database of its own for each test.
+brazzly::testing::TestPostgresServer* sharedCluster()
+{
+    static std::unique_ptr<brazzly::testing::TestPostgresServer> cluster = [] {
+        auto started = brazzly::testing::TestPostgresServer::start();
+        EXPECT_TRUE(started) << started.errorText();
+        return started ? std::move(*started) : nullptr;
+    }();
+    return cluster.get();
+}
+
 class AccountRoutes : public ::testing::TestWithParam<Backend> {
 protected:
-    static void SetUpTestSuite()
+    void SetUp() override
     {
-        auto started = brazzly::testing::TestPostgresServer::start();
-        ASSERT_TRUE(started) << started.errorText();
-        cluster = std::move(*started).release();
-    }
-    static void TearDownTestSuite()
-    {
-        delete cluster;
-        cluster = nullptr;
+        if (GetParam() == Backend::postgres) {
+            cluster = sharedCluster();
+            ASSERT_NE(cluster, nullptr);
+        }
     }
 
     // The options of one server instance on this test's database.
@@ -63,7 +70,7 @@ protected:
         return answer ? nlohmann::json::parse(answer->body, nullptr, false) : nlohmann::json();
     }
 
-    static inline brazzly::testing::TestPostgresServer* cluster = nullptr;
+    brazzly::testing::TestPostgresServer* cluster = nullptr;
     std::string databaseUrl;
     std::string keyFile;
 };
