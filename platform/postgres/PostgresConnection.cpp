@@ -154,7 +154,13 @@ bool PostgresConnection::checkAlive()
 {
     if (isBroken())
         return false;
-    return PQconsumeInput(m_connection.get()) != 0 && !isBroken();
+    // A server that shut down sends its goodbye and then closes: the first
+    // read takes the message, only a second one sees the end.
+    for (int read = 0; read < 2; ++read) {
+        if (PQconsumeInput(m_connection.get()) == 0 || isBroken())
+            return false;
+    }
+    return true;
 }
 
 int PostgresConnection::socket() const { return m_connection ? PQsocket(m_connection.get()) : -1; }

@@ -33,9 +33,12 @@ Result<PostgresPool::Lease> PostgresPool::lease()
 void PostgresPool::giveBack(std::unique_ptr<PostgresConnection> connection)
 {
     std::lock_guard lock(m_mutex);
-    if (connection->isBroken())
+    if (connection->isBroken()) {
+        // The database went away: the idle connections went with it.
         --m_open;
-    else
+        m_open -= m_free.size();
+        m_free.clear();
+    } else
         m_free.push_back(std::move(connection));
     m_returned.notify_one();
 }

@@ -20,16 +20,10 @@ using namespace server_test;
 
 enum class Backend { sqlite, postgres };
 
-// One cluster for the test program, started at the first use and stopped
-// by its PID at exit; a database of its own for each test.
+// The test program's one cluster; a database of its own for each test.
 brazzly::testing::TestPostgresServer* sharedCluster()
 {
-    static std::unique_ptr<brazzly::testing::TestPostgresServer> cluster = [] {
-        auto started = brazzly::testing::TestPostgresServer::start();
-        EXPECT_TRUE(started) << started.errorText();
-        return started ? std::move(*started) : nullptr;
-    }();
-    return cluster.get();
+    return &server_test::sharedPostgres();
 }
 
 class AccountRoutes : public ::testing::TestWithParam<Backend> {

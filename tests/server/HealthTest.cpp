@@ -83,10 +83,11 @@ TEST_P(Health, AnswersUnavailableWhenWritesToTheDataFolderCannotSucceed)
             EXPECT_EQ(json["mailQueue"], 0);
         }
         if (c.writesFail) {
-            // What the check foretells: a write is refused.
+            // What the check foretells: a write to the data folder is
+            // refused. On PostgreSQL the account is in the database instead.
             auto signUp = server.post("/auth/signUp", {{"email", "cook@example.org"}, {"password", "smoke and fire"}});
             ASSERT_TRUE(signUp);
-            EXPECT_EQ(signUp->status, 500);
+            EXPECT_EQ(signUp->status, GetParam() == Backend::sqlite ? 500 : 200);
         }
     }
 }

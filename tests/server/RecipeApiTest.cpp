@@ -37,7 +37,7 @@ protected:
     {
         auto& running = s_servers[GetParam()];
         if (!running)
-            running = std::make_unique<RunningServer>(RunningServer::Options{.backend = GetParam()});
+            running = std::make_unique<RunningServer>(RunningServer::Options::on(GetParam()));
         return *running;
     }
     std::string api(const std::string& endpoint) { return RunningServer::api(endpoint); }

@@ -1,5 +1,6 @@
 #include "ServerTestSupport.h"
 
+#include "platform/files/Files.h"
 #include "platform/postgres/PostgresConnection.h"
 #include "platform/sqlite/SqliteDatabase.h"
 
@@ -94,6 +95,19 @@ brazzly::testing::TestPostgresServer& sharedPostgres()
 
 namespace {
 
+// Instances sharing a database seal queued mails with one key.
+const std::string& sharedMailKeyFile()
+{
+    static const std::string path = [] {
+        const std::string file = sharedPostgres().folder() + "/mail-queue.key";
+        if (auto written = platform::writeFileAtomically(file, std::string(64, 'c') + "\n", platform::Access::OwnerOnly);
+            !written)
+            throw std::runtime_error(written.errorText());
+        return file;
+    }();
+    return path;
+}
+
 std::string newDatabaseName()
 {
     static std::atomic<int> made{0};
@@ -127,6 +141,7 @@ const std::string& preparedPostgresDatabase()
         settings.options.mediaFolder = preparedDataFolder() + "/media";
         settings.options.catalogueFolder = sourceCatalogue();
         settings.options.database = sharedPostgres().url(prepared);
+        settings.options.mailQueueKeyFile = sharedMailKeyFile();
         settings.log = nullptr;
         auto started = server::RecipeServer::start(std::move(settings));
         if (!started)
@@ -181,8 +196,10 @@ void RunningServer::startServer()
     settings.options.publicUrl = m_options.publicUrl;
     settings.options.apiKeyFile = m_options.apiKeyFile;
     settings.options.development = m_options.development;
-    if (!m_databaseUrl.empty())
+    if (!m_databaseUrl.empty()) {
         settings.options.database = m_databaseUrl;
+        settings.options.mailQueueKeyFile = sharedMailKeyFile();
+    }
     // Kept small: a test's server never needs the defaults' threads.
     settings.options.accountThreads = 4;
     if (m_options.adjust)

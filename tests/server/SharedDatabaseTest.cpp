@@ -122,7 +122,7 @@ TEST(SharedDatabase, TwoInstancesStartingTogetherOnAnEmptyDatabaseMigrateAndLoad
 
 TEST(SharedDatabase, AnEditByHandReachesEveryInstanceWithinASecond)
 {
-    RunningServer first(RunningServer::Options{.backend = Backend::postgres});
+    RunningServer first(RunningServer::Options::on(Backend::postgres));
     RunningServer second(sharedOptions(first.databaseUrl()));
     auto categories = [](RunningServer& running) { return running.get(api("/getRecipeCategories.php")); };
     const std::string before = categories(second)->get_header_value("ETag");
@@ -141,7 +141,7 @@ TEST(SharedDatabase, AnEditByHandReachesEveryInstanceWithinASecond)
 
 TEST(SharedDatabase, WhileTheDatabaseIsAwayRoutesAnswer503WithRetryAfterThenRecover)
 {
-    RunningServer running(RunningServer::Options{.backend = Backend::postgres});
+    RunningServer running(RunningServer::Options::on(Backend::postgres));
     RunningServer server(sharedOptions(running.databaseUrl(), 3));
     running.stop();
     const std::string key = server.apiKey();

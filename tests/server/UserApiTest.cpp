@@ -59,7 +59,7 @@ protected:
                                                         {"price", ratings[4]}});
     }
 
-    RunningServer server{RunningServer::Options{.backend = GetParam()}};
+    RunningServer server{RunningServer::Options::on(GetParam())};
 };
 
 INSTANTIATE_TEST_SUITE_P(Backends, UserApi, testing::ValuesIn(bothBackends),

@@ -266,10 +266,31 @@ TEST_F(PostgresTest, PoolComesBackWhenTheDatabaseDoes)
         EXPECT_TRUE(opened.error().unavailable);
     }
     ASSERT_TRUE(server->restart());
-    auto lease = pool.lease();
-    ASSERT_TRUE(lease) << lease.errorText();
-    auto rows = (*lease)->execute("SELECT count(*) FROM survey");
-    EXPECT_TRUE(rows) << rows.errorText();
+    {
+        auto lease = pool.lease();
+        ASSERT_TRUE(lease) << lease.errorText();
+        auto rows = (*lease)->execute("SELECT count(*) FROM survey");
+        EXPECT_TRUE(rows) << rows.errorText();
+    }
+
+    // Idle connections of a database that restarted in between are never
+    // handed out: the first statement after it works.
+    {
+        std::vector<PostgresPool::Lease> leases;
+        for (int i = 0; i < 3; ++i) {
+            auto lease = pool.lease();
+            ASSERT_TRUE(lease) << lease.errorText();
+            leases.push_back(std::move(*lease));
+        }
+    }
+    ASSERT_TRUE(server->stop());
+    ASSERT_TRUE(server->restart());
+    for (int i = 0; i < 3; ++i) {
+        auto lease = pool.lease();
+        ASSERT_TRUE(lease) << lease.errorText();
+        auto rows = (*lease)->execute("SELECT 1");
+        EXPECT_TRUE(rows) << "lease " << i << ": " << rows.errorText();
+    }
 }
 
 } // namespace
