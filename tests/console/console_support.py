@@ -21,6 +21,7 @@ import urllib.request
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
+from selenium.common.exceptions import NoSuchElementException, StaleElementReferenceException
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support import expected_conditions
 from selenium.webdriver.support.ui import WebDriverWait
@@ -189,7 +190,10 @@ class ConsoleBrowser:
             expected_conditions.presence_of_element_located((By.CSS_SELECTOR, selector)))
 
     def wait_until(self, condition, timeout=15):
-        return WebDriverWait(self.driver, timeout).until(lambda driver: condition())
+        # The sections rebuild their elements: one read mid-rebuild is tried again.
+        return WebDriverWait(self.driver, timeout,
+                             ignored_exceptions=(NoSuchElementException, StaleElementReferenceException)).until(
+            lambda driver: condition())
 
     def find(self, selector):
         return self.driver.find_element(By.CSS_SELECTOR, selector)
