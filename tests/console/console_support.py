@@ -201,6 +201,11 @@ class ConsoleBrowser:
     def find_all(self, selector):
         return self.driver.find_elements(By.CSS_SELECTOR, selector)
 
+    def script_errors(self):
+        """Errors the pages' scripts raised since the last call."""
+        return [entry["message"] for entry in self.driver.get_log("browser")
+                if entry.get("source") == "javascript" and entry.get("level") == "SEVERE"]
+
     def screenshot(self, path):
         os.makedirs(os.path.dirname(path), exist_ok=True)
         self.driver.save_screenshot(path)
