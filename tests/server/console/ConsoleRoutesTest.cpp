@@ -192,6 +192,24 @@ TEST_P(ConsoleRoutes, OnlyAnEditorSignsInAndGetsAStrictCookie)
     EXPECT_EQ(after->status, 403);
 }
 
+TEST_P(ConsoleRoutes, SignInFailuresCountWithTheAppsUnderOneLimit)
+{
+    signUp(editorEmail);
+    ASSERT_TRUE(changeRole(editorEmail, true));
+    const json wrong = {{"email", editorEmail}, {"password", "not-the-password"}};
+    // Half through the app's sign-in, half through the console's.
+    for (int k = 0; k < 10; ++k) {
+        auto answer = call("POST", k % 2 ? "/console/api/session" : "/auth/signIn", wrong);
+        ASSERT_TRUE(answer);
+        EXPECT_NE(answer->status, 200);
+        EXPECT_NE(answer->status, 429) << k;
+    }
+    auto limited = call("POST", "/console/api/session", {{"email", editorEmail}, {"password", password}});
+    ASSERT_TRUE(limited);
+    EXPECT_EQ(limited->status, 429) << limited->body;
+    EXPECT_FALSE(limited->has_header("Set-Cookie"));
+}
+
 TEST_P(ConsoleRoutes, EveryAnswerCarriesThePolicyAndTheApiIsNeverStored)
 {
     const Session session = editor();
