@@ -56,7 +56,14 @@ RecipeSection::RecipeSection(ConsoleService& console, CatalogueEdits& edits, Cat
 void RecipeSection::mount()
 {
     auto bind = [this](http::HttpAnswer (RecipeSection::*handler)(const ConsoleCall&)) {
-        return [this, handler](const ConsoleCall& call) { return (this->*handler)(call); };
+        return [this, handler](const ConsoleCall& call) {
+            if (call.request.method == "GET" || call.request.method == "HEAD") {
+                std::shared_lock reading(m_saving);
+                return (this->*handler)(call);
+            }
+            std::unique_lock saving(m_saving);
+            return (this->*handler)(call);
+        };
     };
     ConsoleKind recipes;
     recipes.list = bind(&RecipeSection::list);

@@ -170,6 +170,21 @@ class RecipeEditor(unittest.TestCase):
         self.assertEqual([entry for entry in entries if entry[1] == "recipes"],
                          [("update", "recipes"), ("update", "recipes"), ("create", "recipes")])
         self.assertIn(SECOND, browser.find("#audit tbody tr").text)
+
+        # Deleted after a confirmation: the phone's lookup by name no longer finds it.
+        browser.open("#/recipes/" + recipe_id)
+        browser.wait_for("#delete")
+        browser.wait_until(lambda: self.previews() == edited)
+        browser.find("#delete").click()
+        alert = browser.driver.switch_to.alert
+        self.assertIn("favourites", alert.text)
+        alert.accept()
+        browser.wait_for("#recipe-list tbody tr")
+        names = [link.text for link in browser.find_all("#recipe-list .recipe-name")]
+        self.assertIn("Smoked Beef Brisket", names)
+        self.assertNotIn(NAME, names)
+        self.assertNotIn('"items"', self.server.app_get("/getRecipeDetails.php", {"name": NAME}).body)
+        self.assertIn('"items"', self.server.app_get("/getRecipeDetails.php", {"name": "Smoked Beef Brisket"}).body)
         self.assertEqual(browser.script_errors(), [])
 
 
