@@ -452,6 +452,27 @@ TEST_P(ConsoleRoutes, OfTwoSavesFromOneVersionOnlyOneIsStored)
     EXPECT_EQ(audit[0]["after"]["serves"], stored["serves"]);
 }
 
+TEST_P(ConsoleRoutes, ASaveWhoseWriteFailsLeavesTheVersionToSaveAgain)
+{
+    const Session session = editor();
+    json recipe = answerJson(call("GET", "/console/api/recipes/3", nullptr, session.headers()));
+    recipe["serves"] = "a crowd";
+    // The database refuses every change of a recipe row for a moment.
+    const bool postgres = GetParam() == Backend::postgres;
+    ASSERT_TRUE(running->execute(
+        postgres ? "CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'no'; END $$;"
+                   "CREATE TRIGGER refuse_recipe BEFORE UPDATE ON recipe FOR EACH ROW EXECUTE FUNCTION refuse();"
+                 : "CREATE TRIGGER refuse_recipe BEFORE UPDATE ON recipe BEGIN SELECT RAISE(ABORT, 'no'); END;"));
+    auto failed = call("PUT", "/console/api/recipes/3", recipe, session.headers());
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->status, 500) << failed->body;
+    ASSERT_TRUE(running->execute("DROP TRIGGER refuse_recipe" + std::string(postgres ? " ON recipe" : "") + ";"));
+
+    json saved = answerJson(call("PUT", "/console/api/recipes/3", recipe, session.headers()));
+    EXPECT_EQ(saved["version"], 1);
+    EXPECT_EQ(saved["serves"], "a crowd");
+}
+
 TEST_P(ConsoleRoutes, AnIdleSessionEnds)
 {
     const Session session = editor();
