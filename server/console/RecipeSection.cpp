@@ -101,7 +101,8 @@ http::HttpAnswer RecipeSection::list(const ConsoleCall& call)
                         {"name", recipe.name},
                         {"thumbnail", recipe.thumbnail},
                         {"hidden", recipe.hidden},
-                        {"categories", recipe.categories}});
+                        {"categories", recipe.categories},
+                        {"hiddenIn", recipe.hiddenIn}});
     }
     return ConsoleAnswers::json(list);
 }
