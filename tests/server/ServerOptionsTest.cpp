@@ -144,6 +144,20 @@ TEST(ServerOptions, ASharedDatabaseNeedsTheSharedMailQueueKey)
     EXPECT_NE(ServerOptions::usage().find("--mail-queue-key-file FILE"), std::string::npos);
 }
 
+TEST(ServerOptions, ReadsTheConsoleFlags)
+{
+    ServerOptions defaults = parsed({"--data", "/d"});
+    EXPECT_FALSE(defaults.grantEditor || defaults.revokeEditor || defaults.consoleWebFolder);
+    EXPECT_EQ(defaults.consoleIdle, std::chrono::minutes(30));
+    ServerOptions options = parsed({"--data", "/d", "--grant-editor", "ed@example.org", "--console-idle", "600",
+                                    "--console-web=/w"});
+    EXPECT_EQ(options.grantEditor, "ed@example.org");
+    EXPECT_FALSE(options.revokeEditor);
+    EXPECT_EQ(options.consoleIdle, std::chrono::minutes(10));
+    EXPECT_EQ(options.consoleWebFolder, "/w");
+    EXPECT_EQ(parsed({"--data", "/d", "--revoke-editor", "ed@example.org"}).revokeEditor, "ed@example.org");
+}
+
 TEST(ServerOptions, HelpNeedsNoDataFolder)
 {
     EXPECT_TRUE(parsed({"--help"}).showHelp);
@@ -181,6 +195,11 @@ INSTANTIATE_TEST_SUITE_P(
                     std::vector<std::string>{"--data", "/d", "--mail-from", "a@b.example\r\nBcc: c@d.example"},
                     std::vector<std::string>{"--data", "/d", "--mail-retry-first", "0"},
                     std::vector<std::string>{"--data", "/d", "--connections-per-source", "0"},
-                    std::vector<std::string>{"--data", "/d", "--mail-queue-key-file="}));
+                    std::vector<std::string>{"--data", "/d", "--mail-queue-key-file="},
+                    std::vector<std::string>{"--data", "/d", "--grant-editor", "a@b.example", "--revoke-editor",
+                                             "c@d.example"},
+                    std::vector<std::string>{"--data", "/d", "--grant-editor="},
+                    std::vector<std::string>{"--data", "/d", "--console-idle", "0"},
+                    std::vector<std::string>{"--data", "/d", "--console-web="}));
 
 } // namespace
