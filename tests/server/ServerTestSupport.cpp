@@ -93,8 +93,6 @@ brazzly::testing::TestPostgresServer& sharedPostgres()
     return *server;
 }
 
-namespace {
-
 // Instances sharing a database seal queued mails with one key.
 const std::string& sharedMailKeyFile()
 {
@@ -107,6 +105,9 @@ const std::string& sharedMailKeyFile()
     }();
     return path;
 }
+
+namespace {
+
 
 std::string newDatabaseName()
 {

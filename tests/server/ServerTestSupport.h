@@ -63,6 +63,8 @@ std::string backendName(const ParamInfo& info)
 // and stopped when the binary ends; each test server has a database of its
 // own on it.
 brazzly::testing::TestPostgresServer& sharedPostgres();
+// The mail-queue key every instance on the shared cluster is given.
+const std::string& sharedMailKeyFile();
 // A new empty database on it: its libpq URL.
 std::string freshPostgresDatabase();
 

@@ -60,8 +60,10 @@ protected:
         server::RecipeServer::Settings settings;
         settings.options.dataFolder = running->dataFolder();
         settings.options.catalogueFolder = sourceCatalogue();
-        if (!running->databaseUrl().empty())
+        if (!running->databaseUrl().empty()) {
             settings.options.database = running->databaseUrl();
+            settings.options.mailQueueKeyFile = sharedMailKeyFile();
+        }
         (grant ? settings.options.grantEditor : settings.options.revokeEditor) = email;
         return server::RecipeServer::changeEditorRole(std::move(settings));
     }
