@@ -30,6 +30,11 @@ using Clock = std::chrono::steady_clock;
 
 enum class Backend { sqlite, postgres };
 
+void PrintTo(Backend backend, std::ostream* out)
+{
+    *out << (backend == Backend::sqlite ? "sqlite" : "postgres");
+}
+
 std::string nameOf(const testing::TestParamInfo<Backend>& info)
 {
     return info.param == Backend::sqlite ? "Sqlite" : "Postgres";
