@@ -80,7 +80,9 @@ PushStore::Limits PushService::limitsOf(const Settings& settings)
     return {.largestInbox = settings.largestInbox,
             .mostDevices = settings.mostDevices,
             .mostTopicsPerDevice = settings.mostTopicsPerDevice,
-            .registrationsPerHour = settings.registrationsPerHour};
+            .registrationsPerHour = settings.registrationsPerHour,
+            // Far finer than the idle time, which counts in days.
+            .seenEverySeconds = std::min<std::int64_t>(secondsPerHour, settings.deviceIdleSeconds / 24)};
 }
 
 std::int64_t PushService::unixSeconds()
