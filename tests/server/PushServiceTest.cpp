@@ -21,6 +21,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -680,6 +681,77 @@ TEST_P(PushDevices, ASendAnswersBeforeItsWaitingPollsAreAnswered)
         EXPECT_EQ(messages[0]["notification"]["body"], "now");
     }
     EXPECT_EQ(other.channel->answered(), 0u) << "a device of another topic was woken";
+}
+
+} // namespace
+
+namespace {
+
+// A store that lets a send land just after a poll has read its inbox.
+class SendDuringRead final : public server::push::PushStore {
+public:
+    explicit SendDuringRead(std::unique_ptr<server::push::PushStore> inner) : m_inner(std::move(inner)) {}
+
+    platform::Result<Registration> registerDevice(const NewDevice& device) override
+    {
+        return m_inner->registerDevice(device);
+    }
+    platform::Result<Subscription> subscribe(const std::string& key, const std::string& topic, std::int64_t now) override
+    {
+        return m_inner->subscribe(key, topic, now);
+    }
+    platform::Result<std::optional<std::vector<std::string>>> startPoll(const std::string& key, std::int64_t after,
+                                                                        std::int64_t now) override
+    {
+        auto read = m_inner->startPoll(key, after, now);
+        if (auto send = std::exchange(sendAfterRead, nullptr))
+            send();
+        return read;
+    }
+    platform::Result<Sent> send(const server::push::PushMessage& message, std::int64_t now) override
+    {
+        return m_inner->send(message, now);
+    }
+    platform::Result<std::vector<Inbox>> inboxesOf(const std::vector<std::string>& keys) override
+    {
+        return m_inner->inboxesOf(keys);
+    }
+    platform::Result<std::size_t> dropIdleDevices(std::int64_t seenBefore, std::int64_t now) override
+    {
+        return m_inner->dropIdleDevices(seenBefore, now);
+    }
+    platform::Result<std::size_t> deviceCount() override { return m_inner->deviceCount(); }
+    void watch(std::function<void()> changed) override { m_inner->watch(std::move(changed)); }
+    void stopWatching() override { m_inner->stopWatching(); }
+
+    std::function<void()> sendAfterRead;
+
+private:
+    std::unique_ptr<server::push::PushStore> m_inner;
+};
+
+TEST(PushWake, AMessageThatLandsWhileAPollReadsItsInboxIsNotMissed)
+{
+    server::push::PushService::Settings settings;
+    settings.fanOut = [](std::function<void()> job) { job(); };
+    auto inner = server::push::SqlitePushStore::open(":memory:", server::push::PushService::limitsOf(settings));
+    ASSERT_TRUE(inner) << inner.errorText();
+    auto store = std::make_unique<SendDuringRead>(std::move(*inner));
+    SendDuringRead& hooked = *store;
+    server::push::PushService service(settings, std::move(store));
+    auto form = [](const std::string& body) { return server::FormFields::parse(body).value(); };
+    const std::string token = json::parse(service.registerDevice(form(""), "192.0.2.1").body).value("token", "");
+    ASSERT_EQ(service.subscribe(form("token=" + token + "&topic=Race")).status, 200);
+
+    // The read finds nothing; the message lands before the poll parks.
+    hooked.sendAfterRead = [&] { EXPECT_EQ(service.send(form("topic=Race&body=between")).status, 200); };
+    auto channel = std::make_shared<HeldAnswer>();
+    service.poll(form("token=" + token + "&wait=30"), server::http::HttpExchange(server::http::HttpRequest{}, channel));
+    ASSERT_EQ(channel->answered(), 1u) << "the poll waits for a message already in its inbox";
+    json messages = json::parse(channel->answers[0]->body)["messages"];
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0]["notification"]["body"], "between");
+    EXPECT_EQ(service.waitingPolls(), 0u);
 }
 
 } // namespace
