@@ -234,10 +234,9 @@ std::uint64_t PushService::startWaiting(const PollAsk& ask, const http::HttpExch
     std::uint64_t id = 0;
     {
         std::lock_guard lock(m_mutex);
-        if (ask.wait == 0 || m_shutDown)
-            return 0;
-        // One poll waits per device: a phone that asks again has given up
-        // on the first, which would otherwise hold a connection.
+        // One poll waits per device: a phone that asks again, waiting or
+        // not, has given up on the first, which would otherwise hold a
+        // connection.
         auto earlier = m_waiters.find(ask.key);
         if (earlier != m_waiters.end()) {
             if (earlier->second.parked)
@@ -245,10 +244,12 @@ std::uint64_t PushService::startWaiting(const PollAsk& ask, const http::HttpExch
             replaced = std::move(earlier->second.exchange);
             m_waiters.erase(earlier);
         }
-        id = ++m_lastWaiter;
-        // Known before the inbox is read, so a message that lands during
-        // the read is not missed.
-        m_waiters.emplace(ask.key, Waiter{id, exchange, false, false});
+        if (ask.wait > 0 && !m_shutDown) {
+            id = ++m_lastWaiter;
+            // Known before the inbox is read, so a message that lands
+            // during the read is not missed.
+            m_waiters.emplace(ask.key, Waiter{id, exchange, false, false});
+        }
     }
     if (replaced)
         replaced->answer(nothingYet());

@@ -637,6 +637,12 @@ TEST_P(PushDevices, ASecondPollOfADeviceEndsTheFirstAtOnce)
     EXPECT_EQ(json::parse(first.channel->answers[0]->body), json::parse(R"({"messages":[]})"));
     EXPECT_EQ(second.channel->answered(), 0u);
     EXPECT_EQ(service.waitingPolls(), 1u);
+    // One that does not wait ends it too.
+    auto quick = std::make_shared<HeldAnswer>();
+    service.poll(form("token=" + token + "&wait=0"), server::http::HttpExchange(server::http::HttpRequest{}, quick));
+    EXPECT_EQ(quick->answered(), 1u);
+    EXPECT_EQ(second.channel->answered(), 1u);
+    EXPECT_EQ(service.waitingPolls(), 0u);
 }
 
 TEST_P(PushDevices, APollWhoseClientGoesStopsWaiting)
