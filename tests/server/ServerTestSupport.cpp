@@ -1,6 +1,7 @@
 #include "ServerTestSupport.h"
 
 
+#include <atomic>
 #include <cstdlib>
 #include <chrono>
 #include <filesystem>
@@ -72,8 +73,35 @@ const std::string& preparedDataFolder()
     return path;
 }
 
+std::string nameOf(Backend backend)
+{
+    return backend == Backend::sqlite ? "Sqlite" : "Postgres";
+}
+
+brazzly::testing::TestPostgresServer& sharedPostgres()
+{
+    static std::unique_ptr<brazzly::testing::TestPostgresServer> server = [] {
+        auto started = brazzly::testing::TestPostgresServer::start();
+        if (!started)
+            throw std::runtime_error("cannot start PostgreSQL: " + started.errorText());
+        return std::move(*started);
+    }();
+    return *server;
+}
+
+std::string freshPostgresDatabase()
+{
+    static std::atomic<int> made{0};
+    const std::string name = "brazzly_test_" + std::to_string(++made);
+    if (auto created = sharedPostgres().createDatabase(name); !created)
+        throw std::runtime_error(created.errorText());
+    return sharedPostgres().url(name);
+}
+
 RunningServer::RunningServer(Options options) : m_options(std::move(options))
 {
+    if (m_options.backend == Backend::postgres)
+        m_databaseUrl = m_options.databaseUrl ? *m_options.databaseUrl : freshPostgresDatabase();
     std::filesystem::copy(preparedDataFolder(), m_data.path(), std::filesystem::copy_options::recursive);
     startServer();
 }
@@ -92,6 +120,8 @@ void RunningServer::startServer()
     settings.options.publicUrl = m_options.publicUrl;
     settings.options.apiKeyFile = m_options.apiKeyFile;
     settings.options.development = m_options.development;
+    if (!m_databaseUrl.empty())
+        settings.options.database = m_databaseUrl;
     // Kept small: a test's server never needs the defaults' threads.
     settings.options.accountThreads = 4;
     if (m_options.adjust)
