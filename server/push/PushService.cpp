@@ -3,12 +3,12 @@
 #include "server/accounts/SecretToken.h"
 #include "server/http/ClientAddress.h"
 #include "server/http/WorkerPool.h"
+#include "server/push/PushLog.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 
 namespace server::push {
 
@@ -140,7 +140,7 @@ bool PushService::isTopicName(const std::string& topic)
 
 HttpReply PushService::unavailable(const platform::Error& error, const char* what) const
 {
-    std::fprintf(stderr, "brazzly-server: push: cannot %s: %s\n", what, error.message.c_str());
+    pushLog(std::string("cannot ") + what + ": " + error.message);
     if (!error.unavailable)
         return refusal(500, "StorageFailed");
     HttpReply reply = refusal(503, "Unavailable");
@@ -159,7 +159,7 @@ void PushService::sweepIfDue(std::int64_t now)
         m_lastSweep = now;
     }
     if (auto swept = m_store->dropIdleDevices(now - m_settings.deviceIdleSeconds, now); !swept)
-        std::fprintf(stderr, "brazzly-server: push: cannot drop idle devices: %s\n", swept.errorText().c_str());
+        pushLog("cannot drop idle devices: " + swept.errorText());
 }
 
 HttpReply PushService::registerDevice(const FormFields& form, const std::string& sourceAddress)
@@ -348,8 +348,7 @@ void PushService::wakeWaiting()
         auto inboxes = m_store->inboxesOf(part);
         if (!inboxes) {
             // The listener wakes everyone again once the database is back.
-            std::fprintf(stderr, "brazzly-server: push: cannot read the waiting inboxes: %s\n",
-                         inboxes.errorText().c_str());
+            pushLog("cannot read the waiting inboxes: " + inboxes.errorText());
             return;
         }
         answerInboxes(*inboxes);
