@@ -225,6 +225,9 @@ void CurlHttpTransport::begin(std::shared_ptr<HttpTransferState> state)
 
 void CurlHttpTransport::sendBegun()
 {
+    // One begun and cancelled in the same frame never goes out, as when
+    // the poll is the first to see it.
+    dropAbandoned();
     std::vector<void*> begun = std::exchange(m_begun, {});
     std::vector<void*> multis;
     for (void* easy : begun) {

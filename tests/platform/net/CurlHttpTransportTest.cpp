@@ -40,6 +40,14 @@ Sequence fetchAtTheFramesEnd(HttpClient& client, HttpRequest request, std::optio
     answer = co_await client.send(std::move(request));
 }
 
+// Sent from the end of the next frame and cancelled at once, as a panel
+// change stops a sequence in the frame that started it.
+Sequence sendAndCancelAtTheFramesEnd(HttpClient& client, HttpRequest request)
+{
+    co_await endOfFrame();
+    HttpTransfer cancelled = client.send(std::move(request));
+}
+
 // No frame runs here: only what earlier frames put on the wire can arrive.
 bool arrivesWithoutAnotherFrame(const test::LoopbackServer& server, std::size_t requests)
 {
@@ -216,6 +224,26 @@ TEST(CurlHttpTransport, ARequestSentAfterAFramesPollIsOnTheWireByTheFramesEnd)
         EXPECT_TRUE(answer->ok()) << c.what << ": " << answer->errorText;
         EXPECT_EQ(answer->text, "name=Brisket") << c.what;
     }
+}
+
+TEST(CurlHttpTransport, ARequestCancelledInTheFrameThatSentItNeverGoesOut)
+{
+    test::LoopbackServer server;
+    Runtime runtime;
+    HttpClient client;
+    Owner owner;
+    test::FrameLoop loop{runtime};
+    owner.startSequence(sendAndCancelAtTheFramesEnd(client, HttpRequest::get(server.url("/status/204"))));
+    runtime.frame(loop.frameTime);
+
+    // Had it gone out, it would have reached the server before this one.
+    std::optional<HttpResult> later;
+    owner.startSequence(fetch(client, HttpRequest::get(server.url("/echo")), later));
+    ASSERT_TRUE(loop.runUntil([&] { return later.has_value(); }));
+    EXPECT_TRUE(later->ok()) << later->errorText;
+    const auto received = server.received();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].path, "/echo");
 }
 
 } // namespace
