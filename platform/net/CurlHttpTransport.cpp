@@ -259,8 +259,10 @@ void CurlHttpTransport::poll(double /*clockSeconds*/)
     // about the frame clock.
     finishNotStarted();
     dropAbandoned();
-    if (m_transfers.empty())
+    if (m_transfers.empty()) {
+        m_begun.clear();
         return;
+    }
     for (void* multi : {m_requests.get(), m_downloads.get(), m_pacedDownloads.get()}) {
         if (!multi)
             continue;
@@ -269,6 +271,9 @@ void CurlHttpTransport::poll(double /*clockSeconds*/)
         finishCompleted(multi);
     }
     finishOverdue();
+    // Where no frame's end comes (a client polled by hand), the list keeps
+    // only transfers still running.
+    std::erase_if(m_begun, [this](void* easy) { return !m_transfers.contains(easy); });
 }
 
 void CurlHttpTransport::finishOverdue()
