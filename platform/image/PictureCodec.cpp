@@ -217,19 +217,39 @@ Result<DecodedPicture> decodePng(std::span<const std::uint8_t> bytes, const Pict
     return decoded;
 }
 
-Result<std::vector<std::uint8_t>> encodePngWithLibpng(const Image& image)
+// Writes the picture into `room` bytes; `size` comes back as the bytes
+// written, or as the bytes needed when they were more than `room`.
+bool writePng(const Image& image, std::uint8_t* memory, png_alloc_size_t room, png_alloc_size_t& size,
+              std::string& failure)
 {
     PngImage png;
     png.image.width = static_cast<png_uint_32>(image.width);
     png.image.height = static_cast<png_uint_32>(image.height);
     png.image.format = PNG_FORMAT_RGBA;
-    // Room for the largest stream the picture can make, so one pass does;
-    // only the part written is ever touched.
-    png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(png.image);
-    auto memory = std::make_unique_for_overwrite<std::uint8_t[]>(size);
-    if (!png_image_write_to_memory(&png.image, memory.get(), &size, 0, image.rgba.data(), 0, nullptr))
-        return pngFailure("cannot encode PNG", png.image);
-    return std::vector<std::uint8_t>(memory.get(), memory.get() + size);
+    size = room;
+    if (png_image_write_to_memory(&png.image, memory, &size, 0, image.rgba.data(), 0, nullptr))
+        return true;
+    failure = png.image.message[0] ? png.image.message : "unknown error";
+    return false;
+}
+
+Result<std::vector<std::uint8_t>> encodePngWithLibpng(const Image& image)
+{
+    // Half the pixels' bytes holds most pictures' streams; one that needs
+    // more is told its size and written again, never into a buffer for the
+    // largest stream a picture could make.
+    png_alloc_size_t room = image.byteSize() / 2 + 4096;
+    std::string failure;
+    for (int pass = 0; pass < 2; ++pass) {
+        auto memory = std::make_unique_for_overwrite<std::uint8_t[]>(room);
+        png_alloc_size_t size = 0;
+        if (writePng(image, memory.get(), room, size, failure))
+            return std::vector<std::uint8_t>(memory.get(), memory.get() + size);
+        if (size <= room)
+            break;
+        room = size;
+    }
+    return makeError("cannot encode PNG: " + failure);
 }
 
 } // namespace

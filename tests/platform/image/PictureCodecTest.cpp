@@ -6,6 +6,7 @@
 #include <turbojpeg.h>
 
 #include <array>
+#include <utility>
 #include <cstdlib>
 
 namespace platform {
@@ -89,18 +90,27 @@ TEST(PictureCodec, AReducedCachePictureComesBackAtItsReducedSize)
 TEST(PictureCodec, PngRoundTripsExactlyIncludingAlpha)
 {
     // An odd width catches row padding mistakes.
-    Image picture = gradient(37, 23);
-    for (std::size_t i = 3; i < picture.rgba.size(); i += 4)
-        picture.rgba[i] = static_cast<std::uint8_t>(i * 7);
+    Image smooth = gradient(37, 23);
+    for (std::size_t i = 3; i < smooth.rgba.size(); i += 4)
+        smooth.rgba[i] = static_cast<std::uint8_t>(i * 7);
+    // Noise does not compress: its stream is larger than the pixels.
+    Image noise = gradient(256, 256);
+    std::uint32_t state = 12345;
+    for (auto& byte : noise.rgba) {
+        state = state * 1664525u + 1013904223u;
+        byte = static_cast<std::uint8_t>(state >> 24);
+    }
+    const std::pair<const char*, const Image*> pictures[] = {{"smooth", &smooth}, {"noise", &noise}};
+    for (const auto& [what, picture] : pictures) {
+        auto png = PictureCodec::encodePng(*picture);
+        ASSERT_TRUE(png.ok()) << what << ": " << png.errorText();
+        auto decoded = PictureCodec::decode(*png);
+        ASSERT_TRUE(decoded.ok()) << what << ": " << decoded.errorText();
 
-    auto png = PictureCodec::encodePng(picture);
-    ASSERT_TRUE(png.ok()) << png.errorText();
-    auto decoded = PictureCodec::decode(*png);
-    ASSERT_TRUE(decoded.ok()) << decoded.errorText();
-
-    EXPECT_EQ(decoded->width, 37);
-    EXPECT_EQ(decoded->height, 23);
-    EXPECT_EQ(decoded->rgba, picture.rgba);
+        EXPECT_EQ(decoded->width, picture->width) << what;
+        EXPECT_EQ(decoded->height, picture->height) << what;
+        EXPECT_EQ(decoded->rgba, picture->rgba) << what;
+    }
 }
 
 // Written by libpng in a colour type of its own, as other tools write
