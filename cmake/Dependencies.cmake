@@ -8,7 +8,7 @@ find_package(SQLite3 REQUIRED)
 find_package(CURL REQUIRED)
 find_package(SDL2 REQUIRED)
 find_package(SDL2_ttf REQUIRED)
-find_package(SDL2_image REQUIRED)
+find_package(PNG REQUIRED)
 find_package(ICU REQUIRED COMPONENTS uc)
 # Beast and Asio, header-only: the server's HTTP layer.
 find_package(Boost 1.81 REQUIRED)

@@ -1,18 +1,16 @@
 // Sections: checks shared by all, the header, JPEG through libjpeg-turbo,
-// PNG through SDL_image, and the public calls.
+// PNG through libpng, and the public calls.
 
 #include "platform/image/PictureCodec.h"
 
 #include "platform/image/PictureResampler.h"
 
-#include <SDL.h>
-#include <SDL_image.h>
+#include <png.h>
 #include <turbojpeg.h>
 
 #include <climits>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <string>
 
 namespace platform {
@@ -177,193 +175,81 @@ Result<std::vector<std::uint8_t>> encodeJpegWithTurbo(const Image& image, int qu
     return std::vector<std::uint8_t>(out, out + size);
 }
 
-// --- PNG through SDL_image ------------------------------------------------------------------
+// --- PNG through libpng's simplified interface ----------------------------------------------
 
-struct SurfaceDeleter {
-    void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
-};
-using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
+// One picture's reading or writing state; libpng keeps nothing shared, so
+// pictures on several threads need no turns.
+struct PngImage {
+    png_image image{};
 
-struct RWopsDeleter {
-    void operator()(SDL_RWops* rw) const { SDL_FreeRW(rw); }
-};
-using RWopsPtr = std::unique_ptr<SDL_RWops, RWopsDeleter>;
-
-Error sdlFailure(const std::string& what)
-{
-    return makeError(what + ": " + SDL_GetError());
-}
-
-// SDL keeps its error text in storage of the calling thread and frees it
-// only on threads it made itself: a worker that used SDL frees it as it ends.
-struct SdlThreadStorage {
-    SdlThreadStorage() = default;
-    SdlThreadStorage(const SdlThreadStorage&) = delete;
-    SdlThreadStorage& operator=(const SdlThreadStorage&) = delete;
-    ~SdlThreadStorage() { SDL_TLSCleanup(); }
+    PngImage() { image.version = PNG_IMAGE_VERSION; }
+    ~PngImage() { png_image_free(&image); }
+    PngImage(const PngImage&) = delete;
+    PngImage& operator=(const PngImage&) = delete;
 };
 
-// SDL_image keeps unlocked state of its own (it notes its set-up again on
-// every load), so its PNG calls take turns; JPEG, the common case, does not
-// go through it.
-std::mutex& sdlImageTurn()
+Error pngFailure(const std::string& what, const png_image& image)
 {
-    thread_local SdlThreadStorage storage;
-    static std::mutex turn;
-    return turn;
-}
-
-// SDL has no growing memory stream, so the PNG writer writes through these
-// callbacks into a byte vector. Seeking is supported because some writers
-// go back to patch headers.
-struct ByteSink {
-    std::vector<std::uint8_t> bytes;
-    std::size_t position = 0;
-};
-
-ByteSink& sinkOf(SDL_RWops* rw)
-{
-    return *static_cast<ByteSink*>(rw->hidden.unknown.data1);
-}
-
-Sint64 sinkSize(SDL_RWops* rw)
-{
-    return static_cast<Sint64>(sinkOf(rw).bytes.size());
-}
-
-Sint64 sinkSeek(SDL_RWops* rw, Sint64 offset, int whence)
-{
-    ByteSink& sink = sinkOf(rw);
-    Sint64 base = 0;
-    if (whence == RW_SEEK_CUR)
-        base = static_cast<Sint64>(sink.position);
-    else if (whence == RW_SEEK_END)
-        base = static_cast<Sint64>(sink.bytes.size());
-    Sint64 target = base + offset;
-    if (target < 0)
-        return SDL_SetError("seek before the start of the picture");
-    sink.position = static_cast<std::size_t>(target);
-    return target;
-}
-
-size_t sinkRead(SDL_RWops*, void*, size_t, size_t)
-{
-    SDL_SetError("the picture writer cannot read");
-    return 0;
-}
-
-size_t sinkWrite(SDL_RWops* rw, const void* data, size_t size, size_t count)
-{
-    ByteSink& sink = sinkOf(rw);
-    std::size_t length = size * count;
-    if (length == 0)
-        return 0;
-    if (sink.position + length > sink.bytes.size())
-        sink.bytes.resize(sink.position + length);
-    std::memcpy(sink.bytes.data() + sink.position, data, length);
-    sink.position += length;
-    return count;
-}
-
-// Freed by RWopsDeleter, never through close, since the writer is told not
-// to free the stream.
-int sinkClose(SDL_RWops*)
-{
-    return 0;
-}
-
-RWopsPtr openSink(ByteSink& sink)
-{
-    RWopsPtr rw(SDL_AllocRW());
-    if (!rw)
-        return rw;
-    rw->size = sinkSize;
-    rw->seek = sinkSeek;
-    rw->read = sinkRead;
-    rw->write = sinkWrite;
-    rw->close = sinkClose;
-    rw->type = SDL_RWOPS_UNKNOWN;
-    rw->hidden.unknown.data1 = &sink;
-    return rw;
-}
-
-Image copyPixels(SDL_Surface* rgba)
-{
-    Image image;
-    image.width = rgba->w;
-    image.height = rgba->h;
-    image.rgba.resize(image.byteSize());
-    std::size_t rowBytes = static_cast<std::size_t>(rgba->w) * 4;
-    const auto* source = static_cast<const std::uint8_t*>(rgba->pixels);
-    for (int y = 0; y < rgba->h; ++y)
-        std::memcpy(image.rgba.data() + y * rowBytes, source + static_cast<std::size_t>(y) * rgba->pitch, rowBytes);
-    return image;
-}
-
-// Reduced (or copied) straight out of SDL's surface into the picture, so a
-// large PNG is never held twice at its full size once it is decoded.
-Image pixelsAt(SDL_Surface* rgba, int width, int height)
-{
-    bool tight = rgba->pitch == rgba->w * 4;
-    if (!tight || (width == rgba->w && height == rgba->h))
-        return copyPixels(rgba);
-    Image reduced;
-    PictureResampler::resample(static_cast<const std::uint8_t*>(rgba->pixels), rgba->w, rgba->h, reduced, width,
-                               height);
-    return reduced;
+    return makeError(what + ": " + (image.message[0] ? std::string(image.message) : std::string("unknown error")));
 }
 
 Result<DecodedPicture> decodePng(std::span<const std::uint8_t> bytes, const PictureHeader& header, int width,
                                  int height)
 {
-    if (bytes.size() > static_cast<std::size_t>(INT_MAX))
-        return makeError("picture too large to decode");
-    SDL_RWops* source = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    if (!source)
-        return sdlFailure("cannot open the picture bytes");
-    SurfacePtr loaded;
-    {
-        std::lock_guard turn(sdlImageTurn());
-        loaded.reset(IMG_LoadTyped_RW(source, /*freesrc=*/1, "PNG"));
-    }
-    if (!loaded)
-        return sdlFailure("cannot decode the PNG picture");
-    if (loaded->w != header.width || loaded->h != header.height)
+    PngImage png;
+    if (!png_image_begin_read_from_memory(&png.image, bytes.data(), bytes.size()))
+        return pngFailure("cannot decode the PNG picture", png.image);
+    if (png.image.width != static_cast<png_uint_32>(header.width) ||
+        png.image.height != static_cast<png_uint_32>(header.height))
         return makeError("the PNG picture is not the size its header says");
-    SurfacePtr rgba;
-    if (loaded->format->format == SDL_PIXELFORMAT_RGBA32) {
-        rgba = std::move(loaded);
-    } else {
-        rgba.reset(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_RGBA32, 0));
-        loaded.reset();
-    }
-    if (!rgba)
-        return sdlFailure("cannot convert the picture to RGBA");
-    if (SDL_MUSTLOCK(rgba.get()) && SDL_LockSurface(rgba.get()) != 0)
-        return sdlFailure("cannot read the picture's pixels");
+    png.image.format = PNG_FORMAT_RGBA;
+    Image full;
+    full.width = header.width;
+    full.height = header.height;
+    full.rgba.resize(full.byteSize());
+    if (!png_image_finish_read(&png.image, nullptr, full.rgba.data(), 0, nullptr))
+        return pngFailure("cannot decode the PNG picture", png.image);
     DecodedPicture decoded;
-    decoded.image = pixelsAt(rgba.get(), width, height);
-    if (SDL_MUSTLOCK(rgba.get()))
-        SDL_UnlockSurface(rgba.get());
+    if (width == full.width && height == full.height)
+        decoded.image = std::move(full);
+    else
+        PictureResampler::resample(full.rgba.data(), full.width, full.height, decoded.image, width, height);
     return decoded;
 }
 
-Result<std::vector<std::uint8_t>> encodePngWithSdl(const Image& image)
+// Writes the picture into `room` bytes; `size` comes back as the bytes
+// written, or as the bytes needed when they were more than `room`.
+bool writePng(const Image& image, std::uint8_t* memory, png_alloc_size_t room, png_alloc_size_t& size,
+              std::string& failure)
 {
-    // The writer only reads the pixels; SDL's surface type is just not const.
-    auto* pixels = const_cast<std::uint8_t*>(image.rgba.data());
-    SurfacePtr surface(SDL_CreateRGBSurfaceWithFormatFrom(pixels, image.width, image.height, 32, image.width * 4,
-                                                          SDL_PIXELFORMAT_RGBA32));
-    if (!surface)
-        return sdlFailure("cannot prepare the picture for PNG");
-    ByteSink sink;
-    RWopsPtr rw = openSink(sink);
-    if (!rw)
-        return sdlFailure("cannot open a memory stream");
-    std::lock_guard turn(sdlImageTurn());
-    if (IMG_SavePNG_RW(surface.get(), rw.get(), 0) != 0)
-        return sdlFailure("cannot encode PNG");
-    return std::move(sink.bytes);
+    PngImage png;
+    png.image.width = static_cast<png_uint_32>(image.width);
+    png.image.height = static_cast<png_uint_32>(image.height);
+    png.image.format = PNG_FORMAT_RGBA;
+    size = room;
+    if (png_image_write_to_memory(&png.image, memory, &size, 0, image.rgba.data(), 0, nullptr))
+        return true;
+    failure = png.image.message[0] ? png.image.message : "unknown error";
+    return false;
+}
+
+Result<std::vector<std::uint8_t>> encodePngWithLibpng(const Image& image)
+{
+    // Half the pixels' bytes holds most pictures' streams; one that needs
+    // more is told its size and written again, never into a buffer for the
+    // largest stream a picture could make.
+    png_alloc_size_t room = image.byteSize() / 2 + 4096;
+    std::string failure;
+    for (int pass = 0; pass < 2; ++pass) {
+        auto memory = std::make_unique_for_overwrite<std::uint8_t[]>(room);
+        png_alloc_size_t size = 0;
+        if (writePng(image, memory.get(), room, size, failure))
+            return std::vector<std::uint8_t>(memory.get(), memory.get() + size);
+        if (size <= room)
+            break;
+        room = size;
+    }
+    return makeError("cannot encode PNG: " + failure);
 }
 
 } // namespace
@@ -430,7 +316,7 @@ Result<std::vector<std::uint8_t>> PictureCodec::encodePng(const Image& image)
 {
     if (auto status = checkPicture(image); !status)
         return status.error();
-    return encodePngWithSdl(image);
+    return encodePngWithLibpng(image);
 }
 
 Status PictureCodec::resize(Image& image, int width, int height)

@@ -8,7 +8,7 @@
 // can declare a picture that would not fit in memory. JPEG goes through
 // libjpeg-turbo, decoding straight at the smallest DCT scale (1/8 to 8/8)
 // that is still at least the size asked for; the rest of the way is a
-// resample. PNG goes through SDL_image. Other formats are not read.
+// resample. PNG goes through libpng. Other formats are not read.
 
 #include "platform/base/Result.h"
 #include "platform/image/Image.h"

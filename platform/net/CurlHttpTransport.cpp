@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -219,6 +220,37 @@ void CurlHttpTransport::begin(std::shared_ptr<HttpTransferState> state)
         return;
     }
     m_transfers.emplace(easy, std::move(transfer));
+    m_begun.push_back(easy);
+}
+
+void CurlHttpTransport::sendBegun()
+{
+    // One begun and cancelled in the same frame never goes out, as when
+    // the poll is the first to see it.
+    dropAbandoned();
+    std::vector<void*> begun = std::exchange(m_begun, {});
+    std::vector<void*> multis;
+    for (void* easy : begun) {
+        auto found = m_transfers.find(easy);
+        if (found != m_transfers.end() && std::find(multis.begin(), multis.end(), found->second->multi) == multis.end())
+            multis.push_back(found->second->multi);
+    }
+    auto waitingToSend = [&](void* multi) {
+        return std::any_of(begun.begin(), begun.end(), [&](void* easy) {
+            auto found = m_transfers.find(easy);
+            return found != m_transfers.end() && found->second->multi == multi && !found->second->exchange.sentAt;
+        });
+    };
+    for (void* multi : multis) {
+        // A new connection is started by one call and found connected, and
+        // the request sent, by the next: on loopback or a fast network that
+        // is at once. One still connecting after that, or waiting for a free
+        // connection of its pool, goes at a later poll.
+        int running = 0;
+        curl_multi_perform(multi, &running);
+        if (waitingToSend(multi))
+            curl_multi_perform(multi, &running);
+    }
 }
 
 void CurlHttpTransport::poll(double /*clockSeconds*/)
@@ -227,8 +259,10 @@ void CurlHttpTransport::poll(double /*clockSeconds*/)
     // about the frame clock.
     finishNotStarted();
     dropAbandoned();
-    if (m_transfers.empty())
+    if (m_transfers.empty()) {
+        m_begun.clear();
         return;
+    }
     for (void* multi : {m_requests.get(), m_downloads.get(), m_pacedDownloads.get()}) {
         if (!multi)
             continue;
@@ -237,6 +271,9 @@ void CurlHttpTransport::poll(double /*clockSeconds*/)
         finishCompleted(multi);
     }
     finishOverdue();
+    // Where no frame's end comes (a client polled by hand), the list keeps
+    // only transfers still running.
+    std::erase_if(m_begun, [this](void* easy) { return !m_transfers.contains(easy); });
 }
 
 void CurlHttpTransport::finishOverdue()

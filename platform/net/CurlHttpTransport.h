@@ -13,6 +13,10 @@
 // A time-out counts from when the request goes on the wire: a transfer that
 // waits for a free connection of its pool is not running out of time.
 //
+// A transfer begun during a frame goes on the wire at that frame's end
+// (sendBegun), not at the next frame's poll, so its answer can be read at
+// that poll: on a fast network a request costs one frame, not two.
+//
 // A request goes on the wire at most once. curl sends a request again by
 // itself when a reused connection closes before any answer came (and on a
 // refused HTTP/2 stream); the server may have acted on the first copy, so
@@ -36,6 +40,7 @@ public:
 
     void begin(std::shared_ptr<HttpTransferState> transfer) override;
     void poll(double clockSeconds) override;
+    void sendBegun() override;
     std::size_t activeCount() const override { return m_transfers.size() + m_notStarted.size(); }
 
 private:
@@ -60,6 +65,8 @@ private:
     std::unordered_map<void*, std::unique_ptr<Transfer>> m_transfers;
     // Transfers curl could not take; they fail at the next poll.
     std::vector<std::shared_ptr<HttpTransferState>> m_notStarted;
+    // Begun since the last sendBegun, by easy handle.
+    std::vector<void*> m_begun;
 };
 
 } // namespace platform

@@ -98,14 +98,21 @@ void HttpClient::poll()
     std::erase_if(m_inFlight, [](const auto& state) { return state->finished(); });
 }
 
+void HttpClient::sendBegun()
+{
+    m_transport->sendBegun();
+}
+
 void HttpClient::keepPolled()
 {
     // A runtime made after this client (a new test, a restart) gets the
     // poller at the next request.
     if (m_poller.isRegistered())
         return;
-    if (Runtime* runtime = Runtime::current())
+    if (Runtime* runtime = Runtime::current()) {
         m_poller = runtime->addPoller([this] { poll(); });
+        m_frameEndPoller = runtime->addFrameEndPoller([this] { sendBegun(); });
+    }
 }
 
 void HttpClient::abandonInFlight(const char* reason)

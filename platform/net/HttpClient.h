@@ -3,7 +3,10 @@
 // transport (libcurl's multi interface unless a test swaps in another),
 // which the client polls from the frame loop, once per frame in step 4, just
 // before waiting sequences resume. So an answer that arrives during a frame's
-// poll reaches its sequence in the same frame.
+// poll reaches its sequence in the same frame. At the frame's end (step 9)
+// the transport puts on the wire what was sent during the frame, so a
+// request sent after step 4 is not left for the next frame's poll to send:
+// its answer can come then instead.
 //
 //     HttpResult result = co_await HttpClient::current()->send(
 //         HttpRequest::post(url + "/getRecipeDetails.php").withField("name", name));
@@ -74,6 +77,8 @@ public:
     // Runs by itself in every frame of the live runtime; callable by hand
     // where no runtime runs.
     void poll();
+    // Runs by itself at the end of every frame.
+    void sendBegun();
 
 private:
     void keepPolled();
@@ -89,6 +94,7 @@ private:
     std::optional<double> m_defaultTimeout;
     std::function<bool()> m_hasSignal;
     PollerHandle m_poller;
+    PollerHandle m_frameEndPoller;
 };
 
 } // namespace platform

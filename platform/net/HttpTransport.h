@@ -21,6 +21,12 @@ public:
     // clockSeconds is the runtime's clock.
     virtual void poll(double clockSeconds) = 0;
 
+    // Puts the transfers begun since the last call on their way without
+    // blocking; finishes nothing (answers still come at a poll). Called at
+    // the end of each frame, so what a frame sends after its poll is not
+    // left waiting for the next frame's.
+    virtual void sendBegun() {}
+
     // Transfers taken and neither finished nor dropped yet.
     virtual std::size_t activeCount() const = 0;
 };

@@ -1,7 +1,8 @@
 #pragma once
 // Functions the frame loop calls once per frame, in step 4 before sequences
-// resume (the HTTP client drives libcurl here). Runtime::addPoller is the
-// way in; the returned handle removes the poller when it goes away.
+// resume (the HTTP client drives libcurl here), or in step 9 at the frame's
+// end. Runtime::addPoller and addFrameEndPoller are the ways in; the
+// returned handle removes the poller when it goes away.
 
 #include "platform/runtime/PollerHandle.h"
 

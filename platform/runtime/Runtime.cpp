@@ -44,7 +44,7 @@ std::size_t keyIndex(Key key)
 
 // --- Making and ending the runtime -------------------------------------------
 
-Runtime::Runtime() : m_pollers(std::make_shared<PollerList>())
+Runtime::Runtime() : m_pollers(std::make_shared<PollerList>()), m_frameEndPollers(std::make_shared<PollerList>())
 {
     if (s_current)
         usageError("a Runtime already exists; destroy it before making another (tests: one Runtime per test, "
@@ -107,6 +107,7 @@ void Runtime::frame(double deltaTime)
 
     carryOutScreenLoad();
     compactComponents();
+    m_frameEndPollers->pollAll();              // 9
     m_sequences.sweep();
     const std::chrono::nanoseconds ended = m_frameTimeSource();
 
@@ -278,6 +279,11 @@ void Runtime::tidyUpdating()
 PollerHandle Runtime::addPoller(std::function<void()> poll)
 {
     return m_pollers->add(std::move(poll));
+}
+
+PollerHandle Runtime::addFrameEndPoller(std::function<void()> poll)
+{
+    return m_frameEndPollers->add(std::move(poll));
 }
 
 void Runtime::setLayoutPass(std::function<void()> layout)

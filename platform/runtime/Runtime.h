@@ -16,7 +16,10 @@
 //   5. named calls that are due;
 //   6. the layout pass, when the scene installed one;
 //   7. the render pass, when a renderer is attached;
-//   8. sequences waiting for the end of the frame.
+//   8. sequences waiting for the end of the frame;
+//   9. pollers of the frame's end, after a screen load asked for in the
+//      frame (the HTTP client puts on the wire what was sent during the
+//      frame, so its answer can come at the next frame's step 4).
 // A screen load asked for with loadScreen() is carried out after step 8, or
 // before step 1 when it was asked for between frames.
 //
@@ -95,6 +98,9 @@ public:
 
     // --- Step 4: pollers ------------------------------------------------
     [[nodiscard]] PollerHandle addPoller(std::function<void()> poll);
+
+    // --- Step 9: pollers of the frame's end -------------------------------
+    [[nodiscard]] PollerHandle addFrameEndPoller(std::function<void()> poll);
 
     // --- Step 5: named calls (see NamedCalls.h) ---------------------------
     void invoke(Component& target, std::string name, double delaySeconds);
@@ -176,6 +182,7 @@ private:
     SequenceRunner m_sequences{m_clock};
     NamedCalls m_namedCalls{m_clock};
     std::shared_ptr<PollerList> m_pollers;
+    std::shared_ptr<PollerList> m_frameEndPollers;
 
     // Every registered component in creation order; null where one was
     // freed during a walk, until compactComponents() runs between frames.

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <png.h>
 #include <turbojpeg.h>
 
 #include <array>
+#include <utility>
 #include <cstdlib>
 
 namespace platform {
@@ -88,18 +90,80 @@ TEST(PictureCodec, AReducedCachePictureComesBackAtItsReducedSize)
 TEST(PictureCodec, PngRoundTripsExactlyIncludingAlpha)
 {
     // An odd width catches row padding mistakes.
-    Image picture = gradient(37, 23);
-    for (std::size_t i = 3; i < picture.rgba.size(); i += 4)
-        picture.rgba[i] = static_cast<std::uint8_t>(i * 7);
+    Image smooth = gradient(37, 23);
+    for (std::size_t i = 3; i < smooth.rgba.size(); i += 4)
+        smooth.rgba[i] = static_cast<std::uint8_t>(i * 7);
+    // Noise does not compress: its stream is larger than the pixels.
+    Image noise = gradient(256, 256);
+    std::uint32_t state = 12345;
+    for (auto& byte : noise.rgba) {
+        state = state * 1664525u + 1013904223u;
+        byte = static_cast<std::uint8_t>(state >> 24);
+    }
+    const std::pair<const char*, const Image*> pictures[] = {{"smooth", &smooth}, {"noise", &noise}};
+    for (const auto& [what, picture] : pictures) {
+        auto png = PictureCodec::encodePng(*picture);
+        ASSERT_TRUE(png.ok()) << what << ": " << png.errorText();
+        auto decoded = PictureCodec::decode(*png);
+        ASSERT_TRUE(decoded.ok()) << what << ": " << decoded.errorText();
 
-    auto png = PictureCodec::encodePng(picture);
-    ASSERT_TRUE(png.ok()) << png.errorText();
-    auto decoded = PictureCodec::decode(*png);
-    ASSERT_TRUE(decoded.ok()) << decoded.errorText();
+        EXPECT_EQ(decoded->width, picture->width) << what;
+        EXPECT_EQ(decoded->height, picture->height) << what;
+        EXPECT_EQ(decoded->rgba, picture->rgba) << what;
+    }
+}
 
-    EXPECT_EQ(decoded->width, 37);
-    EXPECT_EQ(decoded->height, 23);
-    EXPECT_EQ(decoded->rgba, picture.rgba);
+// Written by libpng in a colour type of its own, as other tools write
+// pictures: one channel of grey, or red, green and blue without alpha.
+std::vector<std::uint8_t> pngOfType(std::uint32_t format, const std::vector<std::uint8_t>& pixels, int width,
+                                    int height)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = format;
+    png_alloc_size_t size = 0;
+    EXPECT_TRUE(png_image_write_get_memory_size(image, size, 0, pixels.data(), 0, nullptr));
+    std::vector<std::uint8_t> bytes(size);
+    EXPECT_TRUE(png_image_write_to_memory(&image, bytes.data(), &size, 0, pixels.data(), 0, nullptr));
+    bytes.resize(size);
+    png_image_free(&image);
+    return bytes;
+}
+
+TEST(PictureCodec, PngsOfOtherColourTypesReadAsOpaqueRgba)
+{
+    const int width = 5;
+    const int height = 3;
+    std::vector<std::uint8_t> grey;
+    std::vector<std::uint8_t> rgb;
+    for (int i = 0; i < width * height; ++i) {
+        grey.push_back(static_cast<std::uint8_t>(i * 17));
+        rgb.insert(rgb.end(), {static_cast<std::uint8_t>(i * 17), static_cast<std::uint8_t>(255 - i * 17),
+                               static_cast<std::uint8_t>(i * 5)});
+    }
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> png;
+        int channels;
+        const std::vector<std::uint8_t>* pixels;
+    };
+    const Case cases[] = {{"grey", pngOfType(PNG_FORMAT_GRAY, grey, width, height), 1, &grey},
+                          {"RGB", pngOfType(PNG_FORMAT_RGB, rgb, width, height), 3, &rgb}};
+    for (const Case& c : cases) {
+        auto decoded = PictureCodec::decode(c.png);
+        ASSERT_TRUE(decoded.ok()) << c.what << ": " << decoded.errorText();
+        ASSERT_EQ(decoded->rgba.size(), static_cast<std::size_t>(width * height * 4)) << c.what;
+        for (int i = 0; i < width * height; ++i) {
+            const std::uint8_t* in = c.pixels->data() + i * c.channels;
+            const std::uint8_t* out = decoded->rgba.data() + i * 4;
+            EXPECT_EQ(out[0], in[0]) << c.what << " pixel " << i;
+            EXPECT_EQ(out[1], in[c.channels == 1 ? 0 : 1]) << c.what << " pixel " << i;
+            EXPECT_EQ(out[2], in[c.channels == 1 ? 0 : 2]) << c.what << " pixel " << i;
+            EXPECT_EQ(out[3], 255) << c.what << " pixel " << i;
+        }
+    }
 }
 
 struct ColourCase {

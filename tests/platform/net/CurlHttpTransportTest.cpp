@@ -1,12 +1,14 @@
 // libcurl's transport on real loopback sockets: a request goes out at most
 // once, even when its connection dies, downloads keep to connections of
 // their own so requests never wait behind them, paced downloads never wait
-// for a connection at all, and a time-out counts from the send, not from
-// the wait for a connection.
+// for a connection at all, a time-out counts from the send, not from the
+// wait for a connection, and a request sent late in a frame is on the wire
+// by the frame's end.
 
 #include "platform/net/HttpClient.h"
 #include "platform/runtime/Component.h"
 #include "platform/runtime/Runtime.h"
+#include "platform/runtime/Sequence.h"
 #include "tests/platform/net/DroppingServer.h"
 #include "tests/platform/net/FrameLoop.h"
 #include "tests/platform/net/LoopbackServer.h"
@@ -14,9 +16,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace platform {
@@ -27,6 +31,30 @@ struct Owner : Component {};
 Sequence fetch(HttpClient& client, HttpRequest request, std::optional<HttpResult>& answer)
 {
     answer = co_await client.send(std::move(request));
+}
+
+// Sent from the end of the next frame, after that frame's poll.
+Sequence fetchAtTheFramesEnd(HttpClient& client, HttpRequest request, std::optional<HttpResult>& answer)
+{
+    co_await endOfFrame();
+    answer = co_await client.send(std::move(request));
+}
+
+// Sent from the end of the next frame and cancelled at once, as a panel
+// change stops a sequence in the frame that started it.
+Sequence sendAndCancelAtTheFramesEnd(HttpClient& client, HttpRequest request)
+{
+    co_await endOfFrame();
+    HttpTransfer cancelled = client.send(std::move(request));
+}
+
+// No frame runs here: only what earlier frames put on the wire can arrive.
+bool arrivesWithoutAnotherFrame(const test::LoopbackServer& server, std::size_t requests)
+{
+    const auto due = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (server.received().size() < requests && std::chrono::steady_clock::now() < due)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return server.received().size() >= requests;
 }
 
 bool allAnswered(const std::vector<std::optional<HttpResult>>& answers)
@@ -166,6 +194,56 @@ TEST(CurlHttpTransport, ATimeOutCountsFromTheSendNotFromTheWaitForAConnection)
     ASSERT_TRUE(loop.runUntil([&] { return late.has_value(); }));
     EXPECT_EQ(late->kind, HttpResultKind::ConnectionError);
     EXPECT_NE(late->errorText.find("timed out"), std::string::npos) << late->errorText;
+}
+
+TEST(CurlHttpTransport, ARequestSentAfterAFramesPollIsOnTheWireByTheFramesEnd)
+{
+    struct Case {
+        const char* what;
+        int warmUps; // answered first, so their connection is kept
+    };
+    const Case cases[] = {{"on a new connection", 0}, {"on a kept connection", 1}};
+    for (const Case& c : cases) {
+        test::LoopbackServer server;
+        Runtime runtime;
+        HttpClient client;
+        Owner owner;
+        test::FrameLoop loop{runtime};
+        std::vector<std::optional<HttpResult>> warmUps(static_cast<std::size_t>(c.warmUps));
+        for (auto& answer : warmUps)
+            owner.startSequence(fetch(client, HttpRequest::get(server.url("/echo")), answer));
+        ASSERT_TRUE(loop.runUntil([&] { return allAnswered(warmUps); })) << c.what;
+
+        std::optional<HttpResult> answer;
+        owner.startSequence(fetchAtTheFramesEnd(client, HttpRequest::post(server.url("/echo"), {{"name", "Brisket"}}),
+                                                answer));
+        runtime.frame(loop.frameTime);
+        EXPECT_TRUE(arrivesWithoutAnotherFrame(server, warmUps.size() + 1)) << c.what;
+
+        ASSERT_TRUE(loop.runUntil([&] { return answer.has_value(); })) << c.what;
+        EXPECT_TRUE(answer->ok()) << c.what << ": " << answer->errorText;
+        EXPECT_EQ(answer->text, "name=Brisket") << c.what;
+    }
+}
+
+TEST(CurlHttpTransport, ARequestCancelledInTheFrameThatSentItNeverGoesOut)
+{
+    test::LoopbackServer server;
+    Runtime runtime;
+    HttpClient client;
+    Owner owner;
+    test::FrameLoop loop{runtime};
+    owner.startSequence(sendAndCancelAtTheFramesEnd(client, HttpRequest::get(server.url("/status/204"))));
+    runtime.frame(loop.frameTime);
+
+    // Had it gone out, it would have reached the server before this one.
+    std::optional<HttpResult> later;
+    owner.startSequence(fetch(client, HttpRequest::get(server.url("/echo")), later));
+    ASSERT_TRUE(loop.runUntil([&] { return later.has_value(); }));
+    EXPECT_TRUE(later->ok()) << later->errorText;
+    const auto received = server.received();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].path, "/echo");
 }
 
 } // namespace

@@ -115,7 +115,7 @@ Sequence logAtEndOfFrame(Events& events, std::string label)
     events.add(label);
 }
 
-TEST_F(FrameOrderTest, OneFrameRunsItsEightStepsInOrder)
+TEST_F(FrameOrderTest, OneFrameRunsItsNineStepsInOrder)
 {
     Probe running;
     running.onUpdate = [&](double) { events.add("3 update of a running component"); };
@@ -124,6 +124,7 @@ TEST_F(FrameOrderTest, OneFrameRunsItsEightStepsInOrder)
     frame(); // `running` starts here
 
     PollerHandle poller = runtime.addPoller([&] { events.add("4 poller"); });
+    PollerHandle frameEnd = runtime.addFrameEndPoller([&] { events.add("9 frame-end poller"); });
     running.startSequence(logAfterFrame(events, "4 sequence after one frame"));
     running.startSequence(logAtEndOfFrame(events, "8 end of frame"));
     running.invoke("named", 0.0);
@@ -141,7 +142,8 @@ TEST_F(FrameOrderTest, OneFrameRunsItsEightStepsInOrder)
     EXPECT_THAT(events.rows().back(),
                 ElementsAre("1 input", "1 focus", "1 posted work", "2 start of a new component",
                             "3 update of a running component", "3 update of the new component", "4 poller",
-                            "4 sequence after one frame", "5 named call", "layout", "render", "8 end of frame"));
+                            "4 sequence after one frame", "5 named call", "layout", "render", "8 end of frame",
+                            "9 frame-end poller"));
 }
 
 Sequence endOfFrameThenNextFrame(Events& events)

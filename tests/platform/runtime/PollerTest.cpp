@@ -1,4 +1,5 @@
-// Pollers: called once per frame in step 4 while their handle lives.
+// Pollers: called once per frame, in step 4 or at the frame's end (step 9),
+// while their handle lives.
 
 #include "RuntimeTestSupport.h"
 
@@ -6,29 +7,36 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 namespace platform::testing {
 namespace {
 
 TEST(PollerTest, PolledEachFrameUntilTheHandleGoes)
 {
-    Runtime runtime;
-    int polls = 0;
-    PollerHandle handle = runtime.addPoller([&] { ++polls; });
-    EXPECT_TRUE(handle.isRegistered());
-    runtime.frame(0.25);
-    runtime.frame(0.25);
-    EXPECT_EQ(polls, 2);
+    using Add = PollerHandle (Runtime::*)(std::function<void()>);
+    const std::pair<const char*, Add> kinds[] = {{"step 4", &Runtime::addPoller},
+                                                 {"frame's end", &Runtime::addFrameEndPoller}};
+    for (const auto& [kind, add] : kinds) {
+        Runtime runtime;
+        int polls = 0;
+        PollerHandle handle = (runtime.*add)([&] { ++polls; });
+        EXPECT_TRUE(handle.isRegistered()) << kind;
+        runtime.frame(0.25);
+        runtime.frame(0.25);
+        EXPECT_EQ(polls, 2) << kind;
 
-    PollerHandle moved = std::move(handle);
-    EXPECT_FALSE(handle.isRegistered());
-    runtime.frame(0.25);
-    EXPECT_EQ(polls, 3) << "moving the handle keeps the poller";
+        PollerHandle moved = std::move(handle);
+        EXPECT_FALSE(handle.isRegistered()) << kind;
+        runtime.frame(0.25);
+        EXPECT_EQ(polls, 3) << kind << ": moving the handle keeps the poller";
 
-    moved.reset();
-    runtime.frame(0.25);
-    EXPECT_EQ(polls, 3);
+        moved.reset();
+        runtime.frame(0.25);
+        EXPECT_EQ(polls, 3) << kind;
+    }
 }
 
 TEST(PollerTest, PollerMayRemoveItselfAndAddOthersWhilePolled)

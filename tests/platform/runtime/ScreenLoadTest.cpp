@@ -98,6 +98,18 @@ TEST_F(ScreenLoadTest, LoadAskedForInAStepHappensAfterTheFrame)
     EXPECT_EQ(runtime.currentScreen(), 1);
 }
 
+TEST_F(ScreenLoadTest, FrameEndPollersRunAfterALoadAskedForInTheFrame)
+{
+    // So what the new screen's components sent while being made goes on
+    // the wire in the same frame.
+    PollerHandle frameEnd = runtime.addFrameEndPoller([&] { events.add("frame-end poller"); });
+    runtime.loadScreen(0);
+    frame();
+    scene.first().onUpdate = [&](double) { runtime.loadScreen(1); };
+    frame();
+    EXPECT_THAT(events.rows()[2], ElementsAre("unload", "destroy step of screen 0", "build 1", "frame-end poller"));
+}
+
 TEST_F(ScreenLoadTest, LoadingEndsTheOldScreensSequences)
 {
     runtime.loadScreen(0);
