@@ -1,0 +1,17 @@
+#pragma once
+// An ingredient item as the console edits it: its names on a shopping list
+// and its section.
+
+#include <string>
+
+namespace server::console {
+
+struct IngredientRecord {
+    int id = 0;
+    std::string name;
+    std::string plural; // empty: the name serves for any number
+    int categoryId = 0;
+    int recipes = 0; // recipes with a line of it; read only
+};
+
+} // namespace server::console
