@@ -160,10 +160,10 @@ FieldErrors CatalogueFieldRules::read(const json& form, IngredientRecord& record
     FormReader reader(form, errors);
     record.name = reader.text("name", true, longestName);
     record.plural = reader.text("plural", false, longestName);
-    if (auto category = reader.number("categoryId", 1, 1'000'000'000, true))
-        record.categoryId = *category;
-    else if (errors.count("categoryId"))
-        errors["categoryId"] = "Choose the shopping section.";
+    if (auto category = reader.number("category_id", 1, 1'000'000'000, true))
+        record.category_id = *category;
+    else if (errors.count("category_id"))
+        errors["category_id"] = "Choose the shopping section.";
     return errors;
 }
 

@@ -24,7 +24,7 @@ nlohmann::json CatalogueRecordJson::of(const IngredientRecord& record)
     return {{"id", record.id},
             {"name", record.name},
             {"plural", record.plural},
-            {"categoryId", record.categoryId},
+            {"category_id", record.category_id},
             {"recipes", record.recipes}};
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// An ingredient item as the console edits it: its names on a shopping list
-// and its section.
+// An entry of the ingredient list: what recipe lines choose as their item,
+// with its names on a shopping list and its section.
 
 #include <string>
 
@@ -10,7 +10,7 @@ struct IngredientRecord {
     int id = 0;
     std::string name;
     std::string plural; // empty: the name serves for any number
-    int categoryId = 0;
+    int category_id = 0;
     int recipes = 0; // recipes with a line of it; read only
 };
 

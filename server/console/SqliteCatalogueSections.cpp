@@ -219,7 +219,7 @@ platform::Result<int> SqliteCatalogueSections::add(const IngredientRecord& recor
     if (!id)
         return id;
     auto status = m_store.execute("INSERT INTO ingredient (id, name, plural, category_id) VALUES (?, ?, ?, ?)",
-                                  {*id, record.name, record.plural, record.categoryId});
+                                  {*id, record.name, record.plural, record.category_id});
     if (!status)
         return status.error();
     return id;
@@ -252,7 +252,7 @@ platform::Result<bool> SqliteCatalogueSections::update(const ShoppingCategoryRec
 platform::Result<bool> SqliteCatalogueSections::update(const IngredientRecord& record)
 {
     return changed(m_store.execute("UPDATE ingredient SET name = ?, plural = ?, category_id = ? WHERE id = ?",
-                                   {record.name, record.plural, record.categoryId, record.id}));
+                                   {record.name, record.plural, record.category_id, record.id}));
 }
 
 platform::Result<bool> SqliteCatalogueSections::update(const CookingTimeRecord& record)

@@ -57,15 +57,15 @@ TEST(CatalogueFieldRules, ShoppingSectionsAndIngredients)
     EXPECT_TRUE(errorsOf<ShoppingCategoryRecord>(json{{"category", "Other things"}}).empty());
 
     IngredientRecord ingredient;
-    EXPECT_TRUE(CatalogueFieldRules::read(json{{"name", "onion"}, {"plural", "onions"}, {"categoryId", 3}}, ingredient)
+    EXPECT_TRUE(CatalogueFieldRules::read(json{{"name", "onion"}, {"plural", "onions"}, {"category_id", 3}}, ingredient)
                     .empty());
     EXPECT_EQ(ingredient.plural, "onions");
-    EXPECT_EQ(ingredient.categoryId, 3);
-    EXPECT_TRUE(errorsOf<IngredientRecord>(json{{"name", "salt"}, {"categoryId", 4}}).empty()) << "plural may be left out";
+    EXPECT_EQ(ingredient.category_id, 3);
+    EXPECT_TRUE(errorsOf<IngredientRecord>(json{{"name", "salt"}, {"category_id", 4}}).empty()) << "plural may be left out";
     EXPECT_EQ(errorsOf<IngredientRecord>(json{{"name", "salt"}}),
-              (FieldErrors{{"categoryId", "Choose the shopping section."}}));
-    EXPECT_EQ(errorsOf<IngredientRecord>(json{{"name", "salt"}, {"categoryId", 0}}),
-              (FieldErrors{{"categoryId", "Choose the shopping section."}}));
+              (FieldErrors{{"category_id", "Choose the shopping section."}}));
+    EXPECT_EQ(errorsOf<IngredientRecord>(json{{"name", "salt"}, {"category_id", 0}}),
+              (FieldErrors{{"category_id", "Choose the shopping section."}}));
 }
 
 TEST(CatalogueFieldRules, ACookingTimeEndsNoEarlierThanItStarts)

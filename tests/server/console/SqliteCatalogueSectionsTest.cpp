@@ -103,7 +103,7 @@ TEST_F(SqliteSections, UpdatesKeepOrderAndPicture)
     auto ingredients = sections->ingredients();
     ASSERT_EQ(ingredients->size(), 2u);
     EXPECT_EQ((*ingredients)[1].name, "red onion");
-    EXPECT_EQ((*ingredients)[1].categoryId, 1);
+    EXPECT_EQ((*ingredients)[1].category_id, 1);
 
     ASSERT_TRUE(*sections->setCategoryImage(2, "/media/categories/pork-abc.jpg"));
     EXPECT_EQ(sections->recipeCategories()->back().image, "/media/categories/pork-abc.jpg");

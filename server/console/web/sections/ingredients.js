@@ -15,7 +15,7 @@ export async function render(container, context) {
   const fields = [
     { name: 'name', label: 'Name (one)' },
     { name: 'plural', label: 'Plural', hint: 'Leave empty when the name serves for any number.' },
-    { name: 'categoryId', label: 'Shopping section', type: 'select', numeric: true,
+    { name: 'category_id', label: 'Shopping section', type: 'select', numeric: true,
       options: [{ value: '', label: 'Choose\u2026' }, ...sections.data.items.map((s) => ({ value: s.id, label: s.category }))] },
   ];
   const search = element('input', { type: 'search', className: 'record-search', placeholder: 'Search ingredients', 'aria-label': 'Search ingredients' });
@@ -35,7 +35,7 @@ export async function render(container, context) {
     table.replaceChildren(...items.filter((item) => !words || item.name.toLowerCase().includes(words)).slice(0, 300).map((item) =>
       element('tr', {}, element('td', {}, element('a', { href: '#/ingredients', className: 'record-link', text: item.name,
         onclick: (event) => { event.preventDefault(); edit(item); } })),
-      element('td', { text: item.plural }), element('td', { text: sectionNames.get(item.categoryId) || '?' }),
+      element('td', { text: item.plural }), element('td', { text: sectionNames.get(item.category_id) || '?' }),
       element('td', { text: String(item.recipes) }))));
   }
 
