@@ -34,6 +34,13 @@ ConsoleService::ConsoleService(Settings settings, ConsoleWebFiles files, Console
 {
 }
 
+bool ConsoleService::takesRawBody(const http::HttpRequest& request) const
+{
+    const std::string rest = request.path.substr(std::string(apiPrefix).size());
+    auto found = m_kinds.find(rest.substr(0, rest.find('/')));
+    return found != m_kinds.end() && found->second.rawBody;
+}
+
 void ConsoleService::add(const std::string& kind, ConsoleKind handlers)
 {
     m_kinds[kind] = std::move(handlers);
@@ -92,7 +99,7 @@ http::HttpAnswer ConsoleService::page(const http::HttpRequest& request)
 
 http::HttpAnswer ConsoleService::api(const http::HttpRequest& request)
 {
-    if (!isRead(request) && !request.body.empty() && !isJson(request))
+    if (!isRead(request) && !request.body.empty() && !isJson(request) && !takesRawBody(request))
         return ConsoleAnswers::refused(415, "send JSON (Content-Type: application/json)");
     if (request.path == std::string(apiPrefix) + "session")
         return sessionCall(request);
@@ -164,7 +171,7 @@ http::HttpAnswer ConsoleService::kindCall(const http::HttpRequest& request, cons
         return ConsoleAnswers::refused(404, "no such kind of record");
     const ConsoleKind& handlers = found->second;
     ConsoleCall call{editor, request, id, nullptr, now()};
-    if (!isRead(request) && request.method != "DELETE") {
+    if (!isRead(request) && request.method != "DELETE" && !handlers.rawBody) {
         call.body = nlohmann::json::parse(request.body, nullptr, false);
         if (call.body.is_discarded() || !call.body.is_object())
             return ConsoleAnswers::refused(400, "the body is not a JSON object");
