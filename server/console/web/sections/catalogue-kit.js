@@ -1,3 +1,5 @@
+import { ApiError, call, upload } from '../api.js';
+
 // What the catalogue sections share: calls to the console's API, forms
 // whose messages stand beside their fields, the "changed by ... at ..."
 // refusal with both versions, and lists put in order by hand.
@@ -25,9 +27,24 @@ export function useStylesheet() {
   document.head.append(element('link', { rel: 'stylesheet', href: new URL('catalogue.css', import.meta.url).href }));
 }
 
-// { status, data } for any answer; a network failure is status 0.
-export async function call(context, method, path, body) {
-  return context.api(method, path, body);
+// { status, data } for any answer, so a refusal can be shown where it
+// belongs; a network failure is status 0.
+export async function request(method, path, body) {
+  try {
+    return { status: 200, data: await call(method, path.replace(/^\//, ''), body) };
+  } catch (failure) {
+    if (failure instanceof ApiError) return { status: failure.status, data: failure.body || {} };
+    return { status: 0, data: { error: failure.message } };
+  }
+}
+
+export async function requestUpload(path, file) {
+  try {
+    return { status: 200, data: await upload(path.replace(/^\//, ''), file) };
+  } catch (failure) {
+    if (failure instanceof ApiError) return { status: failure.status, data: failure.body || {} };
+    return { status: 0, data: { error: failure.message } };
+  }
 }
 
 export function formatTime(text) {
@@ -127,11 +144,22 @@ export function conflictNote(data, onReload) {
     onReload ? element('button', { type: 'button', className: 'secondary', text: 'Load the saved version', onclick: onReload }) : null);
 }
 
-// A list whose order is changed with Up and Down, then saved in one go.
-export function orderList(items, describe, onSave) {
+// A list whose order is changed with Up and Down, then saved in one go
+// under the list's version (a list another editor reordered meanwhile is
+// refused with who did it).
+export async function orderList(listName, items, describe) {
+  const current = await request('GET', 'order/' + listName);
+  let version = current.status === 200 ? current.data.version : 0;
+  const byId = new Map(items.map((item) => [item.id, item]));
+  if (current.status === 200) items = current.data.ids.map((id) => byId.get(id)).filter(Boolean);
+  const onSave = async (ids) => {
+    const answer = await request('PUT', 'order/' + listName, { ids, version });
+    if (answer.status === 200) version = answer.data.version;
+    return answer;
+  };
   const order = items.slice();
-  const list = element('ol', { className: 'order-list' });
-  const save = element('button', { type: 'button', text: 'Save this order', disabled: true });
+  const list = element('ol', { className: 'order-list', id: 'order-' + listName });
+  const save = element('button', { type: 'button', text: 'Save this order', disabled: true, id: 'save-order' });
   const status = element('span', { className: 'form-status', 'aria-live': 'polite' });
   function draw() {
     list.replaceChildren(...order.map((item, index) => element('li', { 'data-id': item.id },
@@ -150,7 +178,8 @@ export function orderList(items, describe, onSave) {
   save.addEventListener('click', async () => {
     save.disabled = true;
     const answer = await onSave(order.map((item) => item.id));
-    status.textContent = answer.status === 200 ? 'Order saved.' : ((answer.data && answer.data.error) || 'Not saved (' + answer.status + ').');
+    const refusal = answer.data && (answer.data.error || (answer.data.errors && answer.data.errors.ids));
+    status.textContent = answer.status === 200 ? 'Order saved.' : 'Not saved: ' + (refusal || answer.status) + '.';
     status.className = 'form-status ' + (answer.status === 200 ? 'ok' : 'problem');
     if (answer.status !== 200) save.disabled = false;
   });

@@ -2,24 +2,24 @@
 // the terms), each a list of rows the app reads in order: text rows fill
 // the page's text fields one after another, link rows its link buttons.
 
-import { element, useStylesheet, sectionHeading, conflictNote } from './catalogue-kit.js';
+import { element, request, useStylesheet, sectionHeading, conflictNote } from './catalogue-kit.js';
 
 const tags = [{ value: 'heading', label: 'Heading' }, { value: 'text', label: 'Text' }, { value: 'url', label: 'Link' }];
 const titles = { aboutus: 'About Us', contactus: 'Contact Us', TC: 'Terms & Conditions' };
 
 export async function render(container, context) {
   useStylesheet();
-  const answer = await context.api('GET', '/content');
+  const answer = await request('GET', '/content');
   if (answer.status !== 200) {
     container.replaceChildren(element('p', { className: 'problem', text: 'The pages cannot be read (' + answer.status + ').' }));
     return;
   }
   const editor = element('div', { className: 'record-editor wide' });
-  const pages = element('ul', { className: 'page-list' }, answer.data.items.map((page) => element('li', {},
+  const pages = element('ul', { className: 'page-list' }, answer.data.map((page) => element('li', {},
     element('a', { href: '#/content', className: 'record-link', text: titles[page.page] || page.page,
       onclick: (event) => { event.preventDefault(); edit(page); } }))));
   container.replaceChildren(sectionHeading('Content pages'), element('div', { className: 'two-columns' }, pages, editor));
-  if (answer.data.items.length) edit(answer.data.items[0]);
+  if (answer.data.length) edit(answer.data[0]);
 
   function edit(page) {
     const rows = page.rows.map((row) => ({ ...row }));
@@ -60,7 +60,7 @@ export async function render(container, context) {
     }
     const add = element('button', { type: 'button', className: 'secondary', text: 'Add a row', onclick: () => { rows.push({ tag: 'text', content: '' }); draw(); } });
     const save = element('button', { type: 'button', text: 'Save page', onclick: async () => {
-      const saved = await context.api('PUT', '/content/' + encodeURIComponent(page.page), { rows, version: page.version });
+      const saved = await request('PUT', '/content/' + encodeURIComponent(page.page), { rows, version: page.version });
       for (const key of Object.keys(errors)) delete errors[key];
       if (saved.status === 422) Object.assign(errors, saved.data.errors);
       status.className = 'form-status ' + (saved.status === 200 ? 'ok' : 'problem');

@@ -1,22 +1,22 @@
 // #/ingredients: the ingredient items recipes' lines are made of, with
 // their names on a shopping list and their section.
 
-import { element, useStylesheet, buildForm, showAnswer, sectionHeading, confirmDelete } from './catalogue-kit.js';
+import { element, request, useStylesheet, buildForm, showAnswer, sectionHeading, confirmDelete } from './catalogue-kit.js';
 
 export async function render(container, context) {
   useStylesheet();
-  const [answer, sections] = await Promise.all([context.api('GET', '/ingredients'), context.api('GET', '/shopping-categories')]);
+  const [answer, sections] = await Promise.all([request('GET', '/ingredients'), request('GET', '/shopping-categories')]);
   if (answer.status !== 200 || sections.status !== 200) {
     container.replaceChildren(element('p', { className: 'problem', text: 'The ingredients cannot be read.' }));
     return;
   }
-  const items = answer.data.items;
-  const sectionNames = new Map(sections.data.items.map((s) => [s.id, s.category]));
+  const items = answer.data;
+  const sectionNames = new Map(sections.data.map((s) => [s.id, s.category]));
   const fields = [
     { name: 'name', label: 'Name (one)' },
     { name: 'plural', label: 'Plural', hint: 'Leave empty when the name serves for any number.' },
     { name: 'category_id', label: 'Shopping section', type: 'select', numeric: true,
-      options: [{ value: '', label: 'Choose\u2026' }, ...sections.data.items.map((s) => ({ value: s.id, label: s.category }))] },
+      options: [{ value: '', label: 'Choose\u2026' }, ...sections.data.map((s) => ({ value: s.id, label: s.category }))] },
   ];
   const search = element('input', { type: 'search', className: 'record-search', placeholder: 'Search ingredients', 'aria-label': 'Search ingredients' });
   const table = element('tbody');
@@ -42,8 +42,8 @@ export async function render(container, context) {
   function edit(item) {
     const parts = buildForm(fields, item || {}, async (values) => {
       const saved = item
-        ? await context.api('PUT', '/ingredients/' + item.id, { ...values, version: item.version })
-        : await context.api('POST', '/ingredients', values);
+        ? await request('PUT', '/ingredients/' + item.id, { ...values, version: item.version })
+        : await request('POST', '/ingredients', values);
       if (showAnswer(saved, parts, container, () => render(container, context))) {
         if (item) Object.assign(item, saved.data);
         else items.push(saved.data);
@@ -52,7 +52,7 @@ export async function render(container, context) {
     }, item ? 'Save' : 'Create');
     const remove = item ? element('button', { type: 'button', className: 'danger', text: 'Delete ingredient', onclick: async () => {
       if (!confirmDelete('the ingredient "' + item.name + '"')) return;
-      const gone = await context.api('DELETE', '/ingredients/' + item.id + '?version=' + item.version);
+      const gone = await request('DELETE', '/ingredients/' + item.id + '?version=' + item.version);
       if (showAnswer(gone, parts, container, () => render(container, context))) render(container, context);
     } }) : null;
     editor.replaceChildren(element('h2', { text: item ? item.name : 'New ingredient' }), parts.form, remove);

@@ -3,7 +3,7 @@
 // as the phone shows it (the recipe page's picture and the list cell's
 // thumbnail, or the category cell), and upload it.
 
-import { element, useStylesheet } from './catalogue-kit.js';
+import { element, useStylesheet, request, requestUpload } from './catalogue-kit.js';
 
 const shape = 4 / 3;
 const workWidth = 480;
@@ -12,8 +12,15 @@ const workWidth = 480;
 const phoneWidth = 360;
 const cellWidth = 170;
 
+// The editor for a recipe's or category's pictures as they are stored now.
+export async function pictureEditorFor(kind, id, onUploaded) {
+  const stored = await request('GET', 'pictures/' + kind + '-' + id);
+  if (stored.status !== 200) return element('p', { className: 'problem', text: 'The pictures cannot be read (' + stored.status + ').' });
+  return pictureEditor({ kind, id, version: stored.data.version, current: stored.data.pictures, onUploaded });
+}
+
 // options: { kind: 'recipe' | 'category', id, version, current: [{ label, url }], onUploaded(answer) }
-export function pictureEditor(context, options) {
+export function pictureEditor(options) {
   useStylesheet();
   const state = { image: null, file: null, frame: null, dragging: null, version: options.version };
   const input = element('input', { type: 'file', accept: 'image/jpeg,image/png', className: 'picture-file',
@@ -114,7 +121,7 @@ export function pictureEditor(context, options) {
     const query = new URLSearchParams({ kind: options.kind, id: String(options.id) });
     if (state.version !== undefined) query.set('version', String(state.version));
     if (state.image) query.set('crop', cropText());
-    const answer = await context.upload('/pictures?' + query.toString(), state.file);
+    const answer = await requestUpload('pictures?' + query.toString(), state.file);
     upload.disabled = false;
     if (answer.status === 200) {
       state.version = answer.data.version;
