@@ -168,7 +168,7 @@ platform::Result<std::vector<IngredientRecord>> PostgresCatalogueSections::ingre
     auto rows = PostgresRecords::select<IngredientRow>(
         m_connection, "SELECT i.id, i.name, i.plural, i.category_id, "
                       "(SELECT COUNT(DISTINCT l.recipe_id) FROM recipe_line l WHERE l.item = i.id) AS recipes "
-                      "FROM ingredient i ORDER BY i.name, i.id");
+                      "FROM ingredient i ORDER BY lower(i.name), i.id");
     if (!rows)
         return rows.error();
     std::vector<IngredientRecord> records;

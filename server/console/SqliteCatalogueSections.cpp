@@ -152,7 +152,7 @@ platform::Result<std::vector<IngredientRecord>> SqliteCatalogueSections::ingredi
     auto rows = m_store.select<IngredientRow>(
         "SELECT i.id, i.name, i.plural, i.category_id, "
         "(SELECT COUNT(DISTINCT l.recipe_id) FROM recipe_line l WHERE l.item = i.id) AS recipes "
-        "FROM ingredient i ORDER BY i.name, i.id");
+        "FROM ingredient i ORDER BY i.name COLLATE NOCASE, i.id");
     if (!rows)
         return rows.error();
     std::vector<IngredientRecord> records;

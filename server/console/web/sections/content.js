@@ -18,7 +18,7 @@ export async function render(container, context) {
   const pages = element('ul', { className: 'page-list' }, answer.data.map((page) => element('li', {},
     element('a', { href: '#/content', className: 'record-link', text: titles[page.page] || page.page,
       onclick: (event) => { event.preventDefault(); edit(page); } }))));
-  container.replaceChildren(sectionHeading('Content pages'), element('div', { className: 'two-columns' }, pages, editor));
+  container.replaceChildren(sectionHeading('Content pages'), element('div', { className: 'two-columns pages' }, pages, editor));
   if (answer.data.length) edit(answer.data[0]);
 
   function edit(page) {

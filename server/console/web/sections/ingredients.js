@@ -23,7 +23,7 @@ export async function render(container, context) {
   const editor = element('div', { className: 'record-editor' });
   const create = element('button', { type: 'button', className: 'secondary', text: 'New ingredient', onclick: () => edit(null) });
   container.replaceChildren(sectionHeading('Ingredients', create),
-    element('div', { className: 'two-columns' }, element('div', {}, search,
+    element('div', { className: 'two-columns wide-first' }, element('div', {}, search,
       element('table', { className: 'records' }, element('thead', {}, element('tr', {},
         element('th', { text: 'Name' }), element('th', { text: 'Plural' }), element('th', { text: 'Section' }), element('th', { text: 'Recipes' }))), table)),
     editor));

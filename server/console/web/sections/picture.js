@@ -31,6 +31,7 @@ export function pictureEditor(options) {
   const status = element('div', { className: 'form-status', 'aria-live': 'polite' });
   const error = element('span', { className: 'field-error', id: 'error-picture' });
   const previews = previewCanvases(options.kind);
+  const previewBox = element('div', { className: 'phone-previews empty' }, previews.node);
   const stored = element('div', { className: 'picture-stored' });
   showStored(stored, options.current || []);
 
@@ -61,6 +62,8 @@ export function pictureEditor(options) {
     }
     const image = new Image();
     image.addEventListener('load', () => {
+      work.parentElement.classList.remove('empty');
+      previewBox.classList.remove('empty');
       state.image = image;
       state.file = file;
       work.height = Math.round(workWidth * image.naturalHeight / image.naturalWidth);
@@ -69,7 +72,8 @@ export function pictureEditor(options) {
       upload.disabled = false;
       draw();
     });
-    image.addEventListener('error', () => { error.textContent = 'This browser cannot read the picture; the server may still take it.';
+    image.addEventListener('error', () => { work.parentElement.classList.add('empty'); previewBox.classList.add('empty');
+      error.textContent = 'This browser cannot read the picture; the server may still take it.';
       state.file = file; state.image = null; upload.disabled = false; });
     image.src = URL.createObjectURL(file);
   }
@@ -141,10 +145,10 @@ export function pictureEditor(options) {
   return element('section', { className: 'picture-editor' },
     element('h2', { text: 'Picture' }),
     element('div', { className: 'picture-choose' }, input, error),
-    element('div', { className: 'crop-area' }, work,
+    element('div', { className: 'crop-area empty' }, work,
       element('label', { className: 'crop-zoom-label' }, 'Frame size ', zoom),
       element('p', { className: 'field-hint', text: 'Drag the frame over the part to keep. Phones show it at 4:3.' })),
-    element('div', { className: 'phone-previews' }, previews.node),
+    previewBox,
     element('div', { className: 'form-actions' }, upload, status),
     element('h3', { text: 'As stored now' }), stored);
 }
