@@ -145,10 +145,11 @@ export function pictureEditor(options) {
   return element('section', { className: 'picture-editor' },
     element('h2', { text: 'Picture' }),
     element('div', { className: 'picture-choose' }, input, error),
-    element('div', { className: 'crop-area empty' }, work,
-      element('label', { className: 'crop-zoom-label' }, 'Frame size ', zoom),
-      element('p', { className: 'field-hint', text: 'Drag the frame over the part to keep. Phones show it at 4:3.' })),
-    previewBox,
+    element('div', { className: 'picture-work' },
+      element('div', { className: 'crop-area empty' }, work,
+        element('label', { className: 'crop-zoom-label' }, 'Frame size ', zoom),
+        element('p', { className: 'field-hint', text: 'Drag the frame over the part to keep. Phones show it at 4:3.' })),
+      previewBox),
     element('div', { className: 'form-actions' }, upload, status),
     element('h3', { text: 'As stored now' }), stored);
 }
