@@ -293,6 +293,36 @@ std::string jpegOf(int width, int height)
     return std::string(bytes->begin(), bytes->end());
 }
 
+// Noise keeps JPEG from shrinking it: a photo-sized file of several MB.
+std::string noisyJpegOf(int width, int height)
+{
+    platform::Image image;
+    image.width = width;
+    image.height = height;
+    image.rgba.resize(image.byteSize());
+    std::uint32_t state = 12345;
+    for (auto& byte : image.rgba) {
+        state = state * 1664525u + 1013904223u;
+        byte = static_cast<std::uint8_t>(state >> 24);
+    }
+    auto bytes = platform::PictureCodec::encodeJpeg(image, 95);
+    return std::string(bytes->begin(), bytes->end());
+}
+
+TEST_P(ConsoleCatalogue, APhotoLargerThanAFormIsTakenOnTheUploadPathOnly)
+{
+    const std::string photo = noisyJpegOf(1600, 1200);
+    ASSERT_GT(photo.size(), 2u * 1024 * 1024);
+    auto stored = upload("kind=category&id=3&version=0", photo, "image/jpeg");
+    EXPECT_EQ(stored.status, 200) << stored.text.substr(0, 300);
+    // Anywhere else the ordinary limit holds.
+    httplib::Headers sent = headers;
+    auto elsewhere = client().Post("/console/api/categories", sent, "{\"category\":\"" + std::string(photo.size(), 'a') + "\"}",
+                                   "application/json");
+    ASSERT_TRUE(elsewhere);
+    EXPECT_EQ(elsewhere->status, 413);
+}
+
 TEST_P(ConsoleCatalogue, AnUploadedPictureIsWhatTheAppIsPointedAtAndServed)
 {
     const std::string recipeName = app("/getRecipeName.php", {{"id", "1"}}).text;
