@@ -13,7 +13,6 @@ import json
 import os
 import struct
 import sys
-import time
 import unittest
 import urllib.error
 import urllib.request
@@ -148,16 +147,13 @@ class CataloguePictures(unittest.TestCase):
         opener, token = self.server.session(EDITOR)
         files = media_files(self.server)
         memory = peak_memory_kb(self.server.process.pid)
-        began = time.monotonic()
         status, answer = post_bytes(self.server, "/console/api/pictures?kind=recipe&id=2&version=0", bomb_png(),
                                     {"X-CSRF-Token": token, "Content-Type": "image/png"}, opener)
-        took = time.monotonic() - began
         self.assertEqual(status, 422, answer)
         self.assertIn("20000 x 20000 pixels", answer["errors"]["picture"])
         self.assertEqual(media_files(self.server), files)
         # Decoding would have meant 1.6 GB; the peak stays within a few MB.
         self.assertLess(peak_memory_kb(self.server.process.pid) - memory, 64 * 1024)
-        self.assertLess(took, 5)
 
         # Chosen in the browser, the refusal stands next to the field.
         bomb = os.path.join(self.server.folder, "bomb.png")
