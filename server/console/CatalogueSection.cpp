@@ -7,6 +7,7 @@
 #include "server/console/ConsoleAnswers.h"
 
 #include <algorithm>
+#include <mutex>
 #include <set>
 
 namespace server::console {
@@ -370,6 +371,9 @@ public:
             return ConsoleAnswers::storeFailure(checked.error());
         if (!errors.empty())
             return ConsoleAnswers::invalid(errors);
+        auto held = m_console.versions().of(K::name, call.id);
+        if (!held)
+            return ConsoleAnswers::storeFailure(held.error());
         if (auto refused = m_console.versions().claim(K::name, call.id, *expected, call.editor.email, call.now,
                                                       [&] { return *before; }, call.body))
             return std::move(*refused);
@@ -381,8 +385,10 @@ public:
             found = *updated;
             return platform::Status::success();
         });
-        if (!written)
+        if (!written) {
+            m_console.versions().giveBack(K::name, call.id, *expected, *held);
             return ConsoleAnswers::storeFailure(written.error());
+        }
         if (!found)
             return ConsoleAnswers::refused(404, std::string("no such ") + K::what + " (deleted?)");
         auto after = current(call.id);
@@ -407,6 +413,9 @@ public:
         auto before = jsonOf(*found);
         if (!before)
             return ConsoleAnswers::storeFailure(before.error());
+        auto held = m_console.versions().of(K::name, call.id);
+        if (!held)
+            return ConsoleAnswers::storeFailure(held.error());
         if (auto refused = m_console.versions().claim(K::name, call.id, *expected, call.editor.email, call.now,
                                                       [&] { return *before; }, nullptr))
             return std::move(*refused);
@@ -419,8 +428,10 @@ public:
             removed = *done;
             return platform::Status::success();
         });
-        if (!written)
+        if (!written) {
+            m_console.versions().giveBack(K::name, call.id, *expected, *held);
             return ConsoleAnswers::storeFailure(written.error());
+        }
         return changed(call, "delete", call.id, *before, nullptr, 200, {{"deleted", removed}});
     }
 
@@ -486,16 +497,34 @@ CatalogueSection::CatalogueSection(ConsoleService& console, CatalogueEdits& edit
 {
 }
 
+// A read waits while a save claims its version and writes, so it never
+// gives the new version with the old values.
+ConsoleKind::Handler CatalogueSection::reading(ConsoleKind::Handler handler)
+{
+    return [this, handler = std::move(handler)](const ConsoleCall& call) {
+        std::shared_lock lock(m_saving);
+        return handler(call);
+    };
+}
+
+ConsoleKind::Handler CatalogueSection::saving(ConsoleKind::Handler handler)
+{
+    return [this, handler = std::move(handler)](const ConsoleCall& call) {
+        std::unique_lock lock(m_saving);
+        return handler(call);
+    };
+}
+
 template <class Record>
 void CatalogueSection::mountKind()
 {
     auto handlers = std::make_shared<KindHandlers<Record>>(m_console, m_edits, m_changed);
     ConsoleKind kind;
-    kind.list = [handlers](const ConsoleCall& call) { return handlers->list(call); };
-    kind.get = [handlers](const ConsoleCall& call) { return handlers->get(call); };
-    kind.create = [handlers](const ConsoleCall& call) { return handlers->create(call); };
-    kind.update = [handlers](const ConsoleCall& call) { return handlers->update(call); };
-    kind.remove = [handlers](const ConsoleCall& call) { return handlers->remove(call); };
+    kind.list = reading([handlers](const ConsoleCall& call) { return handlers->list(call); });
+    kind.get = reading([handlers](const ConsoleCall& call) { return handlers->get(call); });
+    kind.create = saving([handlers](const ConsoleCall& call) { return handlers->create(call); });
+    kind.update = saving([handlers](const ConsoleCall& call) { return handlers->update(call); });
+    kind.remove = saving([handlers](const ConsoleCall& call) { return handlers->remove(call); });
     m_console.add(Kind<Record>::name, std::move(kind));
 }
 
@@ -507,8 +536,8 @@ void CatalogueSection::mount()
     mountKind<CookingTimeRecord>();
     mountKind<ContentPageRecord>();
     ConsoleKind order;
-    order.get = [this](const ConsoleCall& call) { return this->order(call); };
-    order.update = [this](const ConsoleCall& call) { return reorder(call); };
+    order.get = reading([this](const ConsoleCall& call) { return this->order(call); });
+    order.update = saving([this](const ConsoleCall& call) { return reorder(call); });
     m_console.add(orderKind, std::move(order));
 }
 
@@ -560,12 +589,17 @@ http::HttpAnswer CatalogueSection::reorder(const ConsoleCall& call)
         return ConsoleAnswers::invalid({{"ids", "the same entries as the list holds now, in a new order (reload: the list changed)"}});
     const nlohmann::json before = {{"ids", current}};
     const nlohmann::json after = {{"ids", wanted}};
+    auto held = m_console.versions().of(orderKind, call.id);
+    if (!held)
+        return ConsoleAnswers::storeFailure(held.error());
     if (auto refused = m_console.versions().claim(orderKind, call.id, *expected, call.editor.email, call.now,
                                                   [&] { return before; }, call.body))
         return std::move(*refused);
     auto written = m_edits.inSections([&](Sections& sections) { return list->write(sections, wanted); });
-    if (!written)
+    if (!written) {
+        m_console.versions().giveBack(orderKind, call.id, *expected, *held);
         return ConsoleAnswers::storeFailure(written.error());
+    }
     if (auto noted = m_console.audit().record(call.editor.email, call.now, "reorder", orderKind, call.id, before, after);
         !noted)
         return ConsoleAnswers::storeFailure(noted.error());

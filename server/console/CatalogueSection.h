@@ -17,6 +17,7 @@
 #include "server/console/ConsoleService.h"
 
 #include <functional>
+#include <shared_mutex>
 
 namespace server::console {
 
@@ -32,12 +33,15 @@ public:
 private:
     template <class Record>
     void mountKind();
+    ConsoleKind::Handler reading(ConsoleKind::Handler handler);
+    ConsoleKind::Handler saving(ConsoleKind::Handler handler);
     http::HttpAnswer order(const ConsoleCall& call);
     http::HttpAnswer reorder(const ConsoleCall& call);
 
     ConsoleService& m_console;
     CatalogueEdits& m_edits;
     CatalogueChanged m_changed;
+    std::shared_mutex m_saving;
 };
 
 } // namespace server::console

@@ -38,7 +38,10 @@ bool ConsoleService::takesRawBody(const http::HttpRequest& request) const
 {
     const std::string rest = request.path.substr(std::string(apiPrefix).size());
     auto found = m_kinds.find(rest.substr(0, rest.find('/')));
-    return found != m_kinds.end() && found->second.rawBody;
+    // Pictures only: any other type is refused as not JSON.
+    const bool picture = request.contentType.compare(0, 10, "image/jpeg") == 0 ||
+                         request.contentType.compare(0, 9, "image/png") == 0;
+    return found != m_kinds.end() && found->second.rawBody && picture;
 }
 
 void ConsoleService::add(const std::string& kind, ConsoleKind handlers)
@@ -99,10 +102,12 @@ http::HttpAnswer ConsoleService::page(const http::HttpRequest& request)
 
 http::HttpAnswer ConsoleService::api(const http::HttpRequest& request)
 {
-    if (!isRead(request) && !request.body.empty() && !isJson(request) && !takesRawBody(request))
-        return ConsoleAnswers::refused(415, "send JSON (Content-Type: application/json)");
+    // JSON only (but for a picture's bytes): a form posted from another
+    // site cannot even be read.
+    const bool notJson = !isRead(request) && !request.body.empty() && !isJson(request) && !takesRawBody(request);
     if (request.path == std::string(apiPrefix) + "session")
-        return sessionCall(request);
+        return notJson ? ConsoleAnswers::refused(415, "send JSON (Content-Type: application/json)")
+                       : sessionCall(request);
     auto session = m_sessions.sessionOf(request);
     if (!session)
         return ConsoleAnswers::storeFailure(session.error());
@@ -110,6 +115,8 @@ http::HttpAnswer ConsoleService::api(const http::HttpRequest& request)
         return ConsoleAnswers::refused(403, "sign in as an editor");
     if (!isRead(request) && !ConsoleSessions::carriesCsrfToken(request, **session))
         return ConsoleAnswers::refused(403, "the page's CSRF token is missing or wrong: reload the page");
+    if (notJson)
+        return ConsoleAnswers::refused(415, "send JSON (Content-Type: application/json)");
     return kindCall(request, **session);
 }
 

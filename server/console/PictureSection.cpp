@@ -4,6 +4,8 @@
 #include "server/FormFields.h"
 #include "server/console/ConsoleAnswers.h"
 
+#include <mutex>
+
 namespace server::console {
 
 namespace {
@@ -62,8 +64,15 @@ PictureSection::PictureSection(ConsoleService& console, CatalogueEdits& edits, c
 void PictureSection::mount()
 {
     ConsoleKind pictures;
-    pictures.get = [this](const ConsoleCall& call) { return get(call); };
-    pictures.create = [this](const ConsoleCall& call) { return upload(call); };
+    // A read waits while an upload claims its version and writes.
+    pictures.get = [this](const ConsoleCall& call) {
+        std::shared_lock lock(m_saving);
+        return get(call);
+    };
+    pictures.create = [this](const ConsoleCall& call) {
+        std::unique_lock lock(m_saving);
+        return upload(call);
+    };
     pictures.rawBody = true;
     m_console.add(kind, std::move(pictures));
 }
@@ -165,11 +174,16 @@ http::HttpAnswer PictureSection::upload(const ConsoleCall& call)
 
     const std::string recordId = recordIdOf(*pictureKind, *id);
     const nlohmann::json before = {{"image", (*owner)->image}, {"thumbnail", (*owner)->thumbnail}};
+    auto held = m_console.versions().of(kind, recordId);
+    if (!held)
+        return ConsoleAnswers::storeFailure(held.error());
     if (auto refused = m_console.versions().claim(kind, recordId, *expected, call.editor.email, call.now,
                                                   [&] { return before; }, {{"version", *expected}}))
         return std::move(*refused);
-    if (auto stored = PictureUpload::store(m_media, prepared); !stored)
+    if (auto stored = PictureUpload::store(m_media, prepared); !stored) {
+        m_console.versions().giveBack(kind, recordId, *expected, *held);
         return ConsoleAnswers::storeFailure(stored.error());
+    }
 
     const std::string image = mediaPrefix + prepared.renditions.front().relativePath;
     const std::string thumbnail =
@@ -188,6 +202,7 @@ http::HttpAnswer PictureSection::upload(const ConsoleCall& call)
         for (const auto& rendition : prepared.renditions)
             if (auto file = m_media.fileFor(rendition.relativePath))
                 (void)platform::deleteFile(*file);
+        m_console.versions().giveBack(kind, recordId, *expected, *held);
         if (!written)
             return ConsoleAnswers::storeFailure(written.error());
         return ConsoleAnswers::refused(404, "no such recipe or category (deleted?)");

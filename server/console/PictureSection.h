@@ -14,6 +14,7 @@
 #include "server/media/MediaLibrary.h"
 
 #include <functional>
+#include <shared_mutex>
 
 namespace server::console {
 
@@ -40,6 +41,7 @@ private:
     const MediaLibrary& m_media;
     PictureUpload m_upload;
     CatalogueChanged m_changed;
+    std::shared_mutex m_saving;
 };
 
 } // namespace server::console

@@ -398,6 +398,9 @@ TEST_P(ConsoleCatalogue, AHugePictureIsRefusedFromItsHeaderAndNothingIsStored)
     EXPECT_EQ(notAPicture.status, 422);
     auto noToken = upload("kind=recipe&id=1&version=0", jpegOf(800, 600), "image/jpeg", false);
     EXPECT_EQ(noToken.status, 403);
+    // Only a picture's type is taken as it is sent; a form or text is not.
+    EXPECT_EQ(upload("kind=recipe&id=1&version=0", jpegOf(800, 600), "text/plain").status, 415);
+    EXPECT_EQ(upload("kind=recipe&id=1&version=0", jpegOf(800, 600), "application/x-www-form-urlencoded").status, 415);
 
     EXPECT_EQ(mediaFiles(), filesBefore);
     EXPECT_EQ(app("/getRecipeDetails.php", {{"name", recipeName}}).body.value("image", ""), imageBefore);
