@@ -210,6 +210,25 @@ TEST_P(ConsoleRoutes, SignInFailuresCountWithTheAppsUnderOneLimit)
     EXPECT_FALSE(limited->has_header("Set-Cookie"));
 }
 
+TEST(ConsoleCookie, IsSecureWhenThePublicAddressIsHttps)
+{
+    RunningServer::Options options;
+    options.publicUrl = "https://recipes.example.org";
+    RunningServer running(options);
+    httplib::Client client("127.0.0.1", running.server().port());
+    client.Post("/auth/signUp", json({{"email", editorEmail}, {"password", password}}).dump(), "application/json");
+    server::RecipeServer::Settings settings;
+    settings.options.dataFolder = running.dataFolder();
+    settings.options.catalogueFolder = sourceCatalogue();
+    settings.options.grantEditor = editorEmail;
+    ASSERT_TRUE(server::RecipeServer::changeEditorRole(std::move(settings)));
+    auto signedIn = client.Post("/console/api/session", json({{"email", editorEmail}, {"password", password}}).dump(),
+                                "application/json");
+    ASSERT_TRUE(signedIn);
+    ASSERT_EQ(signedIn->status, 200) << signedIn->body;
+    EXPECT_NE(signedIn->get_header_value("Set-Cookie").find("; Secure"), std::string::npos);
+}
+
 TEST_P(ConsoleRoutes, EveryAnswerCarriesThePolicyAndTheApiIsNeverStored)
 {
     const Session session = editor();
