@@ -20,11 +20,13 @@
 #include "server/api/CatalogueWatcher.h"
 #include "server/api/PostgresUserStore.h"
 #include "server/api/SqliteUserStore.h"
+#include "server/console/CatalogueSection.h"
 #include "server/console/ConsoleAnswers.h"
 #include "server/console/ConsoleService.h"
 #include "server/console/ConsoleSchema.h"
 #include "server/console/EditorRoles.h"
 #include "server/console/PostgresCatalogueEdits.h"
+#include "server/console/PictureSection.h"
 #include "server/console/PostgresConsoleStore.h"
 #include "server/console/RecipeSection.h"
 #include "server/console/SqliteCatalogueEdits.h"
@@ -206,6 +208,15 @@ platform::Status RecipeServer::mountConsole(const Settings& settings)
     m_recipeSection = std::make_unique<console::RecipeSection>(*m_console, *m_catalogueEdits,
                                                                [this] { checkCatalogue(); });
     m_recipeSection->mount();
+    m_catalogueSection = std::make_unique<console::CatalogueSection>(*m_console, *m_catalogueEdits,
+                                                                     [this] { checkCatalogue(); });
+    m_catalogueSection->mount();
+    console::PictureUpload::Limits pictureLimits;
+    pictureLimits.largestBytes = options.largestPictureBytes;
+    pictureLimits.largestPixels = options.largestPicturePixels;
+    m_pictureSection = std::make_unique<console::PictureSection>(
+        *m_console, *m_catalogueEdits, *m_media, console::PictureUpload(pictureLimits), [this] { checkCatalogue(); });
+    m_pictureSection->mount();
     return {};
 }
 
@@ -289,6 +300,11 @@ platform::Status RecipeServer::listen(const Settings& settings)
     http.port = options.port;
     http.ioThreads = options.ioThreads;
     http.limits = options.limits;
+    if (options.consoleWebFolder) {
+        // An editor's picture is larger than any form.
+        http.limits.uploadPath = std::string(console::ConsoleService::apiPrefix) + console::PictureSection::kind;
+        http.limits.largestUpload = options.largestPictureBytes;
+    }
     http.clients = http::ClientAddress(options.trustedProxies);
     auto listening = http::HttpServer::listen(std::move(http));
     if (!listening)

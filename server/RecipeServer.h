@@ -50,6 +50,8 @@ namespace server::console {
 class CatalogueEdits;
 class ConsoleService;
 class ConsoleStore;
+class CatalogueSection;
+class PictureSection;
 class RecipeSection;
 }
 
@@ -159,6 +161,8 @@ private:
     std::unique_ptr<console::CatalogueEdits> m_catalogueEdits;
     std::unique_ptr<console::ConsoleService> m_console;
     std::unique_ptr<console::RecipeSection> m_recipeSection;
+    std::unique_ptr<console::CatalogueSection> m_catalogueSection;
+    std::unique_ptr<console::PictureSection> m_pictureSection;
     std::unique_ptr<push::PushService> m_push;
     std::unique_ptr<http::HttpServer> m_http;
     std::unique_ptr<CatalogueWatcher> m_watcher;

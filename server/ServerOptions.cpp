@@ -95,6 +95,12 @@ const std::vector<NumberFlag>& numberFlags()
         {"--picture-max-age", K::seconds,
          [](O& o, double s, std::uint64_t) { o.pictureMaxAgeSeconds = static_cast<int>(s); }},
         {"--picture-cache", K::count, [](O& o, double, std::uint64_t n) { o.pictureCacheBytes = n; }},
+        {"--largest-picture-bytes", K::count,
+         [](O& o, double, std::uint64_t n) { o.largestPictureBytes = static_cast<std::size_t>(n); }},
+        {"--largest-picture-pixels", K::count,
+         [](O& o, double, std::uint64_t n) {
+             o.largestPicturePixels = static_cast<std::int64_t>(std::min<std::uint64_t>(n, 1ULL << 40));
+         }},
         {"--device-idle-days", K::count,
          [](O& o, double, std::uint64_t n) { o.deviceIdleDays = static_cast<int>(std::min<std::uint64_t>(n, 3650)); }},
         {"--registrations-per-hour", K::count, [](O& o, double, std::uint64_t n) { o.registrationsPerHour = n; }},
@@ -312,6 +318,8 @@ std::string ServerOptions::usage()
            "                          once N are open, idle kept-alive connections close after S\n"
            "  --catalogue-check S (0.05)  --picture-max-age S (86400)  --picture-cache BYTES (67108864)\n"
            "  --log-interval S (0.05)  the longest a request's log line waits for its batch\n"
+           "  --largest-picture-bytes BYTES (20971520)  --largest-picture-pixels N (50000000)\n"
+           "                          a picture an editor uploads; a larger one is refused from its header\n"
            "mail (queued in accounts.sqlite or the database, sent by a thread of its own):\n"
            "  --mail-transport folder|smtp  .eml files in DIR/outbox (default), or an SMTP server\n"
            "  --smtp-url URL          smtp://HOST:PORT (STARTTLS when offered) or smtps://HOST:PORT\n"

@@ -94,6 +94,10 @@ struct ServerOptions {
     std::chrono::milliseconds logInterval{50};
     int pictureMaxAgeSeconds = 86400;
     std::size_t pictureCacheBytes = 64 * 1024 * 1024;
+    // A picture an editor uploads: its file, and the pixels its header may
+    // declare (checked before it is decoded).
+    std::size_t largestPictureBytes = 20 * 1024 * 1024;
+    std::int64_t largestPicturePixels = 50'000'000;
     // Push devices: dropped after this many days unheard of; new ones per
     // source address and hour; the most kept at once.
     int deviceIdleDays = 30;

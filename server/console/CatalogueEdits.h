@@ -6,11 +6,13 @@
 // phones see the change at their next request.
 
 #include "platform/base/Result.h"
+#include "server/console/CatalogueSections.h"
 #include "server/console/IngredientRecord.h"
 #include "server/console/ListChoice.h"
 #include "server/console/RecipeRecord.h"
 #include "server/console/RecipeSummary.h"
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -39,6 +41,12 @@ public:
     virtual platform::Result<int> createIngredient(const IngredientRecord& ingredient) = 0;
     virtual platform::Result<std::vector<ListChoice>> shoppingCategories() = 0;
     virtual platform::Result<std::vector<ListChoice>> recipeCategories() = 0;
+
+    // The catalogue's other records and the picture paths, on one
+    // connection in one transaction: committed when `work` succeeds,
+    // rolled back when it fails.
+    using SectionsWork = std::function<platform::Status(CatalogueSections& sections)>;
+    virtual platform::Status inSections(const SectionsWork& work) = 0;
 };
 
 } // namespace server::console

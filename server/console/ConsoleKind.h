@@ -20,6 +20,9 @@ struct ConsoleKind {
     Handler create;
     Handler update;
     Handler remove;
+    // The body is handed over as sent (a picture's bytes in ConsoleCall's
+    // request), not read as JSON.
+    bool rawBody = false;
 };
 
 } // namespace server::console

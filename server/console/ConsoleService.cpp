@@ -34,6 +34,16 @@ ConsoleService::ConsoleService(Settings settings, ConsoleWebFiles files, Console
 {
 }
 
+bool ConsoleService::takesRawBody(const http::HttpRequest& request) const
+{
+    const std::string rest = request.path.substr(std::string(apiPrefix).size());
+    auto found = m_kinds.find(rest.substr(0, rest.find('/')));
+    // Pictures only: any other type is refused as not JSON.
+    const bool picture = request.contentType.compare(0, 10, "image/jpeg") == 0 ||
+                         request.contentType.compare(0, 9, "image/png") == 0;
+    return found != m_kinds.end() && found->second.rawBody && picture;
+}
+
 void ConsoleService::add(const std::string& kind, ConsoleKind handlers)
 {
     m_kinds[kind] = std::move(handlers);
@@ -92,8 +102,9 @@ http::HttpAnswer ConsoleService::page(const http::HttpRequest& request)
 
 http::HttpAnswer ConsoleService::api(const http::HttpRequest& request)
 {
-    // JSON only: a form posted from another site cannot even be read.
-    const bool notJson = !isRead(request) && !request.body.empty() && !isJson(request);
+    // JSON only (but for a picture's bytes): a form posted from another
+    // site cannot even be read.
+    const bool notJson = !isRead(request) && !request.body.empty() && !isJson(request) && !takesRawBody(request);
     if (request.path == std::string(apiPrefix) + "session")
         return notJson ? ConsoleAnswers::refused(415, "send JSON (Content-Type: application/json)")
                        : sessionCall(request);
@@ -167,7 +178,7 @@ http::HttpAnswer ConsoleService::kindCall(const http::HttpRequest& request, cons
         return ConsoleAnswers::refused(404, "no such kind of record");
     const ConsoleKind& handlers = found->second;
     ConsoleCall call{editor, request, id, nullptr, now()};
-    if (!isRead(request) && request.method != "DELETE") {
+    if (!isRead(request) && request.method != "DELETE" && !handlers.rawBody) {
         call.body = nlohmann::json::parse(request.body, nullptr, false);
         if (call.body.is_discarded() || !call.body.is_object())
             return ConsoleAnswers::refused(400, "the body is not a JSON object");

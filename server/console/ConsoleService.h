@@ -55,6 +55,7 @@ private:
     http::HttpAnswer sessionCall(const http::HttpRequest& request);
     http::HttpAnswer kindCall(const http::HttpRequest& request, const ConsoleSession& editor);
     static void addSecurityHeaders(http::HttpAnswer& answer, bool api);
+    bool takesRawBody(const http::HttpRequest& request) const;
 
     Settings m_settings;
     ConsoleWebFiles m_files;

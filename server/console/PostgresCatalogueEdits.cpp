@@ -3,6 +3,7 @@
 #include "platform/postgres/PostgresTransaction.h"
 #include "server/CatalogueStore.h"
 #include "server/PostgresRecords.h"
+#include "server/console/PostgresCatalogueSections.h"
 #include "server/console/RecipeMethod.h"
 
 #include <cstdio>
@@ -505,6 +506,20 @@ platform::Result<std::vector<ListChoice>> PostgresCatalogueEdits::recipeCategori
     return listOf<ChoiceRow, ListChoice>(m_pool,
                                          "SELECT id, category AS name FROM recipe_category ORDER BY catorder, id",
                                          [](ChoiceRow& row) { return std::move(row.choice); });
+}
+
+platform::Status PostgresCatalogueEdits::inSections(const SectionsWork& work)
+{
+    auto lease = m_pool.lease();
+    if (!lease)
+        return lease.error();
+    auto transaction = platform::PostgresTransaction::begin(lease->connection());
+    if (!transaction)
+        return transaction.error();
+    PostgresCatalogueSections sections(lease->connection());
+    if (auto done = work(sections); !done)
+        return done;
+    return transaction->commit();
 }
 
 } // namespace server::console

@@ -24,6 +24,7 @@ public:
     platform::Result<int> createIngredient(const IngredientRecord& ingredient) override;
     platform::Result<std::vector<ListChoice>> shoppingCategories() override;
     platform::Result<std::vector<ListChoice>> recipeCategories() override;
+    platform::Status inSections(const SectionsWork& work) override;
 
 private:
     platform::PostgresPool& m_pool;

@@ -3,6 +3,7 @@
 #include "platform/sqlite/SqliteTransaction.h"
 #include "server/CatalogueStore.h"
 #include "server/console/RecipeMethod.h"
+#include "server/console/SqliteCatalogueSections.h"
 
 #include <algorithm>
 #include <map>
@@ -474,6 +475,20 @@ platform::Result<std::vector<ListChoice>> SqliteCatalogueEdits::recipeCategories
     for (ChoiceRow& row : *rows)
         list.push_back(std::move(row.choice));
     return list;
+}
+
+platform::Status SqliteCatalogueEdits::inSections(const SectionsWork& work)
+{
+    auto lease = m_pool.lease();
+    if (!lease)
+        return lease.error();
+    auto transaction = platform::SqliteTransaction::beginImmediate(lease->store().database());
+    if (!transaction)
+        return transaction.error();
+    SqliteCatalogueSections sections(lease->store());
+    if (auto done = work(sections); !done)
+        return done;
+    return transaction->commit();
 }
 
 } // namespace server::console

@@ -440,7 +440,9 @@ private:
         m_phase = Phase::head;
         m_parser.emplace();
         m_parser->header_limit(static_cast<std::uint32_t>(std::min<std::size_t>(limits().largestHead, UINT32_MAX)));
-        m_parser->body_limit(limits().largestBody);
+        // The upload path's larger limit until the path is known: a length
+        // over the parser's limit fails the head itself.
+        m_parser->body_limit(limits().largestOfAll());
         m_parser->on_chunk_header(m_onChunkHeader);
         m_headBytes = 0;
         m_extraHeadBytes = 0;
@@ -514,8 +516,14 @@ private:
                 return refuse(400, "Bad Request: this server does not answer for that host name");
         }
         auto target = head.target();
-        if (!RequestTarget::pathOf(std::string_view(target.data(), target.size())))
+        auto path = RequestTarget::pathOf(std::string_view(target.data(), target.size()));
+        if (!path)
             return refuse(400, "Bad Request: the path has a dot segment");
+        const std::size_t largestBody = limits().largestBodyFor(*path);
+        if (auto length = m_parser->content_length(); length && *length > largestBody)
+            return refuse(413, "Payload Too Large");
+        // No chunk has been read yet: a chunked body counts from here.
+        m_parser->body_limit(largestBody);
         m_fieldBytes = fieldBytes(head);
         if (m_parser->chunked())
             m_headAlone = head;

@@ -5,12 +5,26 @@
 // the same names (server/README.md lists both side by side); every value
 // is a server flag.
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <string>
+#include <string_view>
 
 namespace server::http {
 
 struct HttpLimits {
+    // The body limit for a request to `path` (as the services see it).
+    std::size_t largestBodyFor(std::string_view path) const
+    {
+        if (uploadPath.empty() || path.substr(0, uploadPath.size()) != uploadPath)
+            return largestBody;
+        bool whole = path.size() == uploadPath.size() || path[uploadPath.size()] == '/';
+        return whole ? std::max(largestBody, largestUpload) : largestBody;
+    }
+    // The most any request may carry.
+    std::size_t largestOfAll() const { return uploadPath.empty() ? largestBody : std::max(largestBody, largestUpload); }
+
     // The request line and headers, from the first byte (or the accept) to
     // the blank line. nginx: client_header_timeout.
     std::chrono::milliseconds headTimeout{10'000};
@@ -32,6 +46,11 @@ struct HttpLimits {
     std::size_t largestHead = 32 * 1024;
     // Larger answers 413. nginx: client_max_body_size.
     std::size_t largestBody = 1024 * 1024;
+    // Requests to this path (or below it) may carry bodies up to
+    // largestUpload instead: an editor's picture is larger than any form.
+    // Empty: none.
+    std::string uploadPath;
+    std::size_t largestUpload = 0;
     // Beyond this the server stops accepting until one closes; the
     // kernel's backlog holds the rest. Lowered at start to what the
     // process may open.

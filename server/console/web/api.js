@@ -31,6 +31,17 @@ export async function call(method, path, body) {
   return reply;
 }
 
+// A picture's bytes as the body (the console's one upload), with the token.
+export async function upload(path, file) {
+  const answer = await fetch('/console/api/' + path, {
+    method: 'POST', credentials: 'same-origin', body: file,
+    headers: { 'X-CSRF-Token': csrfToken, 'Content-Type': file.type || 'application/octet-stream' },
+  });
+  const reply = await answer.json().catch(() => null);
+  if (!answer.ok) throw new ApiError(answer.status, reply);
+  return reply;
+}
+
 export const get = (path) => call('GET', path);
 export const post = (path, body) => call('POST', path, body);
 export const put = (path, body) => call('PUT', path, body);

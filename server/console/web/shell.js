@@ -7,6 +7,11 @@ import { clear, el } from './dom.js';
 
 const sections = [
   { route: 'recipes', title: 'Recipes', module: './sections/recipes.js' },
+  { route: 'categories', title: 'Categories', module: './sections/categories.js' },
+  { route: 'shopping-categories', title: 'Shopping sections', module: './sections/shopping-categories.js' },
+  { route: 'ingredients', title: 'Ingredients', module: './sections/ingredients.js' },
+  { route: 'cooking-times', title: 'Cooking times', module: './sections/cooking-times.js' },
+  { route: 'content', title: 'Pages', module: './sections/content.js' },
   { route: 'audit', title: 'Audit log', module: './sections/audit.js' },
 ];
 

@@ -191,6 +191,49 @@ TEST(HttpServer, HeadsAndBodiesOverTheirLimitsAreRefused)
     EXPECT_EQ(fits.readAnswer().rfind("HTTP/1.1 200 ", 0), 0u);
 }
 
+TEST(HttpServer, OnlyTheUploadPathTakesLargerBodies)
+{
+    HttpLimits limits;
+    limits.largestBody = 100;
+    limits.uploadPath = "/up";
+    limits.largestUpload = 1000;
+    TestServer server(limits);
+    auto sized = [](const std::string& path, std::size_t size) {
+        return "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + std::to_string(size) +
+               "\r\n\r\n" + std::string(size, 'u');
+    };
+    auto chunked = [](const std::string& path, std::size_t size) {
+        char line[16];
+        std::snprintf(line, sizeof line, "%zx\r\n", size);
+        return "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n" + line +
+               std::string(size, 'u') + "\r\n0\r\n\r\n";
+    };
+    struct Case {
+        std::string request;
+        const char* status;
+    };
+    const std::vector<Case> cases = {
+        {sized("/up", 1000), "HTTP/1.1 200 "},
+        {sized("/up/7?crop=1", 1000), "HTTP/1.1 200 "},
+        {chunked("/up", 1000), "HTTP/1.1 200 "},
+        {sized("/up", 1001), "HTTP/1.1 413 "},
+        {chunked("/up", 1001), "HTTP/1.1 413 "},
+        // Elsewhere, and on paths that only begin with the same letters,
+        // the ordinary limit holds.
+        {sized("/other", 101), "HTTP/1.1 413 "},
+        {chunked("/other", 101), "HTTP/1.1 413 "},
+        {sized("/upper", 101), "HTTP/1.1 413 "},
+        {sized("/other", 100), "HTTP/1.1 200 "},
+    };
+    for (const Case& c : cases) {
+        RawConnection client(server.port());
+        ASSERT_TRUE(client.send(c.request));
+        std::string answer = client.readAnswer();
+        EXPECT_EQ(answer.rfind(c.status, 0), 0u) << c.request.substr(0, 80) << "\n" << answer.substr(0, 200);
+    }
+    EXPECT_EQ(server.handled, 4);
+}
+
 TEST(HttpServer, ASlowClientIsCutOffWhileOthersAreServed)
 {
     HttpLimits limits;

@@ -3,6 +3,7 @@
 // ingredient line the text the phone shows, made by the server with the
 // app's own display code.
 import { ApiError, get, post, put, remove } from '../api.js';
+import { pictureEditorFor } from './picture.js';
 import { clear, el, showFieldErrors } from '../dom.js';
 
 export async function render(container, context) {
@@ -135,6 +136,9 @@ async function renderEditor(container, context, which) {
   let previewAsked = 0;
   container.append(el('p', {}, el('a', { href: '#/recipes' }, '← All recipes')), form);
   build();
+  // The pictures keep a version of their own: a save of the form never
+  // writes them.
+  if (!isNew) container.append(await pictureEditorFor('recipe', recipe.id));
 
   function build() {
     clear(form);
