@@ -7,11 +7,13 @@
 #include "server/CatalogueLoader.h"
 #include "server/FormFields.h"
 #include "server/ServerSchema.h"
+#include "server/SqliteCatalogueStore.h"
 #include "server/accounts/AccountHttp.h"
 #include "server/accounts/AccountService.h"
 #include "server/accounts/DataFolderCheck.h"
 #include "server/accounts/ListenAddress.h"
 #include "server/api/CatalogueWatcher.h"
+#include "server/api/SqliteUserStore.h"
 #include "server/http/HttpServer.h"
 #include "server/http/WorkerPool.h"
 #include "server/media/PictureMaker.h"
@@ -41,7 +43,7 @@ platform::Status loadCatalogue(platform::RecordStore& store, const std::string& 
         return transaction.error();
     if (auto status = ServerSchema::create(store); !status)
         return status;
-    if (auto status = CatalogueStore::import(store, *catalogue); !status)
+    if (auto status = SqliteCatalogueStore::import(store, *catalogue); !status)
         return status;
     if (auto status = ServerSchema::markReady(store); !status)
         return status;
@@ -153,8 +155,8 @@ platform::Status RecipeServer::prepareStorage(const Settings& settings)
         if (auto watched = ServerSchema::watchCatalogue(lease->store()); !watched)
             return failure("cannot prepare the database", watched.error());
     }
-    m_catalogue = std::make_unique<CatalogueStore>(*m_pool);
-    m_users = std::make_unique<UserStore>(*m_pool);
+    m_catalogue = std::make_unique<SqliteCatalogueStore>(*m_pool);
+    m_users = std::make_unique<SqliteUserStore>(*m_pool);
 
     m_media = std::make_unique<MediaLibrary>(options.mediaFolder.value_or(platform::joinPath(options.dataFolder, "media")),
                                              MediaLibrary::Caching{options.pictureMaxAgeSeconds, options.pictureCacheBytes});

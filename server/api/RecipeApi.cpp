@@ -310,7 +310,7 @@ platform::Result<std::shared_ptr<const RecipeApi::Kept>> RecipeApi::makeKept(std
     made->version = version;
     // The search index is read and built beside the answers.
     auto search = std::async(std::launch::async, [this]() -> platform::Result<std::shared_ptr<SearchIndex>> {
-        auto searchables = m_catalogue.searchables();
+        auto searchables = m_catalogue.searchables(std::nullopt);
         if (!searchables)
             return searchables.error();
         return std::make_shared<SearchIndex>(searchRecipesFrom(std::move(*searchables)), m_searchLimits);
