@@ -154,6 +154,8 @@ platform::Status RecipeServer::prepareStorage(const Settings& settings)
         }
         if (auto watched = ServerSchema::watchCatalogue(lease->store()); !watched)
             return failure("cannot prepare the database", watched.error());
+        if (auto counted = ServerSchema::countUsageByDay(lease->store()); !counted)
+            return failure("cannot prepare the database", counted.error());
     }
     m_catalogue = std::make_unique<SqliteCatalogueStore>(*m_pool);
     m_users = std::make_unique<SqliteUserStore>(*m_pool);

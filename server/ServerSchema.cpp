@@ -184,6 +184,17 @@ ChangedKeys keysOf(const std::string& table, const std::string& change)
 
 } // namespace
 
+platform::Status ServerSchema::countUsageByDay(platform::RecordStore& store)
+{
+    return store.database().exec("CREATE TABLE IF NOT EXISTS ingredient_usage_day ("
+                                 " item INTEGER NOT NULL REFERENCES ingredient(id),"
+                                 " day TEXT NOT NULL,"
+                                 " times_added INTEGER NOT NULL,"
+                                 " PRIMARY KEY (item, day));"
+                                 "CREATE INDEX IF NOT EXISTS ingredient_usage_day_day ON ingredient_usage_day (day);"
+                                 "CREATE INDEX IF NOT EXISTS store_visit_visited ON store_visit (visited);");
+}
+
 platform::Status ServerSchema::watchCatalogue(platform::RecordStore& store)
 {
     std::string sql = "CREATE TABLE IF NOT EXISTS catalogue_version (id INTEGER PRIMARY KEY CHECK (id = 1), "

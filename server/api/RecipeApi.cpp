@@ -704,7 +704,7 @@ HttpReply RecipeApi::ingredientAdded(const FormFields& form)
     auto item = form.integer("id");
     if (!item)
         return HttpReply::text("no item");
-    auto counted = m_users.countIngredientAdded(*item);
+    auto counted = m_users.countIngredientAdded(*item, m_clock());
     if (!counted)
         return storageFailure(counted.error());
     return HttpReply::text(*counted ? "success" : "unknown item");

@@ -33,6 +33,17 @@ platform::Result<int> singleCount(platform::Result<std::vector<CountRow>> rows)
     return rows->empty() ? 0 : rows->front().count;
 }
 
+// YYYY-MM-DD as YYYYMMDD, the start of the stored minutes.
+std::string compactDay(const std::string& day)
+{
+    std::string compact;
+    for (char c : day) {
+        if (c != '-')
+            compact.push_back(c);
+    }
+    return compact;
+}
+
 } // namespace
 
 platform::Status SqliteUserStore::saveUser(const User& user)
@@ -125,19 +136,32 @@ platform::Status SqliteUserStore::saveSurvey(const brazzly::surveyMap& survey)
          survey.price});
 }
 
-platform::Result<bool> SqliteUserStore::countIngredientAdded(int item)
+platform::Result<bool> SqliteUserStore::countIngredientAdded(int item, const std::string& when)
 {
     auto lease = m_pool.lease();
     if (!lease)
         return lease.error();
     platform::RecordStore& store = lease->store();
+    // The total and the day's count move together or not at all.
+    auto transaction = platform::SqliteTransaction::beginImmediate(store.database());
+    if (!transaction)
+        return transaction.error();
     auto status = store.execute(
         "INSERT INTO ingredient_usage (item, times_added) SELECT id, 1 FROM ingredient WHERE id = ? "
         "ON CONFLICT (item) DO UPDATE SET times_added = times_added + 1",
         {item});
     if (!status)
         return status.error();
-    return store.database().changes() > 0;
+    if (store.database().changes() == 0)
+        return false;
+    status = store.execute("INSERT INTO ingredient_usage_day (item, day, times_added) VALUES (?, ?, 1) "
+                           "ON CONFLICT (item, day) DO UPDATE SET times_added = times_added + 1",
+                           {item, dayOf(when)});
+    if (!status)
+        return status.error();
+    if (auto committed = transaction->commit(); !committed)
+        return committed.error();
+    return true;
 }
 
 platform::Status SqliteUserStore::countStoreVisit(const std::string& when)
@@ -163,6 +187,39 @@ platform::Result<int> SqliteUserStore::storeVisitCount()
     if (!lease)
         return lease.error();
     return singleCount(lease->store().select<CountRow>("SELECT COUNT(*) AS count FROM store_visit"));
+}
+
+platform::Result<std::vector<UserStore::DayCount>> SqliteUserStore::ingredientAddedByDay(const std::string& first,
+                                                                                        const std::string& last)
+{
+    auto lease = m_pool.lease();
+    if (!lease)
+        return lease.error();
+    return lease->store().select<DayCount>("SELECT item, day, times_added AS count FROM ingredient_usage_day "
+                                           "WHERE day BETWEEN ? AND ? ORDER BY day, item",
+                                           first, last);
+}
+
+platform::Result<std::vector<UserStore::DayCount>> SqliteUserStore::storeVisitsByDay(const std::string& first,
+                                                                                    const std::string& last)
+{
+    auto lease = m_pool.lease();
+    if (!lease)
+        return lease.error();
+    // Visits are kept one row each, with their minute as YYYYMMDDhhmm.
+    return lease->store().select<DayCount>(
+        "SELECT 0 AS item, substr(visited, 1, 4) || '-' || substr(visited, 5, 2) || '-' || substr(visited, 7, 2) AS day, "
+        "COUNT(*) AS count FROM store_visit WHERE visited >= ? AND visited < ? GROUP BY day ORDER BY day",
+        compactDay(first), compactDay(last) + "9999");
+}
+
+platform::Result<std::vector<brazzly::surveyMap>> SqliteUserStore::surveys()
+{
+    auto lease = m_pool.lease();
+    if (!lease)
+        return lease.error();
+    return lease->store().select<brazzly::surveyMap>(
+        "SELECT userid, comment, recipes, shoppinglist, easeofuse, layout, price FROM survey ORDER BY userid");
 }
 
 } // namespace server

@@ -11,6 +11,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace server {
 
@@ -60,13 +61,44 @@ public:
     virtual platform::Result<std::optional<brazzly::surveyMap>> findSurvey(const std::string& userid) = 0;
     virtual platform::Status saveSurvey(const brazzly::surveyMap& survey) = 0;
 
-    // Counts one addition of a known ingredient item to a shopping list;
-    // answers false (and counts nothing) for an item we do not know.
-    virtual platform::Result<bool> countIngredientAdded(int item) = 0;
+    // Counts one addition of a known ingredient item to a shopping list, in
+    // all and on the day of `when` (YYYYMMDDhhmm, UTC); answers false (and
+    // counts nothing) for an item we do not know.
+    virtual platform::Result<bool> countIngredientAdded(int item, const std::string& when) = 0;
     virtual platform::Status countStoreVisit(const std::string& when) = 0;
 
     virtual platform::Result<int> ingredientAddedCount(int item) = 0;
     virtual platform::Result<int> storeVisitCount() = 0;
+
+    // Counts of one day (YYYY-MM-DD); `item` is 0 for store visits.
+    struct DayCount {
+        int item = 0;
+        std::string day;
+        int count = 0;
+
+        template <class Visitor>
+        void fields(Visitor& v)
+        {
+            v("item", item);
+            v("day", day);
+            v("count", count);
+        }
+    };
+    // The days from `first` to `last` (YYYY-MM-DD, both included) that
+    // have counts, by day and item.
+    virtual platform::Result<std::vector<DayCount>> ingredientAddedByDay(const std::string& first,
+                                                                         const std::string& last) = 0;
+    virtual platform::Result<std::vector<DayCount>> storeVisitsByDay(const std::string& first,
+                                                                     const std::string& last) = 0;
+    // Every saved survey.
+    virtual platform::Result<std::vector<brazzly::surveyMap>> surveys() = 0;
+    // The day of a YYYYMMDDhhmm time, as YYYY-MM-DD.
+    static std::string dayOf(const std::string& when)
+    {
+        if (when.size() < 8)
+            return {};
+        return when.substr(0, 4) + "-" + when.substr(4, 2) + "-" + when.substr(6, 2);
+    }
 };
 
 } // namespace server
