@@ -195,8 +195,9 @@ platform::Result<std::vector<UserStore::DayCount>> SqliteUserStore::ingredientAd
     auto lease = m_pool.lease();
     if (!lease)
         return lease.error();
-    return lease->store().select<DayCount>("SELECT item, day, times_added AS count FROM ingredient_usage_day "
-                                           "WHERE day BETWEEN ? AND ? ORDER BY day, item",
+    return lease->store().select<DayCount>("SELECT d.item, IFNULL(i.name, '') AS name, d.day, d.times_added AS count "
+                                           "FROM ingredient_usage_day d LEFT JOIN ingredient i ON i.id = d.item "
+                                           "WHERE d.day BETWEEN ? AND ? ORDER BY d.day, d.item",
                                            first, last);
 }
 
@@ -208,7 +209,7 @@ platform::Result<std::vector<UserStore::DayCount>> SqliteUserStore::storeVisitsB
         return lease.error();
     // Visits are kept one row each, with their minute as YYYYMMDDhhmm.
     return lease->store().select<DayCount>(
-        "SELECT 0 AS item, substr(visited, 1, 4) || '-' || substr(visited, 5, 2) || '-' || substr(visited, 7, 2) AS day, "
+        "SELECT 0 AS item, '' AS name, substr(visited, 1, 4) || '-' || substr(visited, 5, 2) || '-' || substr(visited, 7, 2) AS day, "
         "COUNT(*) AS count FROM store_visit WHERE visited >= ? AND visited < ? GROUP BY day ORDER BY day",
         compactDay(first), compactDay(last) + "9999");
 }

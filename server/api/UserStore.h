@@ -70,9 +70,11 @@ public:
     virtual platform::Result<int> ingredientAddedCount(int item) = 0;
     virtual platform::Result<int> storeVisitCount() = 0;
 
-    // Counts of one day (YYYY-MM-DD); `item` is 0 for store visits.
+    // Counts of one day (YYYY-MM-DD); `item` is 0 and `name` empty for
+    // store visits.
     struct DayCount {
         int item = 0;
+        std::string name;
         std::string day;
         int count = 0;
 
@@ -80,6 +82,7 @@ public:
         void fields(Visitor& v)
         {
             v("item", item);
+            v("name", name);
             v("day", day);
             v("count", count);
         }

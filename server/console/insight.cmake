@@ -6,6 +6,7 @@ brazzly_library(NAME console_insight
     ${CMAKE_CURRENT_LIST_DIR}/CsvTable.cpp
     ${CMAKE_CURRENT_LIST_DIR}/DayBarChart.cpp
     ${CMAKE_CURRENT_LIST_DIR}/InsightPeriod.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/InsightReport.cpp
     ${CMAKE_CURRENT_LIST_DIR}/NotificationComposer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PhonePreview.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PostgresNotificationHistory.cpp

@@ -237,6 +237,7 @@ TEST_F(UserApi, UsageIsCountedOnTheDayOfTheReport)
               (std::vector<Row>{{"2024-03-16", 101, 1}, {"2024-03-16", 305, 1}}));
     EXPECT_TRUE(users.ingredientAddedByDay("2024-03-17", "2024-04-01").valueOr({{}}).empty());
     EXPECT_EQ(users.ingredientAddedCount(101).valueOr(-1), 3) << "the total still counts every day";
+    EXPECT_FALSE(both->front().name.empty()) << "the ingredient's name comes along";
 
     EXPECT_EQ(byDay(users.storeVisitsByDay("2024-03-15", "2024-03-16").valueOr({})),
               (std::vector<Row>{{"2024-03-15", 0, 1}, {"2024-03-16", 0, 2}}));

@@ -3,6 +3,7 @@ brazzly_test(NAME console_insight
     ${CMAKE_CURRENT_LIST_DIR}/CsvTableTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/DayBarChartTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/InsightPeriodTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/InsightReportTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/NotificationComposerTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/NotificationHistoryTest.cpp
   DEPS brazzly_console_insight brazzly_test_postgres brazzly_files)
