@@ -8,6 +8,7 @@
 #include "app/dinevoManager.h"
 #include "browse/CellLayoutPool.h"
 #include "browse/linkCell.h"
+#include "browse/recipeDetailsText.h"
 #include "browse/recipeingredientDisplay.h"
 #include "content/BrowserOpener.h"
 #include "messaging/PushNotificator.h"
@@ -282,22 +283,18 @@ void dvPanelRecipeDetails::showTitle(const std::string& n)
     if (_heading.empty() || !_heading[0])
         return;
     if (_heading.size() == 1) {
-        _heading[0]->setText(platform::UnicodeCase::upper(n));
+        _heading[0]->setText(recipeDetailsText::OneLineTitle(n));
         return;
     }
-    std::vector<std::string> pieces = platform::splitAtSpaces(n);
+    recipeDetailsText::Title title = recipeDetailsText::TwoLineTitle(n);
     platform::ui::Text* second = _heading[1];
-    if (pieces.size() == 1) {
-        _heading[0]->setText(n);
+    _heading[0]->setText(title.first);
+    if (!title.secondShown) {
         setActive(second, false);
         return;
     }
-    _heading[0]->setText(pieces[0]);
-    std::string rest = " ";
-    for (std::size_t k = 1; k < pieces.size(); ++k)
-        rest += pieces[k] + " ";
     if (second) {
-        second->setText(platform::UnicodeCase::upper(rest));
+        second->setText(title.second);
         setActive(second, true);
     }
 }
@@ -354,36 +351,14 @@ void dvPanelRecipeDetails::setTimingSlot(int slot, int number, const char* unit)
 
 void dvPanelRecipeDetails::SetTimings(int tm, int offset)
 {
-    const int days = offset;
-    const int hours = offset + 1;
-    const int minutes = offset + 2;
-
-    if (tm < 60) {
-        showTimingSlot(days, false);
-        showTimingSlot(hours, false);
-        setTimingSlot(minutes, tm, "mins");
-        return;
+    const std::array<recipeDetailsText::Slot, 3> slots = recipeDetailsText::Timing(tm);
+    for (int k = 0; k < 3; ++k) {
+        const recipeDetailsText::Slot& slot = slots[static_cast<std::size_t>(k)];
+        if (!slot.unit.empty())
+            setTimingSlot(offset + k, slot.number, slot.unit.c_str());
+        if (!slot.shown)
+            showTimingSlot(offset + k, false);
     }
-
-    int rest = tm;
-    if (tm < 1440) {
-        showTimingSlot(days, false);
-    } else {
-        int dayCount = tm / 1440;
-        setTimingSlot(days, dayCount, dayCount == 1 ? "day" : "days");
-        rest = tm - dayCount * 1440;
-    }
-
-    int hourCount = rest / 60;
-    setTimingSlot(hours, hourCount, hourCount == 1 ? "hr" : "hrs");
-    // Below a day the hours are at least 1; from a day on, none hide them.
-    if (hourCount == 0)
-        showTimingSlot(hours, false);
-
-    int minuteCount = rest % 60;
-    setTimingSlot(minutes, minuteCount, minuteCount == 1 ? "min" : "mins");
-    if (minuteCount == 0)
-        showTimingSlot(minutes, false);
 }
 
 // --- Related recipes -------------------------------------------------------------------------------

@@ -18,6 +18,12 @@
 #include "server/api/CatalogueWatcher.h"
 #include "server/api/PostgresUserStore.h"
 #include "server/api/SqliteUserStore.h"
+#include "server/console/ConsoleAnswers.h"
+#include "server/console/ConsoleService.h"
+#include "server/console/EditorRoles.h"
+#include "server/console/RecipeSection.h"
+#include "server/console/SqliteCatalogueEdits.h"
+#include "server/console/SqliteConsoleStore.h"
 #include "server/http/HttpServer.h"
 #include "server/http/WorkerPool.h"
 #include "server/media/PictureMaker.h"
@@ -120,8 +126,71 @@ platform::Result<std::unique_ptr<RecipeServer>> RecipeServer::start(Settings set
         return mounted.error();
     if (auto mounted = server->mountAccounts(settings); !mounted)
         return mounted.error();
+    if (auto mounted = server->mountConsole(settings); !mounted)
+        return mounted.error();
     server->serve(settings);
     return server;
+}
+
+platform::Result<std::string> RecipeServer::changeEditorRole(Settings settings)
+{
+    const ServerOptions& options = settings.options;
+    auto address = accounts::ListenAddress::resolve(options.host);
+    if (!address)
+        return failure("cannot resolve " + options.host, address.error());
+    if (auto made = platform::createFolders(options.dataFolder, platform::Access::OwnerOnly); !made)
+        return failure("cannot make the data folder", made.error());
+    auto server = std::make_unique<RecipeServer>(Token{});
+    server->m_address = std::move(*address);
+    server->m_publicUrl = options.publicUrlFor(options.port);
+    if (auto prepared = server->prepareStorage(settings); !prepared)
+        return prepared.error();
+    if (auto mounted = server->mountAccounts(settings); !mounted)
+        return mounted.error();
+    if (auto opened = server->openConsoleStore(); !opened)
+        return opened.error();
+    auto changed = options.grantEditor
+                       ? console::EditorRoles::grant(*server->m_consoleStore, *server->m_accounts,
+                                                     *options.grantEditor, accounts::AccountService::unixSeconds())
+                       : console::EditorRoles::revoke(*server->m_consoleStore, *server->m_accounts,
+                                                      options.revokeEditor.value_or(""));
+    server->stop();
+    return changed;
+}
+
+platform::Status RecipeServer::openConsoleStore()
+{
+    auto store = std::make_unique<console::SqliteConsoleStore>(*m_pool);
+    if (auto prepared = store->prepare(); !prepared)
+        return failure("cannot prepare the console's tables", prepared.error());
+    m_consoleStore = std::move(store);
+    m_catalogueEdits = std::make_unique<console::SqliteCatalogueEdits>(*m_pool);
+    return {};
+}
+
+platform::Status RecipeServer::mountConsole(const Settings& settings)
+{
+    const ServerOptions& options = settings.options;
+    if (!options.consoleWebFolder)
+        return {};
+    if (auto opened = openConsoleStore(); !opened)
+        return opened;
+    auto files = console::ConsoleWebFiles::load(*options.consoleWebFolder);
+    if (!files)
+        return failure("cannot read the console's pages", files.error());
+    console::ConsoleService::Settings consoleSettings;
+    consoleSettings.sessions.idleSeconds =
+        std::max<std::int64_t>(1, std::chrono::duration_cast<std::chrono::seconds>(options.consoleIdle).count());
+    consoleSettings.sessions.secureCookie = m_publicUrl.compare(0, 8, "https://") == 0;
+    consoleSettings.sessions.clock = settings.consoleClock;
+    console::ConsoleAnswers::setRetryAfter(options.retryAfterSeconds);
+    m_console = std::make_unique<console::ConsoleService>(std::move(consoleSettings), std::move(*files),
+                                                          *m_consoleStore, *m_accounts);
+    // A change answers once the kept answers follow it.
+    m_recipeSection = std::make_unique<console::RecipeSection>(*m_console, *m_catalogueEdits,
+                                                               [this] { checkCatalogue(); });
+    m_recipeSection->mount();
+    return {};
 }
 
 platform::Status RecipeServer::openPostgres(const ServerOptions& options)
@@ -354,6 +423,14 @@ bool RecipeServer::isAccountRequest(const http::HttpRequest& request) const
 
 void RecipeServer::serveRequest(const http::HttpExchange& exchange) const
 {
+    if (m_console && console::ConsoleService::isConsolePath(exchange.request().path)) {
+        // Sign-in hashes a password and every call reads a store: the
+        // account service's pool, never an I/O thread.
+        m_accountPool->post([console = m_console.get(), exchange] {
+            exchange.answer(console->handle(exchange.request()));
+        });
+        return;
+    }
     if (!isAccountRequest(exchange.request())) {
         m_router->serve(exchange);
         return;

@@ -31,6 +31,9 @@
 #include "server/api/UserStore.h"
 #include "server/media/MediaLibrary.h"
 
+#include <cstdint>
+#include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -41,6 +44,13 @@ class PostgresPool;
 namespace server::accounts {
 class AccountService;
 class DataFolderCheck;
+}
+
+namespace server::console {
+class CatalogueEdits;
+class ConsoleService;
+class ConsoleStore;
+class RecipeSection;
 }
 
 namespace server::push {
@@ -64,9 +74,16 @@ public:
         // No request log when empty; the program gives RequestLog::toStandardError.
         RequestLog::Sink log;
         RecipeApi::Clock clock = RecipeApi::utcMinute;
+        // Seconds since the epoch for console sessions and the audit log;
+        // tests move it by hand.
+        std::function<std::int64_t()> consoleClock = [] { return static_cast<std::int64_t>(std::time(nullptr)); };
     };
 
     static platform::Result<std::unique_ptr<RecipeServer>> start(Settings settings);
+    // --grant-editor / --revoke-editor: opens the databases the server
+    // would (making them at first start), changes the role and gives what
+    // was done. Serves nothing.
+    static platform::Result<std::string> changeEditorRole(Settings settings);
 
     // Only start() makes servers; the token keeps the constructor out of
     // reach while letting make_unique call it.
@@ -100,6 +117,8 @@ public:
     // The push service, under "/push" beside the recipe API.
     push::PushService& push() { return *m_push; }
     http::HttpServer& http() { return *m_http; }
+    // The console under /console/; null when no web folder was given.
+    console::ConsoleService* console() { return m_console.get(); }
     // Every route but the account service's, for feeding requests in
     // without a socket.
     const ApiRouter& router() const { return *m_router; }
@@ -113,6 +132,8 @@ private:
     platform::Status listen(const Settings& settings);
     platform::Status mountServices(const Settings& settings, ApiKey key, ApiKey senderKey);
     platform::Status mountAccounts(const Settings& settings);
+    platform::Status openConsoleStore();
+    platform::Status mountConsole(const Settings& settings);
     void serve(const Settings& settings);
     void serveRequest(const http::HttpExchange& exchange) const;
     bool isAccountRequest(const http::HttpRequest& request) const;
@@ -131,6 +152,10 @@ private:
     std::unique_ptr<http::WorkerPool> m_accountPool;
     std::unique_ptr<ApiRouter> m_router;
     std::unique_ptr<accounts::AccountService> m_accounts;
+    std::unique_ptr<console::ConsoleStore> m_consoleStore;
+    std::unique_ptr<console::CatalogueEdits> m_catalogueEdits;
+    std::unique_ptr<console::ConsoleService> m_console;
+    std::unique_ptr<console::RecipeSection> m_recipeSection;
     std::unique_ptr<push::PushService> m_push;
     std::unique_ptr<http::HttpServer> m_http;
     std::unique_ptr<CatalogueWatcher> m_watcher;

@@ -114,6 +114,7 @@ const std::vector<NumberFlag>& numberFlags()
         {"--database-connections", K::count, [](O& o, double, std::uint64_t n) { o.databaseConnections = n; }},
         {"--retry-after", K::count,
          [](O& o, double, std::uint64_t n) { o.retryAfterSeconds = static_cast<int>(std::min<std::uint64_t>(n, 3600)); }},
+        {"--console-idle", K::seconds, [](O& o, double s, std::uint64_t) { o.consoleIdle = millisecondsOf(s); }},
         {"--search-results", K::count, [](O& o, double, std::uint64_t n) { o.searchResults = static_cast<std::size_t>(n); }},
     };
     return flags;
@@ -227,6 +228,14 @@ platform::Result<ServerOptions> ServerOptions::parse(const std::vector<std::stri
             if (value->empty() || value->find_first_of("\r\n") != std::string::npos)
                 return platform::makeError("--mail-from needs an address on one line");
             options.mailFrom = *value;
+        } else if (flag == "--grant-editor" || flag == "--revoke-editor") {
+            if (value->empty())
+                return platform::makeError(flag + " needs an e-mail address");
+            (flag == "--grant-editor" ? options.grantEditor : options.revokeEditor) = *value;
+        } else if (flag == "--console-web") {
+            if (value->empty())
+                return platform::makeError("--console-web needs a folder");
+            options.consoleWebFolder = *value;
         } else if (flag == "--served-name" || flag == "--trusted-proxy") {
             if (value->empty())
                 return platform::makeError(flag + " needs a value");
@@ -235,6 +244,8 @@ platform::Result<ServerOptions> ServerOptions::parse(const std::vector<std::stri
             return platform::makeError("unknown option " + flag + " (try --help)");
         }
     }
+    if (options.grantEditor && options.revokeEditor)
+        return platform::makeError("--grant-editor and --revoke-editor: one at a time");
     if (!options.showHelp && options.dataFolder.empty())
         return platform::makeError("--data DIR is required (where the database, pictures and key live)");
     const bool smtp = options.mail.transport == accounts::MailDeliverySettings::Transport::smtp;
@@ -273,6 +284,11 @@ std::string ServerOptions::usage()
            "  --development           serve the mail outbox page (loopback only)\n"
            "  --served-name NAME      answer Host NAME too (repeatable; * for any)\n"
            "  --trusted-proxy ADDR    believe X-Forwarded-For from ADDR (repeatable)\n"
+           "console (the editors' web pages under /console/):\n"
+           "  --grant-editor EMAIL    give the account of EMAIL the editor role, then exit\n"
+           "  --revoke-editor EMAIL   take the role back (its console sessions end), then exit\n"
+           "  --console-idle S (1800) a console session unused this long is signed out\n"
+           "  --console-web DIR       the console's pages (default: console/ beside the program)\n"
            "threads:\n"
            "  --io-threads N (the cores this process may use)  --storage-threads N (4)\n"
            "  --account-threads N (16)\n"

@@ -60,6 +60,14 @@ struct ServerOptions {
     std::vector<std::string> servedNames;
     std::vector<std::string> trustedProxies;
     bool showHelp = false;
+    // --grant-editor / --revoke-editor: change one account's console role
+    // in the chosen database, then exit.
+    std::optional<std::string> grantEditor;
+    std::optional<std::string> revokeEditor;
+    // The console's web files; the program gives the folder beside itself.
+    std::optional<std::string> consoleWebFolder;
+    // A console session unused this long is over.
+    std::chrono::milliseconds consoleIdle{30 * 60 * 1000};
 
     // Threads: the I/O threads that serve every connection, the worker
     // pool for SQLite and search, and the account service's own pool

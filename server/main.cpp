@@ -40,6 +40,19 @@ int main(int argc, char** argv)
         std::fputs(server::ServerOptions::usage().c_str(), stdout);
         return 0;
     }
+    if (!options->consoleWebFolder)
+        options->consoleWebFolder = besideExecutable("console-web");
+    if (options->grantEditor || options->revokeEditor) {
+        server::RecipeServer::Settings settings;
+        settings.options = *options;
+        auto changed = server::RecipeServer::changeEditorRole(std::move(settings));
+        if (!changed) {
+            std::fprintf(stderr, "brazzly-server: %s\n", changed.errorText().c_str());
+            return 1;
+        }
+        std::printf("%s\n", changed->c_str());
+        return 0;
+    }
 
     // Block the stop signals before any thread starts, so every thread
     // inherits the mask and only sigwait below receives them. A shell that

@@ -315,6 +315,31 @@ AccountReply AccountOperations::signIn(const RequestFields& fields, const std::s
     return newSession(*found, now);
 }
 
+std::variant<AccountRecord, AccountFailure> AccountOperations::checkSignIn(const std::string& email,
+                                                                         const std::string& password,
+                                                                         const std::string& source)
+{
+    if (auto problem = gather(emailProblem(email), passwordProblem(password)))
+        return *problem;
+    auto account = m_parts.store.accountByEmail(email);
+    if (!account)
+        return storeFailure(account.error());
+    const AccountRecord* found = *account ? &**account : nullptr;
+    if (auto refused = checkPassword(found, email, password, m_parts.clock(), source))
+        return *refused;
+    if (!found)
+        return AccountFailure::userNotFound();
+    return **account;
+}
+
+platform::Result<std::optional<AccountRecord>> AccountOperations::accountOfEmail(const std::string& email)
+{
+    auto account = m_parts.store.accountByEmail(email);
+    if (!account)
+        return account.error();
+    return *account;
+}
+
 AccountReply AccountOperations::refresh(const RequestFields& fields, const std::string&)
 {
     const std::string token = fields.text("refreshToken");

@@ -31,6 +31,13 @@ public:
     AccountReply deleteAccount(const RequestFields& fields, const std::string& source);
     AccountReply sendPasswordReset(const RequestFields& fields, const std::string& source);
 
+    // Sign-in's checks (fields, password, limits, hashing gate) without a
+    // session of this service: for the console, which keeps its own.
+    std::variant<AccountRecord, AccountFailure> checkSignIn(const std::string& email, const std::string& password,
+                                                            const std::string& source);
+    // The account of an address, or nothing.
+    platform::Result<std::optional<AccountRecord>> accountOfEmail(const std::string& email);
+
 private:
     struct SignedIn {
         SessionRecord session;

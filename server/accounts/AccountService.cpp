@@ -199,6 +199,18 @@ AccountReply AccountService::handle(const AccountRequest& request)
     }
 }
 
+std::variant<AccountRecord, AccountFailure> AccountService::checkSignIn(const std::string& email,
+                                                                      const std::string& password,
+                                                                      const std::string& source)
+{
+    return m_operations.checkSignIn(email, password, source);
+}
+
+platform::Result<std::optional<AccountRecord>> AccountService::accountOfEmail(const std::string& email)
+{
+    return m_operations.accountOfEmail(email);
+}
+
 AccountReply AccountService::route(const AccountRequest& request, std::string_view operation)
 {
     const bool isGet = request.method == "GET" || request.method == "HEAD";

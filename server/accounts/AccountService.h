@@ -44,6 +44,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 namespace server::accounts {
 
@@ -100,6 +101,14 @@ public:
     AccountService& operator=(const AccountService&) = delete;
 
     AccountReply handle(const AccountRequest& request);
+
+    // For the console's sign-in: the account whose password this is,
+    // checked under the same rules and limits as the app's sign-in, or why
+    // not. `source` is SourceAddress::keyOf the peer. No session is made.
+    std::variant<AccountRecord, AccountFailure> checkSignIn(const std::string& email, const std::string& password,
+                                                            const std::string& source);
+    // The account of an address (compared as sign-in compares), or nothing.
+    platform::Result<std::optional<AccountRecord>> accountOfEmail(const std::string& email);
 
     bool isDevelopmentMode() const { return m_developmentMode; }
     const std::string& prefix() const { return m_settings.prefix; }

@@ -615,6 +615,8 @@ private:
         auto type = message[bhttp::field::content_type];
         request->contentType.assign(type.data(), type.size());
         request->ifNoneMatch = joinedFields(message.base(), bhttp::field::if_none_match);
+        request->cookie = joinedFields(message.base(), bhttp::field::cookie);
+        request->csrfToken = joinedFields(message.base(), beast::string_view("X-CSRF-Token"));
         request->remoteAddress =
             m_fromProxy ? m_hub->clients.of(m_peer, joinedFields(message.base(), beast::string_view("X-Forwarded-For")))
                         : m_peer;

@@ -15,6 +15,9 @@ struct HttpRequest {
     std::string query;
     std::string contentType;
     std::string ifNoneMatch;
+    // For the console: its session cookie and the page's X-CSRF-Token.
+    std::string cookie;
+    std::string csrfToken;
     std::string body;
     std::string remoteAddress;
 

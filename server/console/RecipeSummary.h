@@ -1,0 +1,17 @@
+#pragma once
+// A recipe as the console's list shows it.
+
+#include <string>
+#include <vector>
+
+namespace server::console {
+
+struct RecipeSummary {
+    int id = 0;
+    std::string name;
+    std::string thumbnail;
+    bool hidden = false;
+    std::vector<int> categories;
+};
+
+} // namespace server::console

@@ -1,0 +1,31 @@
+#pragma once
+// The console's catalogue writes on the server's SQLite database, each
+// edit in one transaction. The catalogue's triggers log every row changed.
+
+#include "server/ConnectionPool.h"
+#include "server/console/CatalogueEdits.h"
+
+namespace server::console {
+
+class SqliteCatalogueEdits : public CatalogueEdits {
+public:
+    explicit SqliteCatalogueEdits(ConnectionPool& pool) : m_pool(pool) {}
+
+    platform::Result<std::vector<RecipeSummary>> recipes() override;
+    platform::Result<std::optional<RecipeRecord>> recipe(int id) override;
+    platform::Result<std::optional<int>> recipeNamed(const std::string& name) override;
+    platform::Result<int> createRecipe(const RecipeRecord& recipe) override;
+    platform::Status updateRecipe(const RecipeRecord& recipe) override;
+    platform::Result<bool> deleteRecipe(int id) override;
+    platform::Result<std::vector<int>> categoryOrder(int categoryId) override;
+    platform::Status setCategoryOrder(int categoryId, const std::vector<int>& recipes) override;
+    platform::Result<std::vector<IngredientRecord>> ingredients() override;
+    platform::Result<int> createIngredient(const IngredientRecord& ingredient) override;
+    platform::Result<std::vector<ListChoice>> shoppingCategories() override;
+    platform::Result<std::vector<ListChoice>> recipeCategories() override;
+
+private:
+    ConnectionPool& m_pool;
+};
+
+} // namespace server::console
