@@ -21,9 +21,12 @@
 #include "server/console/ConsoleAnswers.h"
 #include "server/console/ConsoleService.h"
 #include "server/console/EditorRoles.h"
+#include "server/console/InsightSection.h"
+#include "server/console/NotificationSection.h"
 #include "server/console/RecipeSection.h"
 #include "server/console/SqliteCatalogueEdits.h"
 #include "server/console/SqliteConsoleStore.h"
+#include "server/console/SqliteNotificationHistory.h"
 #include "server/http/HttpServer.h"
 #include "server/http/WorkerPool.h"
 #include "server/media/PictureMaker.h"
@@ -190,6 +193,23 @@ platform::Status RecipeServer::mountConsole(const Settings& settings)
     m_recipeSection = std::make_unique<console::RecipeSection>(*m_console, *m_catalogueEdits,
                                                                [this] { checkCatalogue(); });
     m_recipeSection->mount();
+    auto history = std::make_unique<console::SqliteNotificationHistory>(*m_pool);
+    if (auto prepared = history->prepare(); !prepared)
+        return failure("cannot prepare the notification history", prepared.error());
+    m_notificationHistory = std::move(history);
+    m_notificationSection = std::make_unique<console::NotificationSection>(
+        *m_console, console::NotificationSection::Parts{
+                        *m_catalogue,
+                        *m_push,
+                        *m_notificationHistory,
+                        {options.notificationTitleCharacters, options.notificationTextCharacters}});
+    m_notificationSection->mount();
+    m_insightSection =
+        std::make_unique<console::InsightSection>(*m_console, console::InsightSection::Parts{
+                                                              *m_users,
+                                                              *m_push,
+                                                              {options.insightDefaultDays, options.insightLongestDays}});
+    m_insightSection->mount();
     return {};
 }
 

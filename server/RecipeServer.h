@@ -50,6 +50,9 @@ namespace server::console {
 class CatalogueEdits;
 class ConsoleService;
 class ConsoleStore;
+class InsightSection;
+class NotificationHistory;
+class NotificationSection;
 class RecipeSection;
 }
 
@@ -156,6 +159,9 @@ private:
     std::unique_ptr<console::CatalogueEdits> m_catalogueEdits;
     std::unique_ptr<console::ConsoleService> m_console;
     std::unique_ptr<console::RecipeSection> m_recipeSection;
+    std::unique_ptr<console::NotificationHistory> m_notificationHistory;
+    std::unique_ptr<console::NotificationSection> m_notificationSection;
+    std::unique_ptr<console::InsightSection> m_insightSection;
     std::unique_ptr<push::PushService> m_push;
     std::unique_ptr<http::HttpServer> m_http;
     std::unique_ptr<CatalogueWatcher> m_watcher;

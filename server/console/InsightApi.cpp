@@ -1,5 +1,6 @@
 #include "server/console/InsightApi.h"
 
+#include "server/console/ConsoleAnswers.h"
 #include "server/console/InsightReport.h"
 #include "server/push/PushService.h"
 
@@ -48,11 +49,7 @@ nlohmann::json surveysJson(const InsightReport::SurveySummary& summary)
 HttpReply InsightApi::storeFailure(const platform::Error& error) const
 {
     std::fprintf(stderr, "brazzly-server: console insight: %s\n", error.message.c_str());
-    if (!error.unavailable)
-        return jsonAnswer(500, {{"error", "The server could not do that."}});
-    HttpReply reply = jsonAnswer(503, {{"error", "The database is away for now; try again."}});
-    reply.headers.emplace_back("Retry-After", std::to_string(m_parts.retryAfterSeconds));
-    return reply;
+    return ConsoleAnswers::storeFailure(error);
 }
 
 platform::Result<InsightPeriod> InsightApi::period(std::string_view from, std::string_view to) const

@@ -33,7 +33,6 @@ public:
         std::function<std::int64_t()> clock;
         InsightPeriod::Limits limits{};
         DayBarChart::Size chartSize{};
-        int retryAfterSeconds = 2;
     };
 
     explicit InsightApi(Parts parts) : m_parts(std::move(parts)) {}

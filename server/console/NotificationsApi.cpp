@@ -1,5 +1,6 @@
 #include "server/console/NotificationsApi.h"
 
+#include "server/console/ConsoleAnswers.h"
 #include "server/console/AppTopics.h"
 #include "server/push/PushService.h"
 
@@ -58,11 +59,7 @@ nlohmann::json NotificationsApi::toJson(const PhonePreview& preview)
 HttpReply NotificationsApi::storeFailure(const platform::Error& error) const
 {
     std::fprintf(stderr, "brazzly-server: console notifications: %s\n", error.message.c_str());
-    if (!error.unavailable)
-        return jsonAnswer(500, {{"error", "The server could not do that."}});
-    HttpReply reply = jsonAnswer(503, {{"error", "The database is away for now; try again."}});
-    reply.headers.emplace_back("Retry-After", std::to_string(m_parts.retryAfterSeconds));
-    return reply;
+    return ConsoleAnswers::storeFailure(error);
 }
 
 std::vector<std::string> NotificationsApi::topics()

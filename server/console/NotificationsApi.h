@@ -46,7 +46,6 @@ public:
         std::function<std::int64_t()> clock;
         NotificationComposer::Limits limits{};
         std::size_t historyShown = 100;
-        int retryAfterSeconds = 2;
     };
 
     explicit NotificationsApi(Parts parts) : m_parts(std::move(parts)) {}

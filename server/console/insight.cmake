@@ -8,9 +8,12 @@ brazzly_library(NAME console_insight
     ${CMAKE_CURRENT_LIST_DIR}/InsightApi.cpp
     ${CMAKE_CURRENT_LIST_DIR}/InsightPeriod.cpp
     ${CMAKE_CURRENT_LIST_DIR}/InsightReport.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/InsightSection.cpp
     ${CMAKE_CURRENT_LIST_DIR}/NotificationComposer.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/NotificationSection.cpp
     ${CMAKE_CURRENT_LIST_DIR}/NotificationsApi.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PhonePreview.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PostgresNotificationHistory.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SqliteNotificationHistory.cpp
-  DEPS brazzly_server brazzly_server_accounts brazzly_sqlite brazzly_postgres nlohmann_json::nlohmann_json)
+  DEPS brazzly_server brazzly_server_console brazzly_server_accounts brazzly_sqlite brazzly_postgres nlohmann_json::nlohmann_json)
+target_link_libraries(brazzly_server PUBLIC brazzly_console_insight)

@@ -7,6 +7,8 @@ import { clear, el } from './dom.js';
 
 const sections = [
   { route: 'recipes', title: 'Recipes', module: './sections/recipes.js' },
+  { route: 'notifications', title: 'Notifications', module: './sections/notifications.js' },
+  { route: 'insight', title: 'Insight', module: './sections/insight.js' },
   { route: 'audit', title: 'Audit log', module: './sections/audit.js' },
 ];
 
