@@ -20,9 +20,13 @@
 #include "server/api/SqliteUserStore.h"
 #include "server/console/ConsoleAnswers.h"
 #include "server/console/ConsoleService.h"
+#include "server/console/ConsoleSchema.h"
 #include "server/console/EditorRoles.h"
 #include "server/console/InsightSection.h"
 #include "server/console/NotificationSection.h"
+#include "server/console/PostgresCatalogueEdits.h"
+#include "server/console/PostgresConsoleStore.h"
+#include "server/console/PostgresNotificationHistory.h"
 #include "server/console/RecipeSection.h"
 #include "server/console/SqliteCatalogueEdits.h"
 #include "server/console/SqliteConsoleStore.h"
@@ -93,6 +97,7 @@ std::vector<platform::PostgresSchemaTrack> postgresTracks()
 {
     return {
         PostgresCatalogueSchema::track(),
+        console::ConsoleSchema::track(),
     };
 }
 
@@ -163,6 +168,12 @@ platform::Result<std::string> RecipeServer::changeEditorRole(Settings settings)
 
 platform::Status RecipeServer::openConsoleStore()
 {
+    if (m_postgres) {
+        // The console track was migrated with the others at start.
+        m_consoleStore = std::make_unique<console::PostgresConsoleStore>(*m_postgres);
+        m_catalogueEdits = std::make_unique<console::PostgresCatalogueEdits>(*m_postgres);
+        return {};
+    }
     auto store = std::make_unique<console::SqliteConsoleStore>(*m_pool);
     if (auto prepared = store->prepare(); !prepared)
         return failure("cannot prepare the console's tables", prepared.error());
@@ -193,10 +204,14 @@ platform::Status RecipeServer::mountConsole(const Settings& settings)
     m_recipeSection = std::make_unique<console::RecipeSection>(*m_console, *m_catalogueEdits,
                                                                [this] { checkCatalogue(); });
     m_recipeSection->mount();
-    auto history = std::make_unique<console::SqliteNotificationHistory>(*m_pool);
-    if (auto prepared = history->prepare(); !prepared)
-        return failure("cannot prepare the notification history", prepared.error());
-    m_notificationHistory = std::move(history);
+    if (m_postgres) {
+        m_notificationHistory = std::make_unique<console::PostgresNotificationHistory>(*m_postgres);
+    } else {
+        auto history = std::make_unique<console::SqliteNotificationHistory>(*m_pool);
+        if (auto prepared = history->prepare(); !prepared)
+            return failure("cannot prepare the notification history", prepared.error());
+        m_notificationHistory = std::move(history);
+    }
     m_notificationSection = std::make_unique<console::NotificationSection>(
         *m_console, console::NotificationSection::Parts{
                         *m_catalogue,

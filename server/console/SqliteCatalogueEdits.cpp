@@ -2,6 +2,7 @@
 
 #include "platform/sqlite/SqliteTransaction.h"
 #include "server/CatalogueStore.h"
+#include "server/console/RecipeMethod.h"
 
 #include <algorithm>
 #include <map>
@@ -120,29 +121,6 @@ struct ChoiceRow {
     }
 };
 
-std::vector<std::string> stepsOf(const std::string& desc)
-{
-    std::vector<std::string> steps;
-    if (desc.empty())
-        return steps;
-    std::size_t start = 0;
-    while (true) {
-        std::size_t end = desc.find("<br>", start);
-        steps.push_back(desc.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos)
-            return steps;
-        start = end + 4;
-    }
-}
-
-std::string methodOf(const std::vector<std::string>& steps)
-{
-    std::string method;
-    for (std::size_t i = 0; i < steps.size(); ++i)
-        method += (i ? "<br>" : "") + steps[i];
-    return method;
-}
-
 platform::Result<std::int64_t> numberOf(platform::RecordStore& store, std::string_view sql, int value)
 {
     auto rows = store.select<NumberRow>(sql, value);
@@ -228,7 +206,7 @@ std::vector<platform::SqliteValue> recipeValues(const RecipeRecord& recipe)
             CatalogueStore::durationText(recipe.total_time),
             recipe.total_time,
             recipe.serves,
-            methodOf(recipe.steps)};
+            RecipeMethod::methodOf(recipe.steps)};
 }
 
 } // namespace
@@ -283,7 +261,7 @@ platform::Result<std::optional<RecipeRecord>> SqliteCatalogueEdits::recipe(int i
     recipe.prep_time = row.prep_time;
     recipe.cook_time = row.cook_time;
     recipe.total_time = row.total_time;
-    recipe.steps = stepsOf(row.desc);
+    recipe.steps = RecipeMethod::stepsOf(row.desc);
     recipe.video = row.video;
     recipe.blogurl = row.blogurl;
     recipe.image = row.image;

@@ -1,6 +1,6 @@
 // The history of sent notifications, the same on SQLite and PostgreSQL.
 
-#include "server/console/NotificationHistorySchema.h"
+#include "server/console/ConsoleSchema.h"
 #include "server/console/PostgresNotificationHistory.h"
 #include "server/console/SqliteNotificationHistory.h"
 
@@ -49,7 +49,9 @@ protected:
         m_postgres = std::make_unique<platform::PostgresPool>(platform::PostgresPool::Options{.url = s_postgres->url(name)});
         auto lease = m_postgres->lease();
         ASSERT_TRUE(lease);
-        ASSERT_TRUE(lease->connection().executeScript(server::console::NotificationHistorySchema::postgres));
+        // The console's track as the server migrates it.
+        const std::vector<platform::PostgresSchemaTrack> tracks = {server::console::ConsoleSchema::track()};
+        ASSERT_TRUE(platform::PostgresMigrations::apply(lease->connection(), tracks, 1));
         m_history = std::make_unique<server::console::PostgresNotificationHistory>(*m_postgres);
     }
 
