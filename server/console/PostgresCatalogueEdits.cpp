@@ -178,7 +178,9 @@ platform::Status writeParts(PostgresConnection& connection, const RecipeRecord& 
         connection, "SELECT recipe_id, category_id, hidden FROM category_recipe WHERE recipe_id = $1", recipe.id);
     if (!kept)
         return kept.error();
-    const std::set<int> wanted(recipe.categories.begin(), recipe.categories.end());
+    std::map<int, bool> wanted;
+    for (const RecipeRecord::Listing& listing : recipe.categories)
+        wanted[listing.category] = listing.hidden;
     std::set<int> present;
     for (const MembershipRow& row : *kept) {
         if (!wanted.count(row.category_id)) {
@@ -189,15 +191,15 @@ platform::Status writeParts(PostgresConnection& connection, const RecipeRecord& 
             continue;
         }
         present.insert(row.category_id);
-        if ((row.hidden != 0) != recipe.hidden) {
+        if ((row.hidden != 0) != wanted[row.category_id]) {
             auto shown = run(connection,
                              "UPDATE category_recipe SET hidden = $1 WHERE category_id = $2 AND recipe_id = $3",
-                             recipe.hidden ? 1 : 0, row.category_id, recipe.id);
+                             wanted[row.category_id] ? 1 : 0, row.category_id, recipe.id);
             if (!shown)
                 return shown;
         }
     }
-    for (int category : wanted) {
+    for (const auto& [category, hidden] : wanted) {
         if (present.count(category))
             continue;
         auto last = numberOf(connection,
@@ -210,7 +212,7 @@ platform::Status writeParts(PostgresConnection& connection, const RecipeRecord& 
         auto added = run(connection,
                          "INSERT INTO category_recipe (category_id, recipe_id, position, recorder, hidden) "
                          "VALUES ($1, $2, $3, $4, $5)",
-                         category, recipe.id, next, next, recipe.hidden ? 1 : 0);
+                         category, recipe.id, next, next, hidden ? 1 : 0);
         if (!added)
             return added;
     }
@@ -249,13 +251,13 @@ platform::Result<std::vector<RecipeSummary>> PostgresCatalogueEdits::recipes()
         return members.error();
     std::map<int, RecipeSummary> byId;
     for (const RecipeRow& row : *rows)
-        byId[row.id] = RecipeSummary{row.id, row.name, row.thumbnail, false, {}};
+        byId[row.id] = RecipeSummary{row.id, row.name, row.thumbnail, true, {}};
     for (const MembershipRow& member : *members) {
         auto found = byId.find(member.recipe_id);
         if (found == byId.end())
             continue;
         found->second.categories.push_back(member.category_id);
-        found->second.hidden = member.hidden != 0;
+        found->second.hidden = found->second.hidden && member.hidden != 0;
     }
     std::vector<RecipeSummary> list;
     for (const RecipeRow& row : *rows)
@@ -314,10 +316,8 @@ platform::Result<std::optional<RecipeRecord>> PostgresCatalogueEdits::recipe(int
         "SELECT recipe_id, category_id, hidden FROM category_recipe WHERE recipe_id = $1 ORDER BY category_id", id);
     if (!members)
         return members.error();
-    for (const MembershipRow& member : *members) {
-        recipe.categories.push_back(member.category_id);
-        recipe.hidden = member.hidden != 0;
-    }
+    for (const MembershipRow& member : *members)
+        recipe.categories.push_back({member.category_id, member.hidden != 0});
     return std::optional<RecipeRecord>(std::move(recipe));
 }
 

@@ -147,6 +147,9 @@ nlohmann::json RecipeJson::toJson(const RecipeRecord& recipe)
                          {"showplural", line.showplural},
                          {"ingorder", line.ingorder}});
     }
+    nlohmann::json categories = nlohmann::json::array();
+    for (const RecipeRecord::Listing& listing : recipe.categories)
+        categories.push_back({{"id", listing.category}, {"hidden", listing.hidden}});
     return {{"id", recipe.id},
             {"name", recipe.name},
             {"synopsis", recipe.synopsis},
@@ -160,8 +163,7 @@ nlohmann::json RecipeJson::toJson(const RecipeRecord& recipe)
             {"image", recipe.image},
             {"thumbnail", recipe.thumbnail},
             {"related", recipe.related},
-            {"categories", recipe.categories},
-            {"hidden", recipe.hidden},
+            {"categories", categories},
             {"lines", lines}};
 }
 
@@ -195,21 +197,19 @@ void RecipeJson::fromJson(const nlohmann::json& body, RecipeRecord& recipe, Cons
     recipe.categories.clear();
     if (body.contains("categories") && !body["categories"].is_null()) {
         const nlohmann::json& list = body["categories"];
-        if (!list.is_array() || list.size() > 100)
-            errors.emplace("categories", "a list of category ids");
-        else
-            for (const nlohmann::json& id : list) {
-                if (!id.is_number_integer()) {
-                    errors.emplace("categories", "a list of category ids");
+        if (!list.is_array() || list.size() > 100) {
+            errors.emplace("categories", "a list of categories");
+        } else {
+            for (const nlohmann::json& listing : list) {
+                if (!listing.is_object() || !listing.value("id", nlohmann::json()).is_number_integer() ||
+                    !listing.value("hidden", nlohmann::json(false)).is_boolean()) {
+                    errors.emplace("categories", "each category as {\"id\": N, \"hidden\": false}");
                     break;
                 }
-                recipe.categories.push_back(id.get<int>());
+                recipe.categories.push_back({listing["id"].get<int>(), listing.value("hidden", false)});
             }
+        }
     }
-    if (body.contains("hidden") && !body["hidden"].is_boolean() && !body["hidden"].is_null())
-        read.fail("hidden", "true or false");
-    else if (body.contains("hidden") && body["hidden"].is_boolean())
-        recipe.hidden = body["hidden"].get<bool>();
     recipe.lines.clear();
     if (body.contains("lines") && !body["lines"].is_null()) {
         const nlohmann::json& lines = body["lines"];

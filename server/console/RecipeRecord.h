@@ -25,9 +25,13 @@ struct RecipeRecord {
     std::string image;
     std::string thumbnail;
     std::vector<std::string> related;
-    std::vector<int> categories;
-    // Listed in no category's list (kept in them, to show again).
-    bool hidden = false;
+    // The recipe categories that list it; a hidden entry stays in its
+    // category without a cell, ready to show again.
+    struct Listing {
+        int category = 0;
+        bool hidden = false;
+    };
+    std::vector<Listing> categories;
     std::vector<RecipeLine> lines;
 };
 

@@ -167,8 +167,8 @@ void RecipeSection::checkAgainstCatalogue(const RecipeRecord& recipe, ConsoleAns
         for (const ListChoice& category : *categories)
             categoryIds.insert(category.id);
     std::set<int> chosen;
-    for (int category : recipe.categories)
-        if (!categoryIds.count(category) || !chosen.insert(category).second)
+    for (const RecipeRecord::Listing& listing : recipe.categories)
+        if (!categoryIds.count(listing.category) || !chosen.insert(listing.category).second)
             errors.emplace("categories", "choose categories from the list, each once");
     auto known = items();
     for (std::size_t k = 0; k < recipe.lines.size(); ++k)

@@ -10,6 +10,7 @@ struct RecipeSummary {
     int id = 0;
     std::string name;
     std::string thumbnail;
+    // Hidden in every category that lists it.
     bool hidden = false;
     std::vector<int> categories;
 };

@@ -157,7 +157,9 @@ platform::Status writeParts(platform::RecordStore& store, const RecipeRecord& re
         "SELECT recipe_id, category_id, hidden FROM category_recipe WHERE recipe_id = ?", recipe.id);
     if (!kept)
         return kept.error();
-    const std::set<int> wanted(recipe.categories.begin(), recipe.categories.end());
+    std::map<int, bool> wanted;
+    for (const RecipeRecord::Listing& listing : recipe.categories)
+        wanted[listing.category] = listing.hidden;
     std::set<int> present;
     for (const MembershipRow& row : *kept) {
         if (!wanted.count(row.category_id)) {
@@ -168,14 +170,14 @@ platform::Status writeParts(platform::RecordStore& store, const RecipeRecord& re
             continue;
         }
         present.insert(row.category_id);
-        if ((row.hidden != 0) != recipe.hidden) {
+        if ((row.hidden != 0) != wanted[row.category_id]) {
             auto shown = store.execute("UPDATE category_recipe SET hidden = ? WHERE category_id = ? AND recipe_id = ?",
-                                       {recipe.hidden ? 1 : 0, row.category_id, recipe.id});
+                                       {wanted[row.category_id] ? 1 : 0, row.category_id, recipe.id});
             if (!shown)
                 return shown;
         }
     }
-    for (int category : wanted) {
+    for (const auto& [category, hidden] : wanted) {
         if (present.count(category))
             continue;
         auto last = numberOf(store, "SELECT COALESCE(MAX(MAX(position), MAX(recorder)), -1) AS n FROM category_recipe "
@@ -186,7 +188,7 @@ platform::Status writeParts(platform::RecordStore& store, const RecipeRecord& re
         const std::int64_t next = *last + 1;
         auto added = store.execute(
             "INSERT INTO category_recipe (category_id, recipe_id, position, recorder, hidden) VALUES (?, ?, ?, ?, ?)",
-            {category, recipe.id, next, next, recipe.hidden ? 1 : 0});
+            {category, recipe.id, next, next, hidden ? 1 : 0});
         if (!added)
             return added;
     }
@@ -226,13 +228,13 @@ platform::Result<std::vector<RecipeSummary>> SqliteCatalogueEdits::recipes()
     std::map<int, RecipeSummary> byId;
     std::vector<RecipeSummary> list;
     for (const RecipeRow& row : *rows)
-        byId[row.id] = RecipeSummary{row.id, row.name, row.thumbnail, false, {}};
+        byId[row.id] = RecipeSummary{row.id, row.name, row.thumbnail, true, {}};
     for (const MembershipRow& member : *members) {
         auto found = byId.find(member.recipe_id);
         if (found == byId.end())
             continue;
         found->second.categories.push_back(member.category_id);
-        found->second.hidden = member.hidden != 0;
+        found->second.hidden = found->second.hidden && member.hidden != 0;
     }
     for (const RecipeRow& row : *rows)
         list.push_back(std::move(byId[row.id]));
@@ -284,10 +286,8 @@ platform::Result<std::optional<RecipeRecord>> SqliteCatalogueEdits::recipe(int i
         "SELECT recipe_id, category_id, hidden FROM category_recipe WHERE recipe_id = ? ORDER BY category_id", id);
     if (!members)
         return members.error();
-    for (const MembershipRow& member : *members) {
-        recipe.categories.push_back(member.category_id);
-        recipe.hidden = member.hidden != 0;
-    }
+    for (const MembershipRow& member : *members)
+        recipe.categories.push_back({member.category_id, member.hidden != 0});
     return std::optional<RecipeRecord>(std::move(recipe));
 }
 

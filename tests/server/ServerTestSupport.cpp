@@ -180,6 +180,9 @@ void RunningServer::startServer()
         settings.options.database = m_databaseUrl;
     // Kept small: a test's server never needs the defaults' threads.
     settings.options.accountThreads = 4;
+    settings.options.consoleWebFolder = std::string(BRAZZLY_SOURCE_DIR) + "/server/console/web";
+    if (m_options.consoleClock)
+        settings.consoleClock = m_options.consoleClock;
     if (m_options.adjust)
         m_options.adjust(settings.options);
     settings.log = [log = m_log, this](const std::string& line) {

@@ -78,6 +78,8 @@ public:
         std::string clockText = "202403151230";
         // The tests read the mail outbox, as the development flag allows.
         bool development = true;
+        // Seconds since the epoch for console sessions; the real time when empty.
+        std::function<std::int64_t()> consoleClock;
         // Applied to the settings just before each start, for limits and
         // the like.
         std::function<void(server::ServerOptions&)> adjust;

@@ -56,7 +56,7 @@ async function renderList(container, context) {
     const cells = [
       el('td', {}, el('a', { href: '#/recipes/' + recipe.id, class: 'recipe-name' }, recipe.name)),
       el('td', {}, recipe.categories.map((id) => categoryName.get(id) || String(id)).join(', ')),
-      el('td', {}, recipe.hidden ? 'hidden' : 'shown'),
+      el('td', { class: 'shown-state' }, recipe.hidden ? 'hidden' : 'shown'),
       el('td', { class: 'actions' },
         el('button', { type: 'button', class: 'toggle-hidden', onclick: () => toggleHidden(recipe) },
           recipe.hidden ? 'Show' : 'Hide'),
@@ -79,9 +79,10 @@ async function renderList(container, context) {
   async function toggleHidden(summary) {
     try {
       const recipe = await get('recipes/' + summary.id);
-      recipe.hidden = !recipe.hidden;
+      const hide = !summary.hidden;
+      for (const listing of recipe.categories) listing.hidden = hide;
       await put('recipes/' + summary.id, recipe);
-      status.textContent = recipe.name + (recipe.hidden ? ' is hidden' : ' is shown');
+      status.textContent = recipe.name + (hide ? ' is hidden' : ' is shown');
       await refresh();
     } catch (failure) {
       status.textContent = failure.message;
@@ -111,7 +112,7 @@ async function renderList(container, context) {
 
 const emptyRecipe = {
   id: 0, version: 0, name: '', synopsis: '', serves: '', prep_time: 0, cook_time: 0, total_time: 0,
-  steps: [], video: '', blogurl: '', related: [], categories: [], hidden: false, lines: [],
+  steps: [], video: '', blogurl: '', related: [], categories: [], lines: [],
 };
 
 const emptyLine = {
@@ -146,11 +147,14 @@ async function renderEditor(container, context, which) {
       fieldset('Links (https only)', textField('Video', 'video', recipe.video, 'url'),
         textField('Blog page', 'blogurl', recipe.blogurl, 'url')),
       fieldset('Related recipes', relatedPicker()),
-      fieldset('Categories', el('div', { class: 'choices', 'data-field': 'categories' },
-        choices.categories.map((c) => el('label', {}, el('input', {
-          type: 'checkbox', name: 'category', value: c.id, checked: recipe.categories.includes(c.id),
-        }), ' ', c.name))),
-        el('label', {}, el('input', { type: 'checkbox', id: 'hidden', checked: recipe.hidden }), ' Hidden from the app')),
+      fieldset('Categories', el('table', { class: 'choices', id: 'categories', 'data-field': 'categories' },
+        el('tbody', {}, choices.categories.map((c) => {
+          const listing = recipe.categories.find((entry) => entry.id === c.id);
+          return el('tr', { 'data-category': c.id },
+            el('td', {}, el('label', {}, el('input', { type: 'checkbox', class: 'listed', checked: !!listing }), ' ', c.name)),
+            el('td', {}, el('label', {}, el('input', { type: 'checkbox', class: 'listing-hidden', checked: !!(listing && listing.hidden) }),
+              ' hidden from the app')));
+        })))),
       fieldset('Ingredients', el('div', { id: 'lines' }, recipe.lines.map(lineEditor)),
         el('button', { type: 'button', id: 'add-line', onclick: () => addLine() }, 'Add an ingredient line'),
         el('h3', {}, 'As the phone lists them'), el('ul', { id: 'phone-lines', class: 'phone' })),
@@ -170,7 +174,7 @@ async function renderEditor(container, context, which) {
     return el('label', {}, label, el('input', { type, id: 'field-' + field, 'data-field': field, value }));
   }
   function areaField(label, field, value) {
-    return el('label', {}, label, el('textarea', { id: 'field-' + field, 'data-field': field, rows: 3, value }));
+    return el('label', { class: 'wide' }, label, el('textarea', { id: 'field-' + field, 'data-field': field, rows: 3, value }));
   }
   function timeField(label, field, key) {
     return el('label', {}, label,
@@ -292,8 +296,8 @@ async function renderEditor(container, context, which) {
       steps: [...form.querySelectorAll('#steps .step-text')].map((area) => area.value),
       video: value('video').trim(), blogurl: value('blogurl').trim(),
       related: [...form.querySelectorAll('#related li')].map((li) => li.dataset.name),
-      categories: [...form.querySelectorAll('input[name=category]:checked')].map((box) => Number(box.value)),
-      hidden: form.querySelector('#hidden').checked,
+      categories: [...form.querySelectorAll('#categories tr')].filter((row) => row.querySelector('.listed').checked)
+        .map((row) => ({ id: Number(row.dataset.category), hidden: row.querySelector('.listing-hidden').checked })),
       lines: [...form.querySelectorAll('#lines .line')].map((box) => {
         const of = (name) => box.querySelector('[data-name=' + name + ']');
         const number = (name) => (of(name).value.trim() === '' ? 0 : Number(of(name).value));
@@ -362,7 +366,7 @@ async function renderEditor(container, context, which) {
   function showConflict(conflict, body) {
     clear(conflict);
     const fields = ['name', 'synopsis', 'serves', 'prep_time', 'cook_time', 'total_time', 'steps', 'video',
-      'blogurl', 'related', 'categories', 'hidden', 'lines'];
+      'blogurl', 'related', 'categories', 'lines'];
     const text = (value) => (typeof value === 'string' ? value : JSON.stringify(value));
     conflict.append(el('p', { class: 'error' }, 'Not saved: ' + body.error + '. Both versions:'),
       el('table', { class: 'list conflict' },
