@@ -1,10 +1,12 @@
 """The console's notifications and insight in a real browser: a notification
-sent from the composer reaches a registered device, and its payload opens the
-chosen recipe; counts the app reports show on the insight page and in its CSV.
+sent from the composer reaches a registered device and a running app (headless,
+following a tour against the same server), and opens the chosen recipe there;
+counts the app reports show on the insight page and in its CSV.
 """
 
 import json
 import os
+import subprocess
 import sys
 import threading
 import unittest
@@ -13,11 +15,47 @@ import urllib.request
 
 sys.path.insert(0, os.path.dirname(__file__))
 
-from console_support import ConsoleBrowser, ConsoleServer, wait_for  # noqa: E402
+from console_support import APP, ConsoleBrowser, ConsoleServer, wait_for  # noqa: E402
 from selenium.webdriver.common.by import By  # noqa: E402
 from selenium.webdriver.support.ui import Select  # noqa: E402
 
 EDITOR = "editor@brazzly.example"
+
+# The phone: signs up, turns notifications on from the FAQ, then waits for
+# the console's message and opens its recipe.
+PHONE_TOUR = """
+wait until "Welcome to Brazzly"
+tap "Skip"
+wait until "CREATE ACCOUNT"
+tap "Name"
+type "Pat Pitmaster"
+tap "Post code"
+type "SW1A 1AA"
+tap "Email"
+type "pat-${RUN}@example.org"
+tap "Password"
+type "hickory-smoke-42"
+tap "Sign Up"
+wait until "Hey! Welcome." timeout 30
+answer "Ok"
+follow mail "verify"
+wait until "Beef"
+tap "More"
+wait until "Contact Us"
+tap "Contact Us"
+wait until "Our team answers every message"
+wait until "How do I turn on notifications?"
+tap "How do I turn on notifications?"
+wait until "NEED MORE BBQ IN YOUR LIFE?"
+answer "OK"
+wait until "Allow Brazzly to send you notifications?"
+answer "Allow"
+wait until "Hello from Brazzly" timeout 90
+expect "Rub your brisket the Texas way."
+answer "Go to Recipe"
+wait until "BRISKET RUB" timeout 30
+expect "INGREDIENTS"
+"""
 
 
 def form_post(url, fields):
@@ -112,6 +150,57 @@ class NotificationComposer(ConsoleCase):
         b.wait_for("#confirm-send").click()
         b.wait_for('[data-error-for="title"]')
         self.assertEqual(b.find_all("#notification-history tr.sent"), [])
+
+
+class RunningApp(ConsoleCase):
+    def start_app(self):
+        folder = self.server.folder
+        tour = os.path.join(folder, "phone.tour")
+        with open(tour, "w") as tour_file:
+            tour_file.write(PHONE_TOUR)
+        self.app_log = open(os.path.join(folder, "app.log"), "w")
+        self.addCleanup(self.app_log.close)
+        # No sender key: the console sends, the phone only receives.
+        app = subprocess.Popen(
+            [APP, "--headless", "--tour", tour, "--shots", os.path.join(folder, "shots"),
+             "--base-url", self.server.api_url, "--api-key-file", os.path.join(self.server.data, "api.key"),
+             "--data-dir", os.path.join(folder, "app"),
+             "--set", "account_service_url=" + self.server.url + "/auth",
+             "--set", "push_service_url=" + self.server.url + "/push"],
+            stdout=self.app_log, stderr=subprocess.STDOUT, text=True)
+
+        def stop():
+            if app.poll() is None:
+                app.kill()
+                app.wait()
+        self.addCleanup(stop)
+        return app
+
+    def android_devices(self):
+        topics = json.loads(self.browser_text("/console/api/notifications"))["topics"]
+        return next(t["devices"] for t in topics if t["topic"] == "BZY_ANDROID")
+
+    def test_a_running_app_receives_the_notification_and_opens_its_recipe(self):
+        app = self.start_app()
+        b = self.browser
+        b.open("#/notifications")
+        b.wait_for("#composer")
+        self.assertTrue(wait_for(lambda: app.poll() is not None or self.android_devices() == 1, timeout=90),
+                        "the app never subscribed")
+        self.assertIsNone(app.poll(), "the app's tour ended early")
+        b.find("#notification-title").send_keys("Rub of the week")
+        b.find("#notification-text").send_keys("Rub your brisket the Texas way.")
+        Select(b.find("#notification-recipe")).select_by_visible_text("Texas-Style Brisket Rub")
+        b.wait_until(lambda: b.find("#notification-preview").get_attribute("data-kind") == "question")
+        b.find("#send-notification").click()
+        b.wait_for("#confirm-send").click()
+        b.wait_until(lambda: "Sent to 1 devices" in b.find("#notification-status").text)
+        try:
+            code = app.wait(timeout=120)
+        except subprocess.TimeoutExpired:
+            code = None
+        with open(os.path.join(self.server.folder, "app.log")) as log:
+            self.assertEqual(code, 0, log.read()[-3000:])
 
 
 class InsightPage(ConsoleCase):
