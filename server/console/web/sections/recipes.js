@@ -312,14 +312,18 @@ async function renderEditor(container, context, which) {
   }
 
   let previewTimer = null;
+  let previewAsked = 0;
   function schedulePreview() {
     clearTimeout(previewTimer);
     previewTimer = setTimeout(preview, 150);
   }
   async function preview() {
     renumberQuietly();
+    const asked = ++previewAsked;
     try {
       const shown = await post('ingredient-preview', read());
+      // An older answer that arrives late never covers a newer one.
+      if (asked !== previewAsked) return;
       form.querySelectorAll('#lines .line-preview').forEach((span, k) => { span.textContent = shown.lines[k] ?? ''; });
       form.querySelector('#title-preview').textContent = shown.title.join(' / ');
       for (const key of ['prep', 'cook', 'total']) form.querySelector('#time-' + key).textContent = shown.times[key];
