@@ -184,8 +184,31 @@ ChangedKeys keysOf(const std::string& table, const std::string& change)
 
 } // namespace
 
+namespace {
+
+struct ColumnCount {
+    int count = 0;
+
+    template <class Visitor>
+    void fields(Visitor& v)
+    {
+        v("count", count);
+    }
+};
+
+} // namespace
+
 platform::Status ServerSchema::countUsageByDay(platform::RecordStore& store)
 {
+    auto dated = store.select<ColumnCount>(
+        "SELECT COUNT(*) AS count FROM pragma_table_info('survey') WHERE name = 'saved_day'");
+    if (!dated)
+        return dated.error();
+    if (dated->empty() || dated->front().count == 0) {
+        if (auto added = store.database().exec("ALTER TABLE survey ADD COLUMN saved_day TEXT NOT NULL DEFAULT ''");
+            !added)
+            return added;
+    }
     return store.database().exec("CREATE TABLE IF NOT EXISTS ingredient_usage_day ("
                                  " item INTEGER NOT NULL REFERENCES ingredient(id),"
                                  " day TEXT NOT NULL,"

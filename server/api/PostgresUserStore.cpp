@@ -97,18 +97,18 @@ platform::Result<std::optional<brazzly::surveyMap>> PostgresUserStore::findSurve
                                                                "SELECT * FROM survey WHERE userid = $1", userid));
 }
 
-platform::Status PostgresUserStore::saveSurvey(const brazzly::surveyMap& survey)
+platform::Status PostgresUserStore::saveSurvey(const brazzly::surveyMap& survey, const std::string& when)
 {
     auto lease = m_pool.lease();
     if (!lease)
         return lease.error();
     return statusOf(lease->connection().run(
-        "INSERT INTO survey (userid, comment, recipes, shoppinglist, easeofuse, layout, price) "
-        "VALUES ($1, $2, $3, $4, $5, $6, $7) ON CONFLICT (userid) DO UPDATE SET comment = excluded.comment, "
+        "INSERT INTO survey (userid, comment, recipes, shoppinglist, easeofuse, layout, price, saved_day) "
+        "VALUES ($1, $2, $3, $4, $5, $6, $7, $8) ON CONFLICT (userid) DO UPDATE SET comment = excluded.comment, "
         "recipes = excluded.recipes, shoppinglist = excluded.shoppinglist, easeofuse = excluded.easeofuse, "
-        "layout = excluded.layout, price = excluded.price",
+        "layout = excluded.layout, price = excluded.price, saved_day = excluded.saved_day",
         survey.userid, survey.comment, survey.recipes, survey.shoppinglist, survey.easeofuse, survey.layout,
-        survey.price));
+        survey.price, dayOf(when)));
 }
 
 platform::Result<bool> PostgresUserStore::countIngredientAdded(int item, const std::string& when)
@@ -189,14 +189,17 @@ platform::Result<std::vector<UserStore::DayCount>> PostgresUserStore::storeVisit
         first, last);
 }
 
-platform::Result<std::vector<brazzly::surveyMap>> PostgresUserStore::surveys()
+platform::Result<std::vector<UserStore::DatedSurvey>> PostgresUserStore::surveys(const std::string& first,
+                                                                                 const std::string& last)
 {
     auto lease = m_pool.lease();
     if (!lease)
         return lease.error();
-    return PostgresRecords::select<brazzly::surveyMap>(
+    return PostgresRecords::select<DatedSurvey>(
         lease->connection(),
-        "SELECT userid, comment, recipes, shoppinglist, easeofuse, layout, price FROM survey ORDER BY userid COLLATE \"C\"");
+        "SELECT userid, comment, recipes, shoppinglist, easeofuse, layout, price, saved_day FROM survey "
+        "WHERE saved_day = '' OR saved_day COLLATE \"C\" BETWEEN $1 AND $2 ORDER BY userid COLLATE \"C\"",
+        first, last);
 }
 
 } // namespace server

@@ -122,18 +122,18 @@ platform::Result<std::optional<brazzly::surveyMap>> SqliteUserStore::findSurvey(
     return std::optional<brazzly::surveyMap>(rows->front());
 }
 
-platform::Status SqliteUserStore::saveSurvey(const brazzly::surveyMap& survey)
+platform::Status SqliteUserStore::saveSurvey(const brazzly::surveyMap& survey, const std::string& when)
 {
     auto lease = m_pool.lease();
     if (!lease)
         return lease.error();
     return lease->store().execute(
-        "INSERT INTO survey (userid, comment, recipes, shoppinglist, easeofuse, layout, price) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT (userid) DO UPDATE SET comment = excluded.comment, "
+        "INSERT INTO survey (userid, comment, recipes, shoppinglist, easeofuse, layout, price, saved_day) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (userid) DO UPDATE SET comment = excluded.comment, "
         "recipes = excluded.recipes, shoppinglist = excluded.shoppinglist, easeofuse = excluded.easeofuse, "
-        "layout = excluded.layout, price = excluded.price",
+        "layout = excluded.layout, price = excluded.price, saved_day = excluded.saved_day",
         {survey.userid, survey.comment, survey.recipes, survey.shoppinglist, survey.easeofuse, survey.layout,
-         survey.price});
+         survey.price, dayOf(when)});
 }
 
 platform::Result<bool> SqliteUserStore::countIngredientAdded(int item, const std::string& when)
@@ -214,13 +214,16 @@ platform::Result<std::vector<UserStore::DayCount>> SqliteUserStore::storeVisitsB
         compactDay(first), compactDay(last) + "9999");
 }
 
-platform::Result<std::vector<brazzly::surveyMap>> SqliteUserStore::surveys()
+platform::Result<std::vector<UserStore::DatedSurvey>> SqliteUserStore::surveys(const std::string& first,
+                                                                               const std::string& last)
 {
     auto lease = m_pool.lease();
     if (!lease)
         return lease.error();
-    return lease->store().select<brazzly::surveyMap>(
-        "SELECT userid, comment, recipes, shoppinglist, easeofuse, layout, price FROM survey ORDER BY userid");
+    return lease->store().select<DatedSurvey>(
+        "SELECT userid, comment, recipes, shoppinglist, easeofuse, layout, price, saved_day FROM survey "
+        "WHERE saved_day = '' OR saved_day BETWEEN ? AND ? ORDER BY userid",
+        first, last);
 }
 
 } // namespace server

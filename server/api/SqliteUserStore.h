@@ -15,7 +15,7 @@ public:
     platform::Result<bool> deleteUser(const std::string& userid) override;
     platform::Result<std::optional<std::string>> markVerified(const std::string& userid, const std::string& date) override;
     platform::Result<std::optional<brazzly::surveyMap>> findSurvey(const std::string& userid) override;
-    platform::Status saveSurvey(const brazzly::surveyMap& survey) override;
+    platform::Status saveSurvey(const brazzly::surveyMap& survey, const std::string& when) override;
     platform::Result<bool> countIngredientAdded(int item, const std::string& when) override;
     platform::Status countStoreVisit(const std::string& when) override;
     platform::Result<int> ingredientAddedCount(int item) override;
@@ -24,7 +24,7 @@ public:
                                                                  const std::string& last) override;
     platform::Result<std::vector<DayCount>> storeVisitsByDay(const std::string& first,
                                                              const std::string& last) override;
-    platform::Result<std::vector<brazzly::surveyMap>> surveys() override;
+    platform::Result<std::vector<DatedSurvey>> surveys(const std::string& first, const std::string& last) override;
 
 private:
     ConnectionPool& m_pool;

@@ -59,7 +59,9 @@ public:
     virtual platform::Result<std::optional<std::string>> markVerified(const std::string& userid, const std::string& date) = 0;
 
     virtual platform::Result<std::optional<brazzly::surveyMap>> findSurvey(const std::string& userid) = 0;
-    virtual platform::Status saveSurvey(const brazzly::surveyMap& survey) = 0;
+    // Saves the survey, replacing the user's earlier one; `when`
+    // (YYYYMMDDhhmm, UTC) dates it.
+    virtual platform::Status saveSurvey(const brazzly::surveyMap& survey, const std::string& when) = 0;
 
     // Counts one addition of a known ingredient item to a shopping list, in
     // all and on the day of `when` (YYYYMMDDhhmm, UTC); answers false (and
@@ -93,8 +95,22 @@ public:
                                                                          const std::string& last) = 0;
     virtual platform::Result<std::vector<DayCount>> storeVisitsByDay(const std::string& first,
                                                                      const std::string& last) = 0;
-    // Every saved survey.
-    virtual platform::Result<std::vector<brazzly::surveyMap>> surveys() = 0;
+    // A saved survey with the day (YYYY-MM-DD) of its last save; empty for
+    // one saved before saves were dated.
+    struct DatedSurvey {
+        brazzly::surveyMap answers;
+        std::string day;
+
+        template <class Visitor>
+        void fields(Visitor& v)
+        {
+            answers.fields(v);
+            v("saved_day", day);
+        }
+    };
+    // The surveys last saved from `first` to `last` (YYYY-MM-DD, both
+    // included), and the undated ones, by user id.
+    virtual platform::Result<std::vector<DatedSurvey>> surveys(const std::string& first, const std::string& last) = 0;
     // The day of a YYYYMMDDhhmm time, as YYYY-MM-DD.
     static std::string dayOf(const std::string& when)
     {

@@ -41,7 +41,10 @@ nlohmann::json surveysJson(const InsightReport::SurveySummary& summary)
     nlohmann::json comments = nlohmann::json::array();
     for (const auto& [userid, comment] : summary.comments)
         comments.push_back({{"userid", userid}, {"comment", comment}});
-    return {{"answers", summary.answers}, {"aspects", std::move(aspects)}, {"comments", std::move(comments)}};
+    return {{"answers", summary.answers},
+            {"undated", summary.undated},
+            {"aspects", std::move(aspects)},
+            {"comments", std::move(comments)}};
 }
 
 } // namespace
@@ -68,7 +71,7 @@ HttpReply InsightApi::figures(std::string_view from, std::string_view to)
     auto visits = m_parts.users.storeVisitsByDay(chosen->firstText(), chosen->lastText());
     if (!visits)
         return storeFailure(visits.error());
-    auto surveys = m_parts.users.surveys();
+    auto surveys = m_parts.users.surveys(chosen->firstText(), chosen->lastText());
     if (!surveys)
         return storeFailure(surveys.error());
 
@@ -129,7 +132,7 @@ HttpReply InsightApi::csv(std::string_view which, std::string_view from, std::st
             return storeFailure(counts.error());
         table = InsightReport::daysCsv(InsightReport::perDay(*counts, *chosen), "visits");
     } else if (which == "surveys") {
-        auto answers = m_parts.users.surveys();
+        auto answers = m_parts.users.surveys(first, last);
         if (!answers)
             return storeFailure(answers.error());
         table = InsightReport::surveysCsv(*answers);

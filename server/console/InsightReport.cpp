@@ -54,14 +54,17 @@ std::vector<DayBarChart::Day> InsightReport::perDay(const std::vector<UserStore:
     return days;
 }
 
-InsightReport::SurveySummary InsightReport::surveys(const std::vector<brazzly::surveyMap>& answers)
+InsightReport::SurveySummary InsightReport::surveys(const std::vector<UserStore::DatedSurvey>& saved)
 {
     SurveySummary summary;
-    summary.answers = static_cast<std::int64_t>(answers.size());
+    summary.answers = static_cast<std::int64_t>(saved.size());
     for (const char* name : aspectNames())
         summary.aspects.push_back({name, {}, 0, 0});
     std::array<std::int64_t, 5> starSums{};
-    for (const brazzly::surveyMap& answer : answers) {
+    for (const UserStore::DatedSurvey& dated : saved) {
+        const brazzly::surveyMap& answer = dated.answers;
+        if (dated.day.empty())
+            ++summary.undated;
         const auto ratings = ratingsOf(answer);
         for (std::size_t i = 0; i < ratings.size(); ++i) {
             // Ratings come from the app's form; anything outside 0..5 is
@@ -99,15 +102,16 @@ CsvTable InsightReport::daysCsv(const std::vector<DayBarChart::Day>& days, const
     return table;
 }
 
-CsvTable InsightReport::surveysCsv(const std::vector<brazzly::surveyMap>& answers)
+CsvTable InsightReport::surveysCsv(const std::vector<UserStore::DatedSurvey>& saved)
 {
-    std::vector<std::string> header = {"userid"};
+    std::vector<std::string> header = {"saved", "userid"};
     for (const char* name : aspectNames())
         header.emplace_back(name);
     header.emplace_back("comment");
     CsvTable table(std::move(header));
-    for (const brazzly::surveyMap& answer : answers) {
-        std::vector<CsvTable::Cell> row = {answer.userid};
+    for (const UserStore::DatedSurvey& dated : saved) {
+        const brazzly::surveyMap& answer = dated.answers;
+        std::vector<CsvTable::Cell> row = {dated.day, answer.userid};
         for (int rating : ratingsOf(answer))
             row.emplace_back(std::int64_t{rating});
         row.emplace_back(answer.comment);

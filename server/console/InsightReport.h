@@ -4,7 +4,6 @@
 // (one bar per day, days without a count drawn as 0), what the surveys
 // say, and the devices of each push topic. Each table also goes out as CSV.
 
-#include "api/surveyMap.h"
 #include "server/api/UserStore.h"
 #include "server/console/CsvTable.h"
 #include "server/console/DayBarChart.h"
@@ -37,6 +36,8 @@ public:
 
     struct SurveySummary {
         std::int64_t answers = 0;
+        // Saved before saves were dated, so in every period.
+        std::int64_t undated = 0;
         std::vector<Aspect> aspects;
         // Non-empty comments, with their user's id.
         std::vector<std::pair<std::string, std::string>> comments;
@@ -47,11 +48,11 @@ public:
     // One entry per day of the period, in order, with the day's total.
     static std::vector<DayBarChart::Day> perDay(const std::vector<UserStore::DayCount>& counts,
                                                 const InsightPeriod& period);
-    static SurveySummary surveys(const std::vector<brazzly::surveyMap>& answers);
+    static SurveySummary surveys(const std::vector<UserStore::DatedSurvey>& saved);
 
     static CsvTable ingredientsCsv(const std::vector<UserStore::DayCount>& counts);
     static CsvTable daysCsv(const std::vector<DayBarChart::Day>& days, const std::string& countName);
-    static CsvTable surveysCsv(const std::vector<brazzly::surveyMap>& answers);
+    static CsvTable surveysCsv(const std::vector<UserStore::DatedSurvey>& saved);
     static CsvTable devicesCsv(const std::map<std::string, std::size_t>& devices);
 
     // The five ratings in the app's order, by their names on the wire.

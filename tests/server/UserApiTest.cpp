@@ -249,20 +249,32 @@ TEST_P(UserApi, UsageIsCountedOnTheDayOfTheReport)
     EXPECT_TRUE(users.storeVisitsByDay("2024-03-14", "2024-03-14").valueOr({{}}).empty());
 }
 
-TEST_P(UserApi, EverySavedSurveyCanBeRead)
+TEST_P(UserApi, SurveysAreReadByTheDayOfTheirLastSave)
 {
     ASSERT_EQ(editSurvey("uid-a", "great", {"5", "0", "3", "1", "2"}), "success");
     ASSERT_EQ(editSurvey("uid-b", "fine", {"1", "2", "3", "4", "5"}), "success");
+    server.options().clockText = "202403170800";
+    server.restart();
     ASSERT_EQ(editSurvey("uid-a", "changed my mind", {"4", "4", "4", "4", "4"}), "success");
-    auto surveys = server.server().users().surveys();
-    ASSERT_TRUE(surveys) << surveys.errorText();
-    ASSERT_EQ(surveys->size(), 2u);
-    EXPECT_EQ((*surveys)[0].userid, "uid-a");
-    EXPECT_EQ((*surveys)[0].comment, "changed my mind");
-    EXPECT_EQ((*surveys)[0].price, 4);
-    EXPECT_EQ((*surveys)[1].userid, "uid-b");
-    EXPECT_EQ((*surveys)[1].easeofuse, 3);
-    EXPECT_EQ((*surveys)[1].price, 5);
+
+    server::UserStore& users = server.server().users();
+    auto both = users.surveys("2024-03-15", "2024-03-17");
+    ASSERT_TRUE(both) << both.errorText();
+    ASSERT_EQ(both->size(), 2u);
+    EXPECT_EQ((*both)[0].answers.userid, "uid-a");
+    EXPECT_EQ((*both)[0].answers.comment, "changed my mind");
+    EXPECT_EQ((*both)[0].answers.price, 4);
+    EXPECT_EQ((*both)[0].day, "2024-03-17");
+    EXPECT_EQ((*both)[1].answers.userid, "uid-b");
+    EXPECT_EQ((*both)[1].answers.easeofuse, 3);
+    EXPECT_EQ((*both)[1].day, "2024-03-15");
+
+    auto first = users.surveys("2024-03-15", "2024-03-16");
+    ASSERT_TRUE(first);
+    ASSERT_EQ(first->size(), 1u) << "uid-a was saved again later";
+    EXPECT_EQ((*first)[0].answers.userid, "uid-b");
+    EXPECT_TRUE(users.surveys("2024-03-18", "2024-03-20").valueOr({{}}).empty());
+    EXPECT_EQ(getSurvey("uid-a").comment, "changed my mind") << "the app still reads its survey";
 }
 
 TEST_P(UserApi, ARestartKeepsUsersSurveysUsageAndTheKey)

@@ -85,14 +85,16 @@ TEST_F(InsightApiTest, SurveysAndDevicesAreInTheFiguresAndTheirCsv)
 
     json all = figures();
     EXPECT_EQ(all["surveys"]["answers"], 1);
+    EXPECT_EQ(all["surveys"]["undated"], 0);
     EXPECT_EQ(all["surveys"]["aspects"][0]["name"], "recipes");
     EXPECT_EQ(all["surveys"]["aspects"][0]["stars"][5], 1);
     EXPECT_EQ(all["surveys"]["comments"][0]["comment"], "=HYPERLINK(\"x\")");
     EXPECT_EQ(all["devices"], json::parse(R"([{"topic":"BZY_ANDROID","devices":1}])"));
 
     EXPECT_EQ(m_api.csv("surveys", "", "").body,
-              "userid,recipes,shoppinglist,easeofuse,layout,price,comment\r\n"
-              "u1,5,0,3,1,2,\"'=HYPERLINK(\"\"x\"\")\"\r\n");
+              "saved,userid,recipes,shoppinglist,easeofuse,layout,price,comment\r\n"
+              "2024-03-15,u1,5,0,3,1,2,\"'=HYPERLINK(\"\"x\"\")\"\r\n");
+    EXPECT_EQ(figures("2024-03-16", "2024-03-20")["surveys"]["answers"], 0) << "saved before the period";
     EXPECT_EQ(m_api.csv("devices", "", "").body, "topic,devices\r\nBZY_ANDROID,1\r\n");
 }
 

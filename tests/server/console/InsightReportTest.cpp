@@ -42,11 +42,12 @@ TEST(InsightReport, EveryDayOfThePeriodHasABarAndDaysWithoutCountsAreZero)
 
 TEST(InsightReport, SurveysAreCountedPerStarAndAveragedOverThoseThatRated)
 {
-    const std::vector<brazzly::surveyMap> answers = {{"u1", "Great ribs", 5, 0, 3, 1, 2},
-                                                     {"u2", "", 3, 0, 9, -1, 2},
-                                                     {"u3", "=cmd()", 4, 2, 3, 1, 2}};
+    const std::vector<UserStore::DatedSurvey> answers = {{{"u1", "Great ribs", 5, 0, 3, 1, 2}, "2027-01-01"},
+                                                         {{"u2", "", 3, 0, 9, -1, 2}, ""},
+                                                         {{"u3", "=cmd()", 4, 2, 3, 1, 2}, "2027-01-02"}};
     const auto summary = InsightReport::surveys(answers);
     EXPECT_EQ(summary.answers, 3);
+    EXPECT_EQ(summary.undated, 1);
     ASSERT_EQ(summary.aspects.size(), 5u);
     const auto& recipes = summary.aspects[0];
     EXPECT_EQ(recipes.name, "recipes");
@@ -68,8 +69,9 @@ TEST(InsightReport, TheCsvTablesHoldTheRowsWithReaderTextMadeInert)
               "day,item,ingredient,added\r\n2027-01-01,101,\"Salt, coarse\",2\r\n");
     EXPECT_EQ(InsightReport::daysCsv({{"2027-01-01", 0}, {"2027-01-02", 4}}, "visits").text(),
               "day,visits\r\n2027-01-01,0\r\n2027-01-02,4\r\n");
-    EXPECT_EQ(InsightReport::surveysCsv({{"u3", "=cmd()", 4, 2, 3, 1, 2}}).text(),
-              "userid,recipes,shoppinglist,easeofuse,layout,price,comment\r\nu3,4,2,3,1,2,'=cmd()\r\n");
+    EXPECT_EQ(InsightReport::surveysCsv({{{"u3", "=cmd()", 4, 2, 3, 1, 2}, "2027-01-02"}}).text(),
+              "saved,userid,recipes,shoppinglist,easeofuse,layout,price,comment\r\n"
+              "2027-01-02,u3,4,2,3,1,2,'=cmd()\r\n");
     EXPECT_EQ(InsightReport::devicesCsv({{"BZY_ANDROID", 3}, {"Quinby_Testing", 1}}).text(),
               "topic,devices\r\nBZY_ANDROID,3\r\nQuinby_Testing,1\r\n");
 }

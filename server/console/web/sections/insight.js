@@ -85,7 +85,8 @@ export async function render(container) {
         sortableTable('visit-table', [{ title: 'Day', key: 'day' }, { title: 'Visits', key: 'count', numeric: true }],
           answer.visits.filter((day) => day.count > 0))),
       el('section', { id: 'insight-surveys' },
-        el('h2', {}, 'Survey (' + surveys.answers + ' answers)'),
+        el('h2', {}, 'Survey (' + surveys.answers + ' answers saved in the period'
+          + (surveys.undated ? ', ' + surveys.undated + ' of them undated, from before saves were dated' : '') + ')'),
         el('div', { class: 'toolbar' }, download('surveys', period)),
         sortableTable('survey-table', [
           { title: 'Rating', key: 'name' },
