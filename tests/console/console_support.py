@@ -21,6 +21,7 @@ import urllib.request
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
+from selenium.common.exceptions import NoSuchElementException, StaleElementReferenceException
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support import expected_conditions
 from selenium.webdriver.support.ui import WebDriverWait
@@ -189,13 +190,21 @@ class ConsoleBrowser:
             expected_conditions.presence_of_element_located((By.CSS_SELECTOR, selector)))
 
     def wait_until(self, condition, timeout=15):
-        return WebDriverWait(self.driver, timeout).until(lambda driver: condition())
+        # The sections rebuild their elements: one read mid-rebuild is tried again.
+        return WebDriverWait(self.driver, timeout,
+                             ignored_exceptions=(NoSuchElementException, StaleElementReferenceException)).until(
+            lambda driver: condition())
 
     def find(self, selector):
         return self.driver.find_element(By.CSS_SELECTOR, selector)
 
     def find_all(self, selector):
         return self.driver.find_elements(By.CSS_SELECTOR, selector)
+
+    def script_errors(self):
+        """Errors the pages' scripts raised since the last call."""
+        return [entry["message"] for entry in self.driver.get_log("browser")
+                if entry.get("source") == "javascript" and entry.get("level") == "SEVERE"]
 
     def screenshot(self, path):
         os.makedirs(os.path.dirname(path), exist_ok=True)

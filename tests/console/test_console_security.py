@@ -105,6 +105,7 @@ class ConsoleSecurity(unittest.TestCase):
         self.server.grant_editor(EDITOR)
         self.editor_opener, _ = self.server.session(EDITOR)
         self.assert_nothing_stored()
+        self.assertEqual(browser.script_errors(), [])
 
 
 if __name__ == "__main__":

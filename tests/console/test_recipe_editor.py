@@ -103,6 +103,8 @@ class RecipeEditor(unittest.TestCase):
         browser.find("#add-step").click()
         browser.find("#steps .step-text").send_keys("Cure the salmon, then smoke it cold.")
         browser.find('#categories tr[data-category="6"] .listed').click()
+        Select(browser.find("#related-choice")).select_by_visible_text("Brazzly House Rub")
+        browser.find("#add-related").click()
         browser.find("#add-line").click()
         browser.find("#add-line").click()
         lines = browser.find_all("#lines .line")
@@ -118,6 +120,8 @@ class RecipeEditor(unittest.TestCase):
                            and not browser.driver.current_url.endswith("/new"))
         browser.wait_until(lambda: self.previews() == LINES)
         recipe_id = browser.driver.current_url.rsplit("/", 1)[1]
+        self.assertEqual([item.get_attribute("data-name") for item in browser.find_all("#related li")],
+                         ["Brazzly House Rub"])
 
         # The phone, against the same running server.
         run = self.server.run_tour(SIGN_UP_TOUR + tour_for(["• " + line for line in LINES]))
@@ -166,6 +170,7 @@ class RecipeEditor(unittest.TestCase):
         self.assertEqual([entry for entry in entries if entry[1] == "recipes"],
                          [("update", "recipes"), ("update", "recipes"), ("create", "recipes")])
         self.assertIn(SECOND, browser.find("#audit tbody tr").text)
+        self.assertEqual(browser.script_errors(), [])
 
 
 if __name__ == "__main__":

@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <atomic>
+#include <thread>
 
 namespace {
 
@@ -403,6 +405,33 @@ TEST_P(ConsoleRoutes, ProblemsAreNamedByTheirField)
                               "lines.0.item", "lines.1.value"})
         EXPECT_TRUE(refused["errors"].contains(field)) << field << ": " << refused.dump();
     answerJson(call("POST", "/console/api/recipes", "not an object", session.headers()), 400);
+}
+
+TEST_P(ConsoleRoutes, OfTwoSavesFromOneVersionOnlyOneIsStored)
+{
+    const Session session = editor();
+    json recipe = answerJson(call("GET", "/console/api/recipes/2", nullptr, session.headers()));
+    constexpr int saves = 6;
+    std::vector<int> statuses(saves, 0);
+    std::vector<std::thread> editors;
+    for (int k = 0; k < saves; ++k) {
+        editors.emplace_back([&, k] {
+            httplib::Client own("127.0.0.1", running->server().port());
+            json mine = recipe;
+            mine["serves"] = "serves " + std::to_string(k);
+            auto answer = own.Put("/console/api/recipes/2", session.headers(), mine.dump(), "application/json");
+            statuses[static_cast<std::size_t>(k)] = answer ? answer->status : -1;
+        });
+    }
+    for (std::thread& thread : editors)
+        thread.join();
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 200), 1);
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 409), saves - 1);
+    json stored = answerJson(call("GET", "/console/api/recipes/2", nullptr, session.headers()));
+    EXPECT_EQ(stored["version"], 1);
+    json audit = answerJson(call("GET", "/console/api/audit?kind=recipes", nullptr, session.headers()));
+    ASSERT_EQ(audit.size(), 1u);
+    EXPECT_EQ(audit[0]["after"]["serves"], stored["serves"]);
 }
 
 TEST_P(ConsoleRoutes, AnIdleSessionEnds)

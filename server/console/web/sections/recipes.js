@@ -125,6 +125,8 @@ async function renderEditor(container, context, which) {
   const isNew = which === 'new';
   let recipe = isNew ? structuredClone(emptyRecipe) : await get('recipes/' + encodeURIComponent(which));
   const form = el('form', { id: 'recipe-editor', class: 'editor', novalidate: true });
+  let previewTimer = null;
+  let previewAsked = 0;
   container.append(el('p', {}, el('a', { href: '#/recipes' }, '← All recipes')), form);
   build();
 
@@ -245,7 +247,7 @@ async function renderEditor(container, context, which) {
         input('ingorder', 'Order', line.ingorder, 'number'),
         flag('optional', 'optional'), flag('ignore', 'no amount on the shopping list')),
       el('div', { class: 'line-side' },
-        el('span', { class: 'bullet' }, '•'), el('span', { class: 'line-preview phone-text' }),
+        el('span', { class: 'preview-note' }, 'On the phone:'), el('span', { class: 'line-preview phone-text' }),
         el('span', { class: 'row-actions' },
           el('button', { type: 'button', 'aria-label': 'Move line up', onclick: () => shift(box, -1) }, '↑'),
           el('button', { type: 'button', 'aria-label': 'Move line down', onclick: () => shift(box, 1) }, '↓'),
@@ -311,8 +313,6 @@ async function renderEditor(container, context, which) {
     };
   }
 
-  let previewTimer = null;
-  let previewAsked = 0;
   function schedulePreview() {
     clearTimeout(previewTimer);
     previewTimer = setTimeout(preview, 150);
