@@ -75,6 +75,9 @@ class ConsoleCase(unittest.TestCase):
         self.addCleanup(self.browser.stop)
         self.browser.sign_in(EDITOR)
 
+    def tearDown(self):
+        self.assertEqual(self.browser.script_errors(), [])
+
     def browser_text(self, path):
         """A GET made by the signed-in page itself (its cookie), as text."""
         return self.browser.driver.execute_async_script(
