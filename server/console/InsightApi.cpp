@@ -78,8 +78,11 @@ HttpReply InsightApi::figures(std::string_view from, std::string_view to)
     nlohmann::json ingredients = nlohmann::json::array();
     for (const InsightReport::IngredientTotal& total : InsightReport::ingredientTotals(*added))
         ingredients.push_back({{"item", total.item}, {"name", total.name}, {"added", total.added}});
+    auto perTopic = m_parts.push.devicesPerTopic();
+    if (!perTopic)
+        return storeFailure(perTopic.error());
     nlohmann::json devices = nlohmann::json::array();
-    for (const auto& [topic, count] : m_parts.push.devicesPerTopic())
+    for (const auto& [topic, count] : *perTopic)
         devices.push_back({{"topic", topic}, {"devices", count}});
     return jsonAnswer(200, {{"period", {{"from", chosen->firstText()}, {"to", chosen->lastText()},
                                         {"days", chosen->dayCount()}}},
@@ -137,7 +140,10 @@ HttpReply InsightApi::csv(std::string_view which, std::string_view from, std::st
             return storeFailure(answers.error());
         table = InsightReport::surveysCsv(*answers);
     } else if (which == "devices") {
-        table = InsightReport::devicesCsv(m_parts.push.devicesPerTopic());
+        auto perTopic = m_parts.push.devicesPerTopic();
+        if (!perTopic)
+            return storeFailure(perTopic.error());
+        table = InsightReport::devicesCsv(*perTopic);
     } else {
         return jsonAnswer(404, {{"error", "No such table."}});
     }

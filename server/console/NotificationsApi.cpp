@@ -62,24 +62,29 @@ HttpReply NotificationsApi::storeFailure(const platform::Error& error) const
     return ConsoleAnswers::storeFailure(error);
 }
 
-std::vector<std::string> NotificationsApi::topics()
+platform::Result<std::vector<std::string>> NotificationsApi::topics()
 {
+    auto devices = m_parts.push.devicesPerTopic();
+    if (!devices)
+        return devices.error();
     std::vector<std::string> subscribed;
-    for (const auto& [topic, count] : m_parts.push.devicesPerTopic())
+    for (const auto& [topic, count] : *devices)
         subscribed.push_back(topic);
     return AppTopics::withSubscribed(subscribed);
 }
 
 HttpReply NotificationsApi::overview()
 {
-    const auto devices = m_parts.push.devicesPerTopic();
+    auto devices = m_parts.push.devicesPerTopic();
+    if (!devices)
+        return storeFailure(devices.error());
     nlohmann::json topicList = nlohmann::json::array();
     std::vector<std::string> subscribed;
-    for (const auto& [topic, count] : devices)
+    for (const auto& [topic, count] : *devices)
         subscribed.push_back(topic);
     for (const std::string& topic : AppTopics::withSubscribed(subscribed)) {
-        auto found = devices.find(topic);
-        topicList.push_back({{"topic", topic}, {"devices", found == devices.end() ? 0 : found->second}});
+        auto found = devices->find(topic);
+        topicList.push_back({{"topic", topic}, {"devices", found == devices->end() ? 0 : found->second}});
     }
     auto history = m_parts.history.latest(m_parts.historyShown);
     if (!history)
@@ -142,7 +147,10 @@ HttpReply NotificationsApi::preview(const nlohmann::json& body)
     auto read = readDraft(body);
     if (!read)
         return storeFailure(read.error());
-    auto composed = NotificationComposer::compose(read->draft, topics(), read->recipeName, m_parts.limits);
+    auto offered = topics();
+    if (!offered)
+        return storeFailure(offered.error());
+    auto composed = NotificationComposer::compose(read->draft, *offered, read->recipeName, m_parts.limits);
     NotificationComposer::Errors errors = read->errors;
     errors.insert(composed.errors.begin(), composed.errors.end());
     // A draft with faults still shows what the phone would do with it.
@@ -162,7 +170,10 @@ HttpReply NotificationsApi::send(const nlohmann::json& body, const std::string& 
     auto read = readDraft(body);
     if (!read)
         return storeFailure(read.error());
-    auto composed = NotificationComposer::compose(read->draft, topics(), read->recipeName, m_parts.limits);
+    auto offered = topics();
+    if (!offered)
+        return storeFailure(offered.error());
+    auto composed = NotificationComposer::compose(read->draft, *offered, read->recipeName, m_parts.limits);
     NotificationComposer::Errors errors = read->errors;
     errors.insert(composed.errors.begin(), composed.errors.end());
     if (!errors.empty() || !composed.message)

@@ -68,7 +68,7 @@ private:
     // The draft from a request body, its recipe looked up; fails only when
     // the catalogue cannot be read.
     platform::Result<Read> readDraft(const nlohmann::json& body);
-    std::vector<std::string> topics();
+    platform::Result<std::vector<std::string>> topics();
     HttpReply storeFailure(const platform::Error& error) const;
 
     Parts m_parts;

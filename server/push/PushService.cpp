@@ -363,7 +363,7 @@ platform::Result<std::size_t> PushService::sendMessage(const PushMessage& messag
     return answer["devices"].get<std::size_t>();
 }
 
-std::map<std::string, std::size_t> PushService::devicesPerTopic()
+platform::Result<std::map<std::string, std::size_t>> PushService::devicesPerTopic()
 {
     std::map<std::string, std::size_t> counts;
     std::lock_guard lock(m_mutex);

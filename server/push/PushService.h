@@ -93,8 +93,9 @@ public:
     // message reached, or the refusal's status (400 for a bad topic, 503
     // when the devices' store is away).
     platform::Result<std::size_t> sendMessage(const PushMessage& message);
-    // Devices subscribed to each topic, by topic name.
-    std::map<std::string, std::size_t> devicesPerTopic();
+    // Devices subscribed to each topic, by topic name (an error once the
+    // devices live in a store that can be away).
+    platform::Result<std::map<std::string, std::size_t>> devicesPerTopic();
 
     const std::string& prefix() const { return m_settings.prefix; }
     std::size_t waitingPolls();

@@ -123,8 +123,9 @@ TEST_F(PushService, AnInProcessSendReachesTheTopicsDevicesAndCountsThem)
     const std::string first = newDevice({"InProcessTopic", "InProcessOther"});
     const std::string second = newDevice({"InProcessTopic"});
     auto before = server().server().push().devicesPerTopic();
-    EXPECT_EQ(before["InProcessTopic"], 2u);
-    EXPECT_EQ(before["InProcessOther"], 1u);
+    ASSERT_TRUE(before) << before.errorText();
+    EXPECT_EQ((*before)["InProcessTopic"], 2u);
+    EXPECT_EQ((*before)["InProcessOther"], 1u);
 
     server::push::PushMessage message;
     message.topic = "InProcessTopic";
