@@ -6,7 +6,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cstdio>
 
 namespace server::console {
 
@@ -51,7 +50,7 @@ nlohmann::json surveysJson(const InsightReport::SurveySummary& summary)
 
 HttpReply InsightApi::storeFailure(const platform::Error& error) const
 {
-    std::fprintf(stderr, "brazzly-server: console insight: %s\n", error.message.c_str());
+    // ConsoleAnswers logs the one line.
     return ConsoleAnswers::storeFailure(error);
 }
 

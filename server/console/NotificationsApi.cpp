@@ -58,7 +58,7 @@ nlohmann::json NotificationsApi::toJson(const PhonePreview& preview)
 
 HttpReply NotificationsApi::storeFailure(const platform::Error& error) const
 {
-    std::fprintf(stderr, "brazzly-server: console notifications: %s\n", error.message.c_str());
+    // ConsoleAnswers logs the one line.
     return ConsoleAnswers::storeFailure(error);
 }
 

@@ -15,6 +15,7 @@
 namespace {
 
 using nlohmann::json;
+using server::console::SentNotification;
 using server_test::RunningServer;
 
 struct Audited {
@@ -142,6 +143,41 @@ TEST_F(NotificationsApiTest, ThePreviewShowsThePhonesDialogEvenForADraftWithFaul
     EXPECT_EQ(faulty["preview"]["kind"], "alert");
     EXPECT_TRUE(faulty["errors"].contains("title"));
     EXPECT_TRUE(faulty["errors"].contains("topic"));
+}
+
+// A history whose database is away.
+class AwayHistory : public server::console::NotificationHistory {
+public:
+    platform::Result<std::int64_t> add(const SentNotification&) override
+    {
+        return platform::makeUnavailable("the database is away");
+    }
+    platform::Result<std::vector<SentNotification>> latest(std::size_t) override
+    {
+        return platform::makeUnavailable("the database is away");
+    }
+};
+
+TEST_F(NotificationsApiTest, AHistoryThatIsAwayAnswers503AndASendItCannotKeepSaysItWentOut)
+{
+    AwayHistory away;
+    server::console::NotificationsApi api({.catalogue = *m_catalogue,
+                                           .push = m_server.server().push(),
+                                           .history = away,
+                                           .audit = nullptr,
+                                           .clock = [] { return std::int64_t{0}; }});
+    auto overview = api.overview();
+    EXPECT_EQ(overview.status, 503);
+    EXPECT_NE(std::find_if(overview.headers.begin(), overview.headers.end(),
+                           [](const auto& header) { return header.first == "Retry-After"; }),
+              overview.headers.end());
+
+    const std::string android = device("BZY_ANDROID");
+    auto sent = api.send({{"title", "t"}, {"text", "x"}, {"topic", "BZY_ANDROID"}}, "editor@example.org");
+    EXPECT_EQ(sent.status, 500) << "no Retry-After: sending again would send twice";
+    EXPECT_NE(sent.body.find("Sent to 1 devices"), std::string::npos) << sent.body;
+    EXPECT_NE(sent.body.find("Do not send it again"), std::string::npos) << sent.body;
+    EXPECT_EQ(messagesOf(android).size(), 1u);
 }
 
 TEST_F(NotificationsApiTest, TheChooserListsTheRecipesReadersSeeByName)
