@@ -3,10 +3,10 @@
 // chosen period (`from`, `to`: YYYY-MM-DD; none: the last days up to today),
 // the server-made SVG charts, and each table as a CSV download.
 //
-//   GET insight?from&to                   -> {"period", "ingredients", "ingredientDays",
-//                                             "visits", "surveys", "devices"}
-//   GET insight/chart/<ingredients|visits>?from&to -> image/svg+xml
-//   GET insight/csv/<ingredients|visits|surveys|devices>?from&to -> text/csv
+//   figures  -> {"period", "ingredients", "ingredientDays", "visits", "surveys", "devices"}
+//   chart    ingredients | visits -> image/svg+xml
+//   csv      ingredients | visits | surveys | devices -> text/csv, as a download
+// (InsightSection puts them under /console/api/.)
 // A period that is not two dates in order, or too long, answers 422.
 
 #include "server/HttpReply.h"

@@ -6,11 +6,11 @@
 // leaves the server. Every send is kept in the history and goes through
 // the audit call with what was sent and the devices it reached.
 //
-//   GET  notifications          -> {"topics": [{"topic", "devices"}], "history": [...],
-//                                   "limits": {"title", "text"}}
-//   GET  notifications/recipes  -> {"recipes": [{"id", "name"}]} by name
-//   POST notifications/preview  {title, text, topic, recipe} -> {"preview": {...}, "errors": {...}}
-//   POST notifications          {title, text, topic, recipe} -> {"sent": {...}}, or 422 {"errors": {...}}
+//   overview  -> {"topics": [{"topic", "devices"}], "history": [...], "limits": {"title", "text"}}
+//   recipes   -> {"recipes": [{"id", "name"}]} by name
+//   preview   {title, text, topic, recipe} -> {"preview": {...}, "errors": {...}}
+//   send      {title, text, topic, recipe} -> {"sent": {...}}, or 422 {"errors": {...}}
+// (NotificationSection puts them under /console/api/.)
 
 #include "server/CatalogueStore.h"
 #include "server/HttpReply.h"
