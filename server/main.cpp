@@ -40,8 +40,6 @@ int main(int argc, char** argv)
         std::fputs(server::ServerOptions::usage().c_str(), stdout);
         return 0;
     }
-    if (!options->consoleWebFolder)
-        options->consoleWebFolder = besideExecutable("console-web");
     if (options->grantEditor || options->revokeEditor) {
         server::RecipeServer::Settings settings;
         settings.options = *options;
@@ -52,6 +50,15 @@ int main(int argc, char** argv)
         }
         std::printf("%s\n", changed->c_str());
         return 0;
+    }
+    // Without --console-web the pages beside the program, when there are any.
+    if (!options->consoleWebFolder) {
+        std::error_code error;
+        if (std::filesystem::is_directory(besideExecutable("console-web"), error))
+            options->consoleWebFolder = besideExecutable("console-web");
+        else
+            std::fprintf(stderr, "brazzly-server: no console pages beside the program: /console/ is off "
+                                 "(--console-web DIR turns it on)\n");
     }
 
     // Block the stop signals before any thread starts, so every thread

@@ -92,10 +92,11 @@ http::HttpAnswer ConsoleService::page(const http::HttpRequest& request)
 
 http::HttpAnswer ConsoleService::api(const http::HttpRequest& request)
 {
-    if (!isRead(request) && !request.body.empty() && !isJson(request))
-        return ConsoleAnswers::refused(415, "send JSON (Content-Type: application/json)");
+    // JSON only: a form posted from another site cannot even be read.
+    const bool notJson = !isRead(request) && !request.body.empty() && !isJson(request);
     if (request.path == std::string(apiPrefix) + "session")
-        return sessionCall(request);
+        return notJson ? ConsoleAnswers::refused(415, "send JSON (Content-Type: application/json)")
+                       : sessionCall(request);
     auto session = m_sessions.sessionOf(request);
     if (!session)
         return ConsoleAnswers::storeFailure(session.error());
@@ -103,6 +104,8 @@ http::HttpAnswer ConsoleService::api(const http::HttpRequest& request)
         return ConsoleAnswers::refused(403, "sign in as an editor");
     if (!isRead(request) && !ConsoleSessions::carriesCsrfToken(request, **session))
         return ConsoleAnswers::refused(403, "the page's CSRF token is missing or wrong: reload the page");
+    if (notJson)
+        return ConsoleAnswers::refused(415, "send JSON (Content-Type: application/json)");
     return kindCall(request, **session);
 }
 

@@ -41,6 +41,10 @@ public:
     // false when somebody else moved it first.
     virtual platform::Result<bool> advanceVersion(const std::string& kind, const std::string& id,
                                                   std::int64_t expected, const std::string& by, std::int64_t at) = 0;
+    // Puts back what the record was before a claim whose write then
+    // failed, unless somebody has moved it on since.
+    virtual platform::Status returnVersion(const std::string& kind, const std::string& id, std::int64_t claimed,
+                                           const RecordVersion& before) = 0;
 };
 
 } // namespace server::console

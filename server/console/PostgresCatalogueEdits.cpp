@@ -251,13 +251,15 @@ platform::Result<std::vector<RecipeSummary>> PostgresCatalogueEdits::recipes()
         return members.error();
     std::map<int, RecipeSummary> byId;
     for (const RecipeRow& row : *rows)
-        byId[row.id] = RecipeSummary{row.id, row.name, row.thumbnail, true, {}};
+        byId[row.id] = RecipeSummary{row.id, row.name, row.thumbnail, true, {}, {}};
     for (const MembershipRow& member : *members) {
         auto found = byId.find(member.recipe_id);
         if (found == byId.end())
             continue;
         found->second.categories.push_back(member.category_id);
         found->second.hidden = found->second.hidden && member.hidden != 0;
+        if (member.hidden != 0)
+            found->second.hiddenIn.push_back(member.category_id);
     }
     std::vector<RecipeSummary> list;
     for (const RecipeRow& row : *rows)

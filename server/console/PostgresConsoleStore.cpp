@@ -198,4 +198,16 @@ platform::Result<bool> PostgresConsoleStore::advanceVersion(const std::string& k
     return moved->changedRows() > 0;
 }
 
+platform::Status PostgresConsoleStore::returnVersion(const std::string& kind, const std::string& id,
+                                                     std::int64_t claimed, const RecordVersion& before)
+{
+    if (before.version == 0)
+        return runOn(m_pool, "DELETE FROM record_version WHERE kind = $1 AND id = $2 AND version = $3", kind, id,
+                     claimed);
+    return runOn(m_pool,
+                 "UPDATE record_version SET version = $1, changed_by = $2, changed_at = $3 "
+                 "WHERE kind = $4 AND id = $5 AND version = $6",
+                 before.version, before.changedBy, before.changedAt, kind, id, claimed);
+}
+
 } // namespace server::console

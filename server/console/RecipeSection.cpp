@@ -56,7 +56,14 @@ RecipeSection::RecipeSection(ConsoleService& console, CatalogueEdits& edits, Cat
 void RecipeSection::mount()
 {
     auto bind = [this](http::HttpAnswer (RecipeSection::*handler)(const ConsoleCall&)) {
-        return [this, handler](const ConsoleCall& call) { return (this->*handler)(call); };
+        return [this, handler](const ConsoleCall& call) {
+            if (call.request.method == "GET" || call.request.method == "HEAD") {
+                std::shared_lock reading(m_saving);
+                return (this->*handler)(call);
+            }
+            std::unique_lock saving(m_saving);
+            return (this->*handler)(call);
+        };
     };
     ConsoleKind recipes;
     recipes.list = bind(&RecipeSection::list);
@@ -94,7 +101,8 @@ http::HttpAnswer RecipeSection::list(const ConsoleCall& call)
                         {"name", recipe.name},
                         {"thumbnail", recipe.thumbnail},
                         {"hidden", recipe.hidden},
-                        {"categories", recipe.categories}});
+                        {"categories", recipe.categories},
+                        {"hiddenIn", recipe.hiddenIn}});
     }
     return ConsoleAnswers::json(list);
 }
@@ -232,11 +240,16 @@ http::HttpAnswer RecipeSection::update(const ConsoleCall& call)
     checkAgainstCatalogue(recipe, errors);
     if (!errors.empty())
         return ConsoleAnswers::invalid(errors);
+    auto held = m_console.versions().of(recipeKind, call.id);
+    if (!held)
+        return ConsoleAnswers::storeFailure(held.error());
     if (auto refused = m_console.versions().claim(recipeKind, call.id, *expected, call.editor.email, call.now,
                                                   [&] { return *before; }, call.body))
         return std::move(*refused);
-    if (auto updated = m_edits.updateRecipe(recipe); !updated)
+    if (auto updated = m_edits.updateRecipe(recipe); !updated) {
+        m_console.versions().giveBack(recipeKind, call.id, *expected, *held);
         return ConsoleAnswers::storeFailure(updated.error());
+    }
     auto after = recipeJson(*id);
     if (!after)
         return ConsoleAnswers::storeFailure(after.error());
@@ -256,12 +269,17 @@ http::HttpAnswer RecipeSection::remove(const ConsoleCall& call)
     auto expected = versionInQuery(call.request.query);
     if (!expected)
         return ConsoleAnswers::invalid({{"version", "the version the page read is missing"}});
+    auto held = m_console.versions().of(recipeKind, call.id);
+    if (!held)
+        return ConsoleAnswers::storeFailure(held.error());
     if (auto refused = m_console.versions().claim(recipeKind, call.id, *expected, call.editor.email, call.now,
                                                   [&] { return *before; }, nullptr))
         return std::move(*refused);
     auto removed = m_edits.deleteRecipe(*id);
-    if (!removed)
+    if (!removed) {
+        m_console.versions().giveBack(recipeKind, call.id, *expected, *held);
         return ConsoleAnswers::storeFailure(removed.error());
+    }
     return changed(call, "delete", recipeKind, call.id, *before, nullptr, {{"deleted", *removed}});
 }
 
@@ -299,11 +317,16 @@ http::HttpAnswer RecipeSection::reorder(const ConsoleCall& call)
         return ConsoleAnswers::invalid({{"recipes", "the same recipes as the category holds, in a new order"}});
     const nlohmann::json before = {{"recipes", *current}};
     const nlohmann::json after = {{"recipes", wanted}};
+    auto held = m_console.versions().of(orderKind, call.id);
+    if (!held)
+        return ConsoleAnswers::storeFailure(held.error());
     if (auto refused = m_console.versions().claim(orderKind, call.id, *expected, call.editor.email, call.now,
                                                   [&] { return before; }, call.body))
         return std::move(*refused);
-    if (auto moved = m_edits.setCategoryOrder(*id, wanted); !moved)
+    if (auto moved = m_edits.setCategoryOrder(*id, wanted); !moved) {
+        m_console.versions().giveBack(orderKind, call.id, *expected, *held);
         return ConsoleAnswers::storeFailure(moved.error());
+    }
     return changed(call, "reorder", orderKind, call.id, before, after,
                    {{"category", *id}, {"recipes", wanted}, {"version", *expected + 1}});
 }

@@ -16,6 +16,7 @@
 #include "server/console/IngredientPreview.h"
 
 #include <functional>
+#include <shared_mutex>
 
 namespace server::console {
 
@@ -51,6 +52,10 @@ private:
     ConsoleService& m_console;
     CatalogueEdits& m_edits;
     CatalogueChanged m_changed;
+    // A save claims the version, then writes: on this instance nobody reads
+    // a record between the two, so no page holds the new version with the
+    // old values.
+    std::shared_mutex m_saving;
 };
 
 } // namespace server::console

@@ -13,6 +13,8 @@ struct RecipeSummary {
     // Hidden in every category that lists it.
     bool hidden = false;
     std::vector<int> categories;
+    // The categories whose lists keep it hidden.
+    std::vector<int> hiddenIn;
 };
 
 } // namespace server::console

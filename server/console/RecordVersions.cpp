@@ -26,4 +26,11 @@ std::optional<http::HttpAnswer> RecordVersions::claim(const std::string& kind, c
     return ConsoleAnswers::stale(*current, theirs(), yours);
 }
 
+void RecordVersions::giveBack(const std::string& kind, const std::string& id, std::int64_t expected,
+                              const RecordVersion& before)
+{
+    // Best effort: the write's own failure is what the editor is told.
+    (void)m_store.returnVersion(kind, id, expected + 1, before);
+}
+
 } // namespace server::console

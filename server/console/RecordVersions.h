@@ -29,6 +29,11 @@ public:
                                           const std::function<nlohmann::json()>& theirs,
                                           const nlohmann::json& yours);
 
+    // After a claim from `expected` whose write failed: the record's
+    // version as it was, so the editor's page can save again.
+    void giveBack(const std::string& kind, const std::string& id, std::int64_t expected,
+                  const RecordVersion& before);
+
 private:
     ConsoleStore& m_store;
 };

@@ -253,4 +253,18 @@ platform::Result<bool> SqliteConsoleStore::advanceVersion(const std::string& kin
     return store.database().changes() > 0;
 }
 
+platform::Status SqliteConsoleStore::returnVersion(const std::string& kind, const std::string& id,
+                                                   std::int64_t claimed, const RecordVersion& before)
+{
+    auto lease = m_pool.lease();
+    if (!lease)
+        return lease.error();
+    if (before.version == 0)
+        return lease->store().execute("DELETE FROM record_version WHERE kind = ? AND id = ? AND version = ?",
+                                      {kind, id, claimed});
+    return lease->store().execute("UPDATE record_version SET version = ?, changed_by = ?, changed_at = ? "
+                                  "WHERE kind = ? AND id = ? AND version = ?",
+                                  {before.version, before.changedBy, before.changedAt, kind, id, claimed});
+}
+
 } // namespace server::console

@@ -26,6 +26,8 @@ public:
     platform::Result<RecordVersion> versionOf(const std::string& kind, const std::string& id) override;
     platform::Result<bool> advanceVersion(const std::string& kind, const std::string& id, std::int64_t expected,
                                           const std::string& by, std::int64_t at) override;
+    platform::Status returnVersion(const std::string& kind, const std::string& id, std::int64_t claimed,
+                                   const RecordVersion& before) override;
 
 private:
     ConnectionPool& m_pool;

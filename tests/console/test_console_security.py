@@ -105,6 +105,12 @@ class ConsoleSecurity(unittest.TestCase):
         self.server.grant_editor(EDITOR)
         self.editor_opener, _ = self.server.session(EDITOR)
         self.assert_nothing_stored()
+
+        # Signing out ends the session: the page goes back to the form.
+        browser.sign_in(EDITOR)
+        browser.find("#sign-out").click()
+        browser.wait_for("#sign-in-form")
+        self.assertEqual(self.fetch("GET", "recipes"), 403)
         self.assertEqual(browser.script_errors(), [])
 
 

@@ -7,6 +7,7 @@ with those same texts. An edit reaches the phone without a restart, and a
 second editor's save from the old version is refused with both versions.
 """
 
+import json
 import os
 import sys
 import unittest
@@ -87,6 +88,12 @@ class RecipeEditor(unittest.TestCase):
 
     def phone_lines(self):
         return [item.text for item in self.browser.find_all("#phone-lines .phone-line")]
+
+    def phone_list(self):
+        return json.loads(self.server.app_get("/getRecipesCatListOrder.php", {"id": "6"}).body)["recipes"]
+
+    def phone_entry(self, recipe_id):
+        return next(entry for entry in self.phone_list() if entry["id"] == int(recipe_id))
 
     def test_a_recipe_made_in_the_console_is_the_one_the_phone_shows(self):
         browser = self.browser
@@ -170,6 +177,36 @@ class RecipeEditor(unittest.TestCase):
         self.assertEqual([entry for entry in entries if entry[1] == "recipes"],
                          [("update", "recipes"), ("update", "recipes"), ("create", "recipes")])
         self.assertIn(SECOND, browser.find("#audit tbody tr").text)
+
+        # In the category's list: hidden from the phones, then first in the order.
+        browser.open("#/recipes")
+        browser.wait_for("#recipe-list tbody tr")
+        Select(browser.find("#recipe-category")).select_by_visible_text("Rubs & Sauces")
+        row = '#recipe-list tr[data-id="%s"]' % recipe_id
+        browser.wait_until(lambda: len(browser.find_all("#recipe-list tbody tr")) == 5)
+        browser.find(row + " .toggle-hidden").click()
+        browser.wait_until(lambda: browser.find(row + " .shown-state").text == "hidden")
+        self.assertEqual(self.phone_entry(recipe_id)["hidden"], 1)
+        for _ in range(4):
+            browser.find(row + " .move-up").click()
+        browser.find("#save-order").click()
+        browser.wait_until(lambda: browser.find(".status").text == "Order saved")
+        self.assertEqual(self.phone_list()[0]["id"], int(recipe_id))
+
+        # Deleted after a confirmation: the phone's lookup by name no longer finds it.
+        browser.open("#/recipes/" + recipe_id)
+        browser.wait_for("#delete")
+        browser.wait_until(lambda: self.previews() == edited)
+        browser.find("#delete").click()
+        alert = browser.driver.switch_to.alert
+        self.assertIn("favourites", alert.text)
+        alert.accept()
+        browser.wait_for("#recipe-list tbody tr")
+        names = [link.text for link in browser.find_all("#recipe-list .recipe-name")]
+        self.assertIn("Smoked Beef Brisket", names)
+        self.assertNotIn(NAME, names)
+        self.assertNotIn('"items"', self.server.app_get("/getRecipeDetails.php", {"name": NAME}).body)
+        self.assertIn('"items"', self.server.app_get("/getRecipeDetails.php", {"name": "Smoked Beef Brisket"}).body)
         self.assertEqual(browser.script_errors(), [])
 
 

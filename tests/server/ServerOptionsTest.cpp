@@ -49,6 +49,7 @@ TEST(ServerOptions, ReadsTheLimitsAndRepeatedNames)
                                     "--sign-ups-per-hour", "3", "--least-free-space=1000",
                                     "--connections-per-source", "16", "--busy-connections=6",
                                     "--busy-keep-alive-timeout", "0.5",
+                                    "--catalogue-fallback-check", "4.5", "--catalogue-log-keep=60",
                                     "--served-name", "a.example",
                                     "--served-name=b.example", "--trusted-proxy", "10.0.0.1", "--development"});
     EXPECT_EQ(options.limits.headTimeout, std::chrono::milliseconds(2500));
@@ -66,6 +67,8 @@ TEST(ServerOptions, ReadsTheLimitsAndRepeatedNames)
     EXPECT_EQ(options.leastFreeSpace, 1000u);
     EXPECT_EQ(options.searchResults, 7u);
     EXPECT_EQ(options.logInterval, std::chrono::milliseconds(200));
+    EXPECT_EQ(options.catalogueFallbackCheck, std::chrono::milliseconds(4500));
+    EXPECT_EQ(options.catalogueLogKeep, std::chrono::seconds(60));
     EXPECT_EQ(options.servedNames, (std::vector<std::string>{"a.example", "b.example"}));
     EXPECT_EQ(options.trustedProxies, (std::vector<std::string>{"10.0.0.1"}));
     EXPECT_TRUE(options.development);
@@ -127,6 +130,20 @@ TEST(ServerOptions, PublicUrlFollowsTheBoundSocket)
     EXPECT_EQ(parsed({"--data", "/d", "--host", "192.168.1.20"}).publicUrlFor(80), "http://192.168.1.20:80");
 }
 
+TEST(ServerOptions, ReadsTheConsoleFlags)
+{
+    ServerOptions defaults = parsed({"--data", "/d"});
+    EXPECT_FALSE(defaults.grantEditor || defaults.revokeEditor || defaults.consoleWebFolder);
+    EXPECT_EQ(defaults.consoleIdle, std::chrono::minutes(30));
+    ServerOptions options = parsed({"--data", "/d", "--grant-editor", "ed@example.org", "--console-idle", "600",
+                                    "--console-web=/w"});
+    EXPECT_EQ(options.grantEditor, "ed@example.org");
+    EXPECT_FALSE(options.revokeEditor);
+    EXPECT_EQ(options.consoleIdle, std::chrono::minutes(10));
+    EXPECT_EQ(options.consoleWebFolder, "/w");
+    EXPECT_EQ(parsed({"--data", "/d", "--revoke-editor", "ed@example.org"}).revokeEditor, "ed@example.org");
+}
+
 TEST(ServerOptions, HelpNeedsNoDataFolder)
 {
     EXPECT_TRUE(parsed({"--help"}).showHelp);
@@ -163,6 +180,11 @@ INSTANTIATE_TEST_SUITE_P(
                     std::vector<std::string>{"--data", "/d", "--smtp-url", "smtp://127.0.0.1:25"},
                     std::vector<std::string>{"--data", "/d", "--mail-from", "a@b.example\r\nBcc: c@d.example"},
                     std::vector<std::string>{"--data", "/d", "--mail-retry-first", "0"},
-                    std::vector<std::string>{"--data", "/d", "--connections-per-source", "0"}));
+                    std::vector<std::string>{"--data", "/d", "--connections-per-source", "0"},
+                    std::vector<std::string>{"--data", "/d", "--grant-editor", "a@b.example", "--revoke-editor",
+                                             "c@d.example"},
+                    std::vector<std::string>{"--data", "/d", "--grant-editor="},
+                    std::vector<std::string>{"--data", "/d", "--console-idle", "0"},
+                    std::vector<std::string>{"--data", "/d", "--console-web="}));
 
 } // namespace

@@ -192,6 +192,43 @@ TEST_P(ConsoleRoutes, OnlyAnEditorSignsInAndGetsAStrictCookie)
     EXPECT_EQ(after->status, 403);
 }
 
+TEST_P(ConsoleRoutes, SignInFailuresCountWithTheAppsUnderOneLimit)
+{
+    signUp(editorEmail);
+    ASSERT_TRUE(changeRole(editorEmail, true));
+    const json wrong = {{"email", editorEmail}, {"password", "not-the-password"}};
+    // Half through the app's sign-in, half through the console's.
+    for (int k = 0; k < 10; ++k) {
+        auto answer = call("POST", k % 2 ? "/console/api/session" : "/auth/signIn", wrong);
+        ASSERT_TRUE(answer);
+        EXPECT_NE(answer->status, 200);
+        EXPECT_NE(answer->status, 429) << k;
+    }
+    auto limited = call("POST", "/console/api/session", {{"email", editorEmail}, {"password", password}});
+    ASSERT_TRUE(limited);
+    EXPECT_EQ(limited->status, 429) << limited->body;
+    EXPECT_FALSE(limited->has_header("Set-Cookie"));
+}
+
+TEST(ConsoleCookie, IsSecureWhenThePublicAddressIsHttps)
+{
+    RunningServer::Options options;
+    options.publicUrl = "https://recipes.example.org";
+    RunningServer running(options);
+    httplib::Client client("127.0.0.1", running.server().port());
+    client.Post("/auth/signUp", json({{"email", editorEmail}, {"password", password}}).dump(), "application/json");
+    server::RecipeServer::Settings settings;
+    settings.options.dataFolder = running.dataFolder();
+    settings.options.catalogueFolder = sourceCatalogue();
+    settings.options.grantEditor = editorEmail;
+    ASSERT_TRUE(server::RecipeServer::changeEditorRole(std::move(settings)));
+    auto signedIn = client.Post("/console/api/session", json({{"email", editorEmail}, {"password", password}}).dump(),
+                                "application/json");
+    ASSERT_TRUE(signedIn);
+    ASSERT_EQ(signedIn->status, 200) << signedIn->body;
+    EXPECT_NE(signedIn->get_header_value("Set-Cookie").find("; Secure"), std::string::npos);
+}
+
 TEST_P(ConsoleRoutes, EveryAnswerCarriesThePolicyAndTheApiIsNeverStored)
 {
     const Session session = editor();
@@ -432,6 +469,27 @@ TEST_P(ConsoleRoutes, OfTwoSavesFromOneVersionOnlyOneIsStored)
     json audit = answerJson(call("GET", "/console/api/audit?kind=recipes", nullptr, session.headers()));
     ASSERT_EQ(audit.size(), 1u);
     EXPECT_EQ(audit[0]["after"]["serves"], stored["serves"]);
+}
+
+TEST_P(ConsoleRoutes, ASaveWhoseWriteFailsLeavesTheVersionToSaveAgain)
+{
+    const Session session = editor();
+    json recipe = answerJson(call("GET", "/console/api/recipes/3", nullptr, session.headers()));
+    recipe["serves"] = "a crowd";
+    // The database refuses every change of a recipe row for a moment.
+    const bool postgres = GetParam() == Backend::postgres;
+    ASSERT_TRUE(running->execute(
+        postgres ? "CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'no'; END $$;"
+                   "CREATE TRIGGER refuse_recipe BEFORE UPDATE ON recipe FOR EACH ROW EXECUTE FUNCTION refuse();"
+                 : "CREATE TRIGGER refuse_recipe BEFORE UPDATE ON recipe BEGIN SELECT RAISE(ABORT, 'no'); END;"));
+    auto failed = call("PUT", "/console/api/recipes/3", recipe, session.headers());
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->status, 500) << failed->body;
+    ASSERT_TRUE(running->execute("DROP TRIGGER refuse_recipe" + std::string(postgres ? " ON recipe" : "") + ";"));
+
+    json saved = answerJson(call("PUT", "/console/api/recipes/3", recipe, session.headers()));
+    EXPECT_EQ(saved["version"], 1);
+    EXPECT_EQ(saved["serves"], "a crowd");
 }
 
 TEST_P(ConsoleRoutes, AnIdleSessionEnds)

@@ -52,14 +52,17 @@ async function renderList(container, context) {
     shown.forEach((recipe, index) => body.append(rowOf(recipe, index, shown)));
   }
 
+  // Hidden where the list looks: in the chosen category, or everywhere.
+  const isHidden = (recipe) => (category.value === '' ? recipe.hidden : recipe.hiddenIn.includes(Number(category.value)));
+
   function rowOf(recipe, index, shown) {
     const cells = [
       el('td', {}, el('a', { href: '#/recipes/' + recipe.id, class: 'recipe-name' }, recipe.name)),
       el('td', {}, recipe.categories.map((id) => categoryName.get(id) || String(id)).join(', ')),
-      el('td', { class: 'shown-state' }, recipe.hidden ? 'hidden' : 'shown'),
+      el('td', { class: 'shown-state' }, isHidden(recipe) ? 'hidden' : 'shown'),
       el('td', { class: 'actions' },
         el('button', { type: 'button', class: 'toggle-hidden', onclick: () => toggleHidden(recipe) },
-          recipe.hidden ? 'Show' : 'Hide'),
+          isHidden(recipe) ? 'Show' : 'Hide'),
         order ? el('button', { type: 'button', class: 'move-up', 'aria-label': 'Move up', disabled: index === 0,
           onclick: () => move(shown, index, -1) }, '↑') : null,
         order ? el('button', { type: 'button', class: 'move-down', 'aria-label': 'Move down',
@@ -79,8 +82,11 @@ async function renderList(container, context) {
   async function toggleHidden(summary) {
     try {
       const recipe = await get('recipes/' + summary.id);
-      const hide = !summary.hidden;
-      for (const listing of recipe.categories) listing.hidden = hide;
+      const hide = !isHidden(summary);
+      // In a category's list: that listing; in the whole list: every one.
+      for (const listing of recipe.categories) {
+        if (category.value === '' || listing.id === Number(category.value)) listing.hidden = hide;
+      }
       await put('recipes/' + summary.id, recipe);
       status.textContent = recipe.name + (hide ? ' is hidden' : ' is shown');
       await refresh();
