@@ -234,8 +234,24 @@ CREATE TRIGGER picture_truncated AFTER TRUNCATE ON picture
     FOR EACH STATEMENT EXECUTE FUNCTION catalogue_truncated();
 )sql";
 
+// Usage counted per day too, and surveys dated by their last save, for the
+// console's figures over a period. Store visits keep their minute already;
+// the index makes a period cheap.
+constexpr const char* usageByDay = R"sql(
+CREATE TABLE ingredient_usage_day (
+    item integer NOT NULL REFERENCES ingredient(id),
+    day text NOT NULL,
+    times_added bigint NOT NULL,
+    PRIMARY KEY (item, day)
+);
+CREATE INDEX ingredient_usage_day_day ON ingredient_usage_day (day);
+CREATE INDEX store_visit_visited ON store_visit (visited);
+ALTER TABLE survey ADD COLUMN saved_day text NOT NULL DEFAULT '';
+)sql";
+
 constexpr platform::PostgresMigration steps[] = {
     {1, tables},
+    {2, usageByDay},
 };
 
 } // namespace

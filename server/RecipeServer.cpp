@@ -25,12 +25,16 @@
 #include "server/console/ConsoleService.h"
 #include "server/console/ConsoleSchema.h"
 #include "server/console/EditorRoles.h"
+#include "server/console/InsightSection.h"
+#include "server/console/NotificationSection.h"
 #include "server/console/PostgresCatalogueEdits.h"
 #include "server/console/PictureSection.h"
 #include "server/console/PostgresConsoleStore.h"
+#include "server/console/PostgresNotificationHistory.h"
 #include "server/console/RecipeSection.h"
 #include "server/console/SqliteCatalogueEdits.h"
 #include "server/console/SqliteConsoleStore.h"
+#include "server/console/SqliteNotificationHistory.h"
 #include "server/http/HttpServer.h"
 #include "server/http/WorkerPool.h"
 #include "server/media/PictureMaker.h"
@@ -217,6 +221,27 @@ platform::Status RecipeServer::mountConsole(const Settings& settings)
     m_pictureSection = std::make_unique<console::PictureSection>(
         *m_console, *m_catalogueEdits, *m_media, console::PictureUpload(pictureLimits), [this] { checkCatalogue(); });
     m_pictureSection->mount();
+    if (m_postgres) {
+        m_notificationHistory = std::make_unique<console::PostgresNotificationHistory>(*m_postgres);
+    } else {
+        auto history = std::make_unique<console::SqliteNotificationHistory>(*m_pool);
+        if (auto prepared = history->prepare(); !prepared)
+            return failure("cannot prepare the notification history", prepared.error());
+        m_notificationHistory = std::move(history);
+    }
+    m_notificationSection = std::make_unique<console::NotificationSection>(
+        *m_console, console::NotificationSection::Parts{
+                        *m_catalogue,
+                        *m_push,
+                        *m_notificationHistory,
+                        {options.notificationTitleCharacters, options.notificationTextCharacters}});
+    m_notificationSection->mount();
+    m_insightSection =
+        std::make_unique<console::InsightSection>(*m_console, console::InsightSection::Parts{
+                                                              *m_users,
+                                                              *m_push,
+                                                              {options.insightDefaultDays, options.insightLongestDays}});
+    m_insightSection->mount();
     return {};
 }
 
@@ -264,6 +289,8 @@ platform::Status RecipeServer::openSqlite(const ServerOptions& options)
         }
         if (auto watched = ServerSchema::watchCatalogue(lease->store()); !watched)
             return failure("cannot prepare the database", watched.error());
+        if (auto counted = ServerSchema::countUsageByDay(lease->store()); !counted)
+            return failure("cannot prepare the database", counted.error());
     }
     m_catalogue = std::make_unique<SqliteCatalogueStore>(*m_pool);
     m_users = std::make_unique<SqliteUserStore>(*m_pool);

@@ -52,6 +52,9 @@ class ConsoleService;
 class ConsoleStore;
 class CatalogueSection;
 class PictureSection;
+class InsightSection;
+class NotificationHistory;
+class NotificationSection;
 class RecipeSection;
 }
 
@@ -163,6 +166,9 @@ private:
     std::unique_ptr<console::RecipeSection> m_recipeSection;
     std::unique_ptr<console::CatalogueSection> m_catalogueSection;
     std::unique_ptr<console::PictureSection> m_pictureSection;
+    std::unique_ptr<console::NotificationHistory> m_notificationHistory;
+    std::unique_ptr<console::NotificationSection> m_notificationSection;
+    std::unique_ptr<console::InsightSection> m_insightSection;
     std::unique_ptr<push::PushService> m_push;
     std::unique_ptr<http::HttpServer> m_http;
     std::unique_ptr<CatalogueWatcher> m_watcher;

@@ -121,6 +121,14 @@ const std::vector<NumberFlag>& numberFlags()
         {"--retry-after", K::count,
          [](O& o, double, std::uint64_t n) { o.retryAfterSeconds = static_cast<int>(std::min<std::uint64_t>(n, 3600)); }},
         {"--console-idle", K::seconds, [](O& o, double s, std::uint64_t) { o.consoleIdle = millisecondsOf(s); }},
+        {"--notification-title-length", K::count,
+         [](O& o, double, std::uint64_t n) { o.notificationTitleCharacters = std::clamp<std::uint64_t>(n, 1, 10'000); }},
+        {"--notification-text-length", K::count,
+         [](O& o, double, std::uint64_t n) { o.notificationTextCharacters = std::clamp<std::uint64_t>(n, 1, 100'000); }},
+        {"--insight-default-days", K::count,
+         [](O& o, double, std::uint64_t n) { o.insightDefaultDays = static_cast<int>(std::clamp<std::uint64_t>(n, 1, 36'600)); }},
+        {"--insight-longest-days", K::count,
+         [](O& o, double, std::uint64_t n) { o.insightLongestDays = static_cast<int>(std::clamp<std::uint64_t>(n, 1, 36'600)); }},
         {"--search-results", K::count, [](O& o, double, std::uint64_t n) { o.searchResults = static_cast<std::size_t>(n); }},
     };
     return flags;
@@ -305,6 +313,10 @@ std::string ServerOptions::usage()
            "  --revoke-editor EMAIL   take the role back (its console sessions end), then exit\n"
            "  --console-idle S (1800) a console session unused this long is signed out\n"
            "  --console-web DIR       the console's pages (default: console/ beside the program)\n"
+           "  --notification-title-length N (100), --notification-text-length N (1000)\n"
+           "                          the longest notification title and text, in characters\n"
+           "  --insight-default-days N (30), --insight-longest-days N (366)\n"
+           "                          the insight page's period when none is chosen, and its longest\n"
            "threads:\n"
            "  --io-threads N (the cores this process may use)  --storage-threads N (4)\n"
            "  --account-threads N (16)\n"

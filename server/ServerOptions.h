@@ -72,6 +72,12 @@ struct ServerOptions {
     std::optional<std::string> consoleWebFolder;
     // A console session unused this long is over.
     std::chrono::milliseconds consoleIdle{30 * 60 * 1000};
+    // The notification composer's longest title and text, in characters.
+    std::size_t notificationTitleCharacters = 100;
+    std::size_t notificationTextCharacters = 1000;
+    // The insight page's period when none is chosen, and its longest, in days.
+    int insightDefaultDays = 30;
+    int insightLongestDays = 366;
 
     // Threads: the I/O threads that serve every connection, the worker
     // pool for SQLite and search, and the account service's own pool

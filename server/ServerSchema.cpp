@@ -184,6 +184,40 @@ ChangedKeys keysOf(const std::string& table, const std::string& change)
 
 } // namespace
 
+namespace {
+
+struct ColumnCount {
+    int count = 0;
+
+    template <class Visitor>
+    void fields(Visitor& v)
+    {
+        v("count", count);
+    }
+};
+
+} // namespace
+
+platform::Status ServerSchema::countUsageByDay(platform::RecordStore& store)
+{
+    auto dated = store.select<ColumnCount>(
+        "SELECT COUNT(*) AS count FROM pragma_table_info('survey') WHERE name = 'saved_day'");
+    if (!dated)
+        return dated.error();
+    if (dated->empty() || dated->front().count == 0) {
+        if (auto added = store.database().exec("ALTER TABLE survey ADD COLUMN saved_day TEXT NOT NULL DEFAULT ''");
+            !added)
+            return added;
+    }
+    return store.database().exec("CREATE TABLE IF NOT EXISTS ingredient_usage_day ("
+                                 " item INTEGER NOT NULL REFERENCES ingredient(id),"
+                                 " day TEXT NOT NULL,"
+                                 " times_added INTEGER NOT NULL,"
+                                 " PRIMARY KEY (item, day));"
+                                 "CREATE INDEX IF NOT EXISTS ingredient_usage_day_day ON ingredient_usage_day (day);"
+                                 "CREATE INDEX IF NOT EXISTS store_visit_visited ON store_visit (visited);");
+}
+
 platform::Status ServerSchema::watchCatalogue(platform::RecordStore& store)
 {
     std::string sql = "CREATE TABLE IF NOT EXISTS catalogue_version (id INTEGER PRIMARY KEY CHECK (id = 1), "

@@ -32,6 +32,10 @@ public:
     // Makes catalogue_version, catalogue_change and their triggers where
     // they are missing; run after the catalogue is loaded, on old files too.
     static platform::Status watchCatalogue(platform::RecordStore& store);
+    // Makes the per-day usage counts and the surveys' saved day where they
+    // are missing (files made before they were kept start counting days
+    // from then on; their surveys stay undated until saved again).
+    static platform::Status countUsageByDay(platform::RecordStore& store);
 
     // The tables whose changes the catalogue's answers follow.
     static constexpr const char* catalogueTables[] = {"shopping_category", "ingredient",     "recipe",

@@ -97,32 +97,36 @@ platform::Result<std::optional<brazzly::surveyMap>> PostgresUserStore::findSurve
                                                                "SELECT * FROM survey WHERE userid = $1", userid));
 }
 
-platform::Status PostgresUserStore::saveSurvey(const brazzly::surveyMap& survey)
+platform::Status PostgresUserStore::saveSurvey(const brazzly::surveyMap& survey, const std::string& when)
 {
     auto lease = m_pool.lease();
     if (!lease)
         return lease.error();
     return statusOf(lease->connection().run(
-        "INSERT INTO survey (userid, comment, recipes, shoppinglist, easeofuse, layout, price) "
-        "VALUES ($1, $2, $3, $4, $5, $6, $7) ON CONFLICT (userid) DO UPDATE SET comment = excluded.comment, "
+        "INSERT INTO survey (userid, comment, recipes, shoppinglist, easeofuse, layout, price, saved_day) "
+        "VALUES ($1, $2, $3, $4, $5, $6, $7, $8) ON CONFLICT (userid) DO UPDATE SET comment = excluded.comment, "
         "recipes = excluded.recipes, shoppinglist = excluded.shoppinglist, easeofuse = excluded.easeofuse, "
-        "layout = excluded.layout, price = excluded.price",
+        "layout = excluded.layout, price = excluded.price, saved_day = excluded.saved_day",
         survey.userid, survey.comment, survey.recipes, survey.shoppinglist, survey.easeofuse, survey.layout,
-        survey.price));
+        survey.price, dayOf(when)));
 }
 
-platform::Result<bool> PostgresUserStore::countIngredientAdded(int item)
+platform::Result<bool> PostgresUserStore::countIngredientAdded(int item, const std::string& when)
 {
     auto lease = m_pool.lease();
     if (!lease)
         return lease.error();
-    auto counted = lease->connection().run(
-        "INSERT INTO ingredient_usage (item, times_added) SELECT id, 1 FROM ingredient WHERE id = $1 "
-        "ON CONFLICT (item) DO UPDATE SET times_added = ingredient_usage.times_added + 1",
-        item);
+    // The total and the day's count in one statement, so they move together.
+    auto counted = firstNumber(lease->connection().run(
+        "WITH total AS (INSERT INTO ingredient_usage (item, times_added) SELECT id, 1 FROM ingredient WHERE id = $1 "
+        "ON CONFLICT (item) DO UPDATE SET times_added = ingredient_usage.times_added + 1 RETURNING item), "
+        "today AS (INSERT INTO ingredient_usage_day (item, day, times_added) SELECT item, $2, 1 FROM total "
+        "ON CONFLICT (item, day) DO UPDATE SET times_added = ingredient_usage_day.times_added + 1 RETURNING item) "
+        "SELECT count(*) FROM today",
+        item, dayOf(when)));
     if (!counted)
         return counted.error();
-    return counted->changedRows() > 0;
+    return *counted > 0;
 }
 
 platform::Status PostgresUserStore::countStoreVisit(const std::string& when)
@@ -154,6 +158,48 @@ platform::Result<int> PostgresUserStore::storeVisitCount()
     if (!count)
         return count.error();
     return static_cast<int>(*count);
+}
+
+platform::Result<std::vector<UserStore::DayCount>> PostgresUserStore::ingredientAddedByDay(const std::string& first,
+                                                                                          const std::string& last)
+{
+    auto lease = m_pool.lease();
+    if (!lease)
+        return lease.error();
+    return PostgresRecords::select<DayCount>(
+        lease->connection(),
+        "SELECT d.item, coalesce(i.name, '') AS name, d.day, d.times_added AS count FROM ingredient_usage_day d "
+        "LEFT JOIN ingredient i ON i.id = d.item WHERE d.day COLLATE \"C\" BETWEEN $1 AND $2 ORDER BY d.day COLLATE \"C\", d.item",
+        first, last);
+}
+
+platform::Result<std::vector<UserStore::DayCount>> PostgresUserStore::storeVisitsByDay(const std::string& first,
+                                                                                      const std::string& last)
+{
+    auto lease = m_pool.lease();
+    if (!lease)
+        return lease.error();
+    // Visits are kept one row each, with their minute as YYYYMMDDhhmm.
+    return PostgresRecords::select<DayCount>(
+        lease->connection(),
+        "SELECT 0 AS item, '' AS name, substr(visited, 1, 4) || '-' || substr(visited, 5, 2) || '-' || "
+        "substr(visited, 7, 2) AS day, count(*) AS count FROM store_visit "
+        "WHERE visited COLLATE \"C\" >= replace($1, '-', '') AND visited COLLATE \"C\" < replace($2, '-', '') || '9999' "
+        "GROUP BY 3 ORDER BY 3",
+        first, last);
+}
+
+platform::Result<std::vector<UserStore::DatedSurvey>> PostgresUserStore::surveys(const std::string& first,
+                                                                                 const std::string& last)
+{
+    auto lease = m_pool.lease();
+    if (!lease)
+        return lease.error();
+    return PostgresRecords::select<DatedSurvey>(
+        lease->connection(),
+        "SELECT userid, comment, recipes, shoppinglist, easeofuse, layout, price, saved_day FROM survey "
+        "WHERE saved_day = '' OR saved_day COLLATE \"C\" BETWEEN $1 AND $2 ORDER BY userid COLLATE \"C\"",
+        first, last);
 }
 
 } // namespace server

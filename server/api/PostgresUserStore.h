@@ -17,11 +17,16 @@ public:
     platform::Result<bool> deleteUser(const std::string& userid) override;
     platform::Result<std::optional<std::string>> markVerified(const std::string& userid, const std::string& date) override;
     platform::Result<std::optional<brazzly::surveyMap>> findSurvey(const std::string& userid) override;
-    platform::Status saveSurvey(const brazzly::surveyMap& survey) override;
-    platform::Result<bool> countIngredientAdded(int item) override;
+    platform::Status saveSurvey(const brazzly::surveyMap& survey, const std::string& when) override;
+    platform::Result<bool> countIngredientAdded(int item, const std::string& when) override;
     platform::Status countStoreVisit(const std::string& when) override;
     platform::Result<int> ingredientAddedCount(int item) override;
     platform::Result<int> storeVisitCount() override;
+    platform::Result<std::vector<DayCount>> ingredientAddedByDay(const std::string& first,
+                                                                 const std::string& last) override;
+    platform::Result<std::vector<DayCount>> storeVisitsByDay(const std::string& first,
+                                                             const std::string& last) override;
+    platform::Result<std::vector<DatedSurvey>> surveys(const std::string& first, const std::string& last) override;
 
 private:
     platform::PostgresPool& m_pool;

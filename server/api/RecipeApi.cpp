@@ -697,7 +697,7 @@ HttpReply RecipeApi::ingredientAdded(const FormFields& form)
     auto item = form.integer("id");
     if (!item)
         return HttpReply::text("no item");
-    auto counted = m_users.countIngredientAdded(*item);
+    auto counted = m_users.countIngredientAdded(*item, m_clock());
     if (!counted)
         return storageFailure(counted.error(), m_retryAfterSeconds);
     return HttpReply::text(*counted ? "success" : "unknown item");
@@ -788,7 +788,7 @@ HttpReply RecipeApi::editSurvey(const FormFields& form)
     survey.easeofuse = ratingOf(form, "easeofuse");
     survey.layout = ratingOf(form, "layout");
     survey.price = ratingOf(form, "price");
-    if (auto status = m_users.saveSurvey(survey); !status)
+    if (auto status = m_users.saveSurvey(survey, m_clock()); !status)
         return storageFailure(status.error(), m_retryAfterSeconds);
     return HttpReply::text("success");
 }

@@ -33,6 +33,17 @@ platform::Result<int> singleCount(platform::Result<std::vector<CountRow>> rows)
     return rows->empty() ? 0 : rows->front().count;
 }
 
+// YYYY-MM-DD as YYYYMMDD, the start of the stored minutes.
+std::string compactDay(const std::string& day)
+{
+    std::string compact;
+    for (char c : day) {
+        if (c != '-')
+            compact.push_back(c);
+    }
+    return compact;
+}
+
 } // namespace
 
 platform::Status SqliteUserStore::saveUser(const User& user)
@@ -111,33 +122,46 @@ platform::Result<std::optional<brazzly::surveyMap>> SqliteUserStore::findSurvey(
     return std::optional<brazzly::surveyMap>(rows->front());
 }
 
-platform::Status SqliteUserStore::saveSurvey(const brazzly::surveyMap& survey)
+platform::Status SqliteUserStore::saveSurvey(const brazzly::surveyMap& survey, const std::string& when)
 {
     auto lease = m_pool.lease();
     if (!lease)
         return lease.error();
     return lease->store().execute(
-        "INSERT INTO survey (userid, comment, recipes, shoppinglist, easeofuse, layout, price) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT (userid) DO UPDATE SET comment = excluded.comment, "
+        "INSERT INTO survey (userid, comment, recipes, shoppinglist, easeofuse, layout, price, saved_day) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (userid) DO UPDATE SET comment = excluded.comment, "
         "recipes = excluded.recipes, shoppinglist = excluded.shoppinglist, easeofuse = excluded.easeofuse, "
-        "layout = excluded.layout, price = excluded.price",
+        "layout = excluded.layout, price = excluded.price, saved_day = excluded.saved_day",
         {survey.userid, survey.comment, survey.recipes, survey.shoppinglist, survey.easeofuse, survey.layout,
-         survey.price});
+         survey.price, dayOf(when)});
 }
 
-platform::Result<bool> SqliteUserStore::countIngredientAdded(int item)
+platform::Result<bool> SqliteUserStore::countIngredientAdded(int item, const std::string& when)
 {
     auto lease = m_pool.lease();
     if (!lease)
         return lease.error();
     platform::RecordStore& store = lease->store();
+    // The total and the day's count move together or not at all.
+    auto transaction = platform::SqliteTransaction::beginImmediate(store.database());
+    if (!transaction)
+        return transaction.error();
     auto status = store.execute(
         "INSERT INTO ingredient_usage (item, times_added) SELECT id, 1 FROM ingredient WHERE id = ? "
         "ON CONFLICT (item) DO UPDATE SET times_added = times_added + 1",
         {item});
     if (!status)
         return status.error();
-    return store.database().changes() > 0;
+    if (store.database().changes() == 0)
+        return false;
+    status = store.execute("INSERT INTO ingredient_usage_day (item, day, times_added) VALUES (?, ?, 1) "
+                           "ON CONFLICT (item, day) DO UPDATE SET times_added = times_added + 1",
+                           {item, dayOf(when)});
+    if (!status)
+        return status.error();
+    if (auto committed = transaction->commit(); !committed)
+        return committed.error();
+    return true;
 }
 
 platform::Status SqliteUserStore::countStoreVisit(const std::string& when)
@@ -163,6 +187,43 @@ platform::Result<int> SqliteUserStore::storeVisitCount()
     if (!lease)
         return lease.error();
     return singleCount(lease->store().select<CountRow>("SELECT COUNT(*) AS count FROM store_visit"));
+}
+
+platform::Result<std::vector<UserStore::DayCount>> SqliteUserStore::ingredientAddedByDay(const std::string& first,
+                                                                                        const std::string& last)
+{
+    auto lease = m_pool.lease();
+    if (!lease)
+        return lease.error();
+    return lease->store().select<DayCount>("SELECT d.item, IFNULL(i.name, '') AS name, d.day, d.times_added AS count "
+                                           "FROM ingredient_usage_day d LEFT JOIN ingredient i ON i.id = d.item "
+                                           "WHERE d.day BETWEEN ? AND ? ORDER BY d.day, d.item",
+                                           first, last);
+}
+
+platform::Result<std::vector<UserStore::DayCount>> SqliteUserStore::storeVisitsByDay(const std::string& first,
+                                                                                    const std::string& last)
+{
+    auto lease = m_pool.lease();
+    if (!lease)
+        return lease.error();
+    // Visits are kept one row each, with their minute as YYYYMMDDhhmm.
+    return lease->store().select<DayCount>(
+        "SELECT 0 AS item, '' AS name, substr(visited, 1, 4) || '-' || substr(visited, 5, 2) || '-' || substr(visited, 7, 2) AS day, "
+        "COUNT(*) AS count FROM store_visit WHERE visited >= ? AND visited < ? GROUP BY day ORDER BY day",
+        compactDay(first), compactDay(last) + "9999");
+}
+
+platform::Result<std::vector<UserStore::DatedSurvey>> SqliteUserStore::surveys(const std::string& first,
+                                                                               const std::string& last)
+{
+    auto lease = m_pool.lease();
+    if (!lease)
+        return lease.error();
+    return lease->store().select<DatedSurvey>(
+        "SELECT userid, comment, recipes, shoppinglist, easeofuse, layout, price, saved_day FROM survey "
+        "WHERE saved_day = '' OR saved_day BETWEEN ? AND ? ORDER BY userid",
+        first, last);
 }
 
 } // namespace server

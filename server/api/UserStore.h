@@ -11,6 +11,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace server {
 
@@ -58,15 +59,65 @@ public:
     virtual platform::Result<std::optional<std::string>> markVerified(const std::string& userid, const std::string& date) = 0;
 
     virtual platform::Result<std::optional<brazzly::surveyMap>> findSurvey(const std::string& userid) = 0;
-    virtual platform::Status saveSurvey(const brazzly::surveyMap& survey) = 0;
+    // Saves the survey, replacing the user's earlier one; `when`
+    // (YYYYMMDDhhmm, UTC) dates it.
+    virtual platform::Status saveSurvey(const brazzly::surveyMap& survey, const std::string& when) = 0;
 
-    // Counts one addition of a known ingredient item to a shopping list;
-    // answers false (and counts nothing) for an item we do not know.
-    virtual platform::Result<bool> countIngredientAdded(int item) = 0;
+    // Counts one addition of a known ingredient item to a shopping list, in
+    // all and on the day of `when` (YYYYMMDDhhmm, UTC); answers false (and
+    // counts nothing) for an item we do not know.
+    virtual platform::Result<bool> countIngredientAdded(int item, const std::string& when) = 0;
     virtual platform::Status countStoreVisit(const std::string& when) = 0;
 
     virtual platform::Result<int> ingredientAddedCount(int item) = 0;
     virtual platform::Result<int> storeVisitCount() = 0;
+
+    // Counts of one day (YYYY-MM-DD); `item` is 0 and `name` empty for
+    // store visits.
+    struct DayCount {
+        int item = 0;
+        std::string name;
+        std::string day;
+        int count = 0;
+
+        template <class Visitor>
+        void fields(Visitor& v)
+        {
+            v("item", item);
+            v("name", name);
+            v("day", day);
+            v("count", count);
+        }
+    };
+    // The days from `first` to `last` (YYYY-MM-DD, both included) that
+    // have counts, by day and item.
+    virtual platform::Result<std::vector<DayCount>> ingredientAddedByDay(const std::string& first,
+                                                                         const std::string& last) = 0;
+    virtual platform::Result<std::vector<DayCount>> storeVisitsByDay(const std::string& first,
+                                                                     const std::string& last) = 0;
+    // A saved survey with the day (YYYY-MM-DD) of its last save; empty for
+    // one saved before saves were dated.
+    struct DatedSurvey {
+        brazzly::surveyMap answers;
+        std::string day;
+
+        template <class Visitor>
+        void fields(Visitor& v)
+        {
+            answers.fields(v);
+            v("saved_day", day);
+        }
+    };
+    // The surveys last saved from `first` to `last` (YYYY-MM-DD, both
+    // included), and the undated ones, by user id.
+    virtual platform::Result<std::vector<DatedSurvey>> surveys(const std::string& first, const std::string& last) = 0;
+    // The day of a YYYYMMDDhhmm time, as YYYY-MM-DD.
+    static std::string dayOf(const std::string& when)
+    {
+        if (when.size() < 8)
+            return {};
+        return when.substr(0, 4) + "-" + when.substr(4, 2) + "-" + when.substr(6, 2);
+    }
 };
 
 } // namespace server

@@ -1,5 +1,7 @@
 #include "server/console/ConsoleSchema.h"
 
+#include "server/console/NotificationHistorySchema.h"
+
 namespace server::console {
 
 namespace {
@@ -41,6 +43,7 @@ CREATE TABLE record_version (
 
 constexpr platform::PostgresMigration steps[] = {
     {1, editorsAndAudit},
+    {2, NotificationHistorySchema::postgres},
 };
 
 } // namespace

@@ -346,6 +346,20 @@ platform::Result<std::size_t> PostgresPushStore::deviceCount()
     return static_cast<std::size_t>(rows->integer(0, 0).value_or(0));
 }
 
+platform::Result<std::map<std::string, std::size_t>> PostgresPushStore::devicesPerTopic()
+{
+    auto lease = m_pool.lease();
+    if (!lease)
+        return lease.error();
+    auto rows = lease->connection().execute("SELECT topic, count(*) FROM push_subscription GROUP BY topic");
+    if (!rows)
+        return rows.error();
+    std::map<std::string, std::size_t> counts;
+    for (int row = 0; row < rows->rowCount(); ++row)
+        counts[rows->text(row, 0)] = static_cast<std::size_t>(rows->integer(row, 1).value_or(0));
+    return counts;
+}
+
 void PostgresPushStore::watch(std::function<void()> changed)
 {
     std::lock_guard lock(m_watchMutex);

@@ -396,4 +396,32 @@ HttpReply PushService::send(const FormFields& form)
     return jsonReply(200, {{"id", sent->id}, {"devices", sent->devices}});
 }
 
+platform::Result<std::size_t> PushService::sendMessage(const PushMessage& message)
+{
+    // Through the route's own handler, so both ways of sending stay one.
+    std::vector<FormFields::Field> fields = {{"topic", message.topic}};
+    if (message.notification) {
+        fields.push_back({"title", message.notification->title});
+        fields.push_back({"body", message.notification->body});
+    }
+    for (const auto& [key, value] : message.data)
+        fields.push_back({dataFieldPrefix + key, value});
+    const HttpReply reply = send(FormFields::of(std::move(fields)));
+    if (reply.status != 200) {
+        platform::Error error = platform::makeError("the push service refused the message (" +
+                                                    std::to_string(reply.status) + ")");
+        error.unavailable = reply.status == 503;
+        return error;
+    }
+    auto answer = nlohmann::json::parse(reply.body, nullptr, false);
+    if (!answer.is_object() || !answer.contains("devices") || !answer["devices"].is_number_unsigned())
+        return platform::makeError("the push service's answer has no device count");
+    return answer["devices"].get<std::size_t>();
+}
+
+platform::Result<std::map<std::string, std::size_t>> PushService::devicesPerTopic()
+{
+    return m_store->devicesPerTopic();
+}
+
 } // namespace server::push

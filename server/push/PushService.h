@@ -44,6 +44,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -106,6 +107,14 @@ public:
     // Reads the inbox on the storage runner; answers, or parks the exchange.
     void poll(const FormFields& form, const http::HttpExchange& exchange);
     HttpReply send(const FormFields& form);
+    // The same send from inside the server (the console, whose editor's
+    // session is the authority, so no sender key): answers the devices the
+    // message reached, or the refusal's status (400 for a bad topic, 503
+    // when the devices' store is away).
+    platform::Result<std::size_t> sendMessage(const PushMessage& message);
+    // Devices subscribed to each topic, by topic name (an error once the
+    // devices live in a store that can be away).
+    platform::Result<std::map<std::string, std::size_t>> devicesPerTopic();
 
     const std::string& prefix() const { return m_settings.prefix; }
     // Polls parked until a message or their deadline.

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -79,6 +80,8 @@ public:
     // counts of hours that have passed; gives the number of devices dropped.
     virtual platform::Result<std::size_t> dropIdleDevices(std::int64_t seenBefore, std::int64_t now) = 0;
     virtual platform::Result<std::size_t> deviceCount() = 0;
+    // The devices subscribed to each topic, by topic name.
+    virtual platform::Result<std::map<std::string, std::size_t>> devicesPerTopic() = 0;
 
     // `changed` runs, on a thread of the store's, whenever messages may
     // have arrived for some device: after every send through any instance,

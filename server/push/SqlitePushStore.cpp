@@ -363,6 +363,24 @@ platform::Result<std::size_t> SqlitePushStore::deviceCount()
     return static_cast<std::size_t>(count->value_or(0));
 }
 
+platform::Result<std::map<std::string, std::size_t>> SqlitePushStore::devicesPerTopic()
+{
+    std::lock_guard lock(m_mutex);
+    auto statement = bound(m_database, "SELECT topic, count(*) FROM push_subscription GROUP BY topic", {});
+    if (!statement)
+        return statement.error();
+    std::map<std::string, std::size_t> counts;
+    while (true) {
+        auto step = statement->step();
+        if (!step)
+            return step.error();
+        if (*step == SqliteStep::done)
+            break;
+        counts[statement->columnText(0)] = static_cast<std::size_t>(statement->columnInt64(1));
+    }
+    return counts;
+}
+
 void SqlitePushStore::watch(std::function<void()> changed)
 {
     std::lock_guard lock(m_watchMutex);

@@ -28,6 +28,7 @@ public:
     platform::Result<std::vector<Inbox>> inboxesOf(const std::vector<std::string>& keys) override;
     platform::Result<std::size_t> dropIdleDevices(std::int64_t seenBefore, std::int64_t now) override;
     platform::Result<std::size_t> deviceCount() override;
+    platform::Result<std::map<std::string, std::size_t>> devicesPerTopic() override;
     void watch(std::function<void()> changed) override;
     void stopWatching() override;
 

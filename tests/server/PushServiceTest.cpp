@@ -160,6 +160,35 @@ TEST_P(PushService, AMessageReachesOnlyTheDevicesOfItsTopicWithItsDataInOrder)
     EXPECT_FALSE(dataOnly[0].contains("notification"));
 }
 
+TEST_P(PushService, AnInProcessSendReachesTheTopicsDevicesAndCountsThem)
+{
+    const std::string first = newDevice({"InProcessTopic", "InProcessOther"});
+    const std::string second = newDevice({"InProcessTopic"});
+    auto before = server().server().push().devicesPerTopic();
+    ASSERT_TRUE(before) << before.errorText();
+    EXPECT_EQ((*before)["InProcessTopic"], 2u);
+    EXPECT_EQ((*before)["InProcessOther"], 1u);
+
+    server::push::PushMessage message;
+    message.topic = "InProcessTopic";
+    message.notification = server::push::PushNotification{"Title", "Ribs are ready"};
+    message.data = {{"recipe", "Sticky Ribs"}};
+    auto reached = server().server().push().sendMessage(message);
+    ASSERT_TRUE(reached) << reached.errorText();
+    EXPECT_EQ(*reached, 2u);
+    for (const std::string& token : {first, second}) {
+        json messages = messagesOf(token);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0]["notification"]["body"], "Ribs are ready");
+        EXPECT_EQ(messages[0]["data"], json::parse(R"([{"key":"recipe","value":"Sticky Ribs"}])"));
+    }
+
+    message.topic = "not a topic";
+    EXPECT_FALSE(server().server().push().sendMessage(message));
+    message.topic = "InProcessNobody";
+    EXPECT_EQ(server().server().push().sendMessage(message).valueOr(99), 0u);
+}
+
 TEST_P(PushService, APollAfterAMessageIdCountsItAsReceived)
 {
     const std::string token = newDevice({"CursorTopic"});

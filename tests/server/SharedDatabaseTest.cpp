@@ -6,6 +6,7 @@
 
 #include "platform/postgres/PostgresConnection.h"
 #include "server/CatalogueLoader.h"
+#include "server/PostgresCatalogueSchema.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -81,7 +82,9 @@ TEST(SharedDatabase, TwoInstancesStartingTogetherOnAnEmptyDatabaseMigrateAndLoad
     ASSERT_TRUE(catalogue);
     EXPECT_EQ(countOf(url, "SELECT count(*) FROM recipe"), static_cast<std::int64_t>(catalogue->recipes.size()));
     EXPECT_EQ(countOf(url, "SELECT count(*) FROM catalogue_ready"), 1);
-    EXPECT_EQ(countOf(url, "SELECT version FROM schema_track WHERE track = 'catalogue'"), 1);
+    EXPECT_EQ(countOf(url, "SELECT version FROM schema_track WHERE track = 'catalogue'"),
+              server::PostgresCatalogueSchema::track().steps.back().version)
+        << "every step, once";
     // Loading is no change: neither instance was told to make anything again.
     EXPECT_EQ(countOf(url, "SELECT count(*) FROM catalogue_change"), 0);
     EXPECT_EQ(first->server().api().catalogueVersion(), second->server().api().catalogueVersion());

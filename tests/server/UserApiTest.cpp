@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <thread>
+#include <tuple>
 
 namespace {
 
@@ -208,6 +209,72 @@ TEST_P(UserApi, UsageReportsCountEachIngredientAndEachStoreVisit)
     EXPECT_EQ(server.postText(api("/updateShop.php"), {{"key", server.apiKey()}}), "success");
     EXPECT_EQ(server.postText(api("/updateShop.php"), {{"key", server.apiKey()}}), "success");
     EXPECT_EQ(users.storeVisitCount().valueOr(-1), 2);
+}
+
+TEST_P(UserApi, UsageIsCountedOnTheDayOfTheReport)
+{
+    using DayCount = server::UserStore::DayCount;
+    auto byDay = [](const std::vector<DayCount>& counts) {
+        std::vector<std::tuple<std::string, int, int>> flat;
+        for (const DayCount& count : counts)
+            flat.emplace_back(count.day, count.item, count.count);
+        return flat;
+    };
+    ASSERT_EQ(server.postText(api("/updateIngredientAdded.php"), {{"id", "101"}}), "success");
+    ASSERT_EQ(server.postText(api("/updateIngredientAdded.php"), {{"id", "101"}}), "success");
+    ASSERT_EQ(server.postText(api("/updateIngredientAdded.php"), {{"id", "-17"}}), "unknown item");
+    ASSERT_EQ(server.postText(api("/updateShop.php"), {{"key", server.apiKey()}}), "success");
+    server.options().clockText = "202403162359";
+    server.restart();
+    ASSERT_EQ(server.postText(api("/updateIngredientAdded.php"), {{"id", "101"}}), "success");
+    ASSERT_EQ(server.postText(api("/updateIngredientAdded.php"), {{"id", "305"}}), "success");
+    ASSERT_EQ(server.postText(api("/updateShop.php"), {{"key", server.apiKey()}}), "success");
+    ASSERT_EQ(server.postText(api("/updateShop.php"), {{"key", server.apiKey()}}), "success");
+
+    server::UserStore& users = server.server().users();
+    using Row = std::tuple<std::string, int, int>;
+    auto both = users.ingredientAddedByDay("2024-03-15", "2024-03-16");
+    ASSERT_TRUE(both) << both.errorText();
+    EXPECT_EQ(byDay(*both), (std::vector<Row>{{"2024-03-15", 101, 2}, {"2024-03-16", 101, 1}, {"2024-03-16", 305, 1}}));
+    EXPECT_EQ(byDay(users.ingredientAddedByDay("2024-03-16", "2024-03-16").valueOr({})),
+              (std::vector<Row>{{"2024-03-16", 101, 1}, {"2024-03-16", 305, 1}}));
+    EXPECT_TRUE(users.ingredientAddedByDay("2024-03-17", "2024-04-01").valueOr({{}}).empty());
+    EXPECT_EQ(users.ingredientAddedCount(101).valueOr(-1), 3) << "the total still counts every day";
+    EXPECT_FALSE(both->front().name.empty()) << "the ingredient's name comes along";
+
+    EXPECT_EQ(byDay(users.storeVisitsByDay("2024-03-15", "2024-03-16").valueOr({})),
+              (std::vector<Row>{{"2024-03-15", 0, 1}, {"2024-03-16", 0, 2}}));
+    EXPECT_EQ(byDay(users.storeVisitsByDay("2024-03-16", "2024-03-16").valueOr({})),
+              (std::vector<Row>{{"2024-03-16", 0, 2}}));
+    EXPECT_TRUE(users.storeVisitsByDay("2024-03-14", "2024-03-14").valueOr({{}}).empty());
+}
+
+TEST_P(UserApi, SurveysAreReadByTheDayOfTheirLastSave)
+{
+    ASSERT_EQ(editSurvey("uid-a", "great", {"5", "0", "3", "1", "2"}), "success");
+    ASSERT_EQ(editSurvey("uid-b", "fine", {"1", "2", "3", "4", "5"}), "success");
+    server.options().clockText = "202403170800";
+    server.restart();
+    ASSERT_EQ(editSurvey("uid-a", "changed my mind", {"4", "4", "4", "4", "4"}), "success");
+
+    server::UserStore& users = server.server().users();
+    auto both = users.surveys("2024-03-15", "2024-03-17");
+    ASSERT_TRUE(both) << both.errorText();
+    ASSERT_EQ(both->size(), 2u);
+    EXPECT_EQ((*both)[0].answers.userid, "uid-a");
+    EXPECT_EQ((*both)[0].answers.comment, "changed my mind");
+    EXPECT_EQ((*both)[0].answers.price, 4);
+    EXPECT_EQ((*both)[0].day, "2024-03-17");
+    EXPECT_EQ((*both)[1].answers.userid, "uid-b");
+    EXPECT_EQ((*both)[1].answers.easeofuse, 3);
+    EXPECT_EQ((*both)[1].day, "2024-03-15");
+
+    auto first = users.surveys("2024-03-15", "2024-03-16");
+    ASSERT_TRUE(first);
+    ASSERT_EQ(first->size(), 1u) << "uid-a was saved again later";
+    EXPECT_EQ((*first)[0].answers.userid, "uid-b");
+    EXPECT_TRUE(users.surveys("2024-03-18", "2024-03-20").valueOr({{}}).empty());
+    EXPECT_EQ(getSurvey("uid-a").comment, "changed my mind") << "the app still reads its survey";
 }
 
 TEST_P(UserApi, ARestartKeepsUsersSurveysUsageAndTheKey)

@@ -12,6 +12,8 @@ const sections = [
   { route: 'ingredients', title: 'Ingredients', module: './sections/ingredients.js' },
   { route: 'cooking-times', title: 'Cooking times', module: './sections/cooking-times.js' },
   { route: 'content', title: 'Pages', module: './sections/content.js' },
+  { route: 'notifications', title: 'Notifications', module: './sections/notifications.js' },
+  { route: 'insight', title: 'Insight', module: './sections/insight.js' },
   { route: 'audit', title: 'Audit log', module: './sections/audit.js' },
 ];
 
