@@ -50,13 +50,16 @@ platform::Result<std::int64_t> SqliteNotificationHistory::add(const SentNotifica
     if (!lease)
         return lease.error();
     platform::RecordStore& store = lease->store();
-    const platform::SqliteValue recipe =
-        sent.recipeId ? platform::SqliteValue(*sent.recipeId) : platform::SqliteValue(nullptr);
+    std::vector<platform::SqliteValue> values = {sent.sentBy, sent.sentAt, sent.title, sent.text, sent.topic};
+    values.emplace_back(nullptr);
+    if (sent.recipeId)
+        values.back() = platform::SqliteValue(*sent.recipeId);
+    values.emplace_back(sent.recipeName);
+    values.emplace_back(sent.devices);
     auto status = store.execute("INSERT INTO console_notification "
                                 "(sent_by, sent_at, title, body, topic, recipe_id, recipe_name, devices) "
                                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-                                {sent.sentBy, sent.sentAt, sent.title, sent.text, sent.topic, recipe,
-                                 sent.recipeName, sent.devices});
+                                values);
     if (!status)
         return status.error();
     return store.database().lastInsertRowId();

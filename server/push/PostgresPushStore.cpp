@@ -356,7 +356,7 @@ platform::Result<std::map<std::string, std::size_t>> PostgresPushStore::devicesP
         return rows.error();
     std::map<std::string, std::size_t> counts;
     for (int row = 0; row < rows->rowCount(); ++row)
-        counts[rows->text(row, 0)] = static_cast<std::size_t>(rows->integer(row, 1).value_or(0));
+        counts[std::string(rows->text(row, 0))] = static_cast<std::size_t>(rows->integer(row, 1).value_or(0));
     return counts;
 }
 

@@ -722,6 +722,7 @@ public:
         return m_inner->dropIdleDevices(seenBefore, now);
     }
     platform::Result<std::size_t> deviceCount() override { return m_inner->deviceCount(); }
+    platform::Result<std::map<std::string, std::size_t>> devicesPerTopic() override { return m_inner->devicesPerTopic(); }
     void watch(std::function<void()> changed) override { m_inner->watch(std::move(changed)); }
     void stopWatching() override { m_inner->stopWatching(); }
 

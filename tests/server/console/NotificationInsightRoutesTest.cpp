@@ -36,8 +36,10 @@ protected:
         server::RecipeServer::Settings settings;
         settings.options.dataFolder = running->dataFolder();
         settings.options.catalogueFolder = sourceCatalogue();
-        if (!running->databaseUrl().empty())
+        if (!running->databaseUrl().empty()) {
             settings.options.database = running->databaseUrl();
+            settings.options.mailQueueKeyFile = sharedMailKeyFile();
+        }
         settings.options.grantEditor = editorEmail;
         auto granted = server::RecipeServer::changeEditorRole(std::move(settings));
         ASSERT_TRUE(granted) << granted.errorText();
