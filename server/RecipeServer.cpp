@@ -6,12 +6,18 @@
 #include "platform/sqlite/SqliteTransaction.h"
 #include "server/CatalogueLoader.h"
 #include "server/FormFields.h"
+#include "server/PostgresCatalogueSchema.h"
+#include "server/PostgresCatalogueStore.h"
 #include "server/ServerSchema.h"
+#include "server/SqliteCatalogueStore.h"
 #include "server/accounts/AccountHttp.h"
 #include "server/accounts/AccountService.h"
 #include "server/accounts/DataFolderCheck.h"
 #include "server/accounts/ListenAddress.h"
+#include "server/api/CatalogueListener.h"
 #include "server/api/CatalogueWatcher.h"
+#include "server/api/PostgresUserStore.h"
+#include "server/api/SqliteUserStore.h"
 #include "server/http/HttpServer.h"
 #include "server/http/WorkerPool.h"
 #include "server/media/PictureMaker.h"
@@ -41,7 +47,7 @@ platform::Status loadCatalogue(platform::RecordStore& store, const std::string& 
         return transaction.error();
     if (auto status = ServerSchema::create(store); !status)
         return status;
-    if (auto status = CatalogueStore::import(store, *catalogue); !status)
+    if (auto status = SqliteCatalogueStore::import(store, *catalogue); !status)
         return status;
     if (auto status = ServerSchema::markReady(store); !status)
         return status;
@@ -76,7 +82,9 @@ platform::Result<std::pair<ApiKey, ApiKey>> keysOf(const ServerOptions& options)
 // Every part's tables on PostgreSQL, each part numbering its own steps.
 std::vector<platform::PostgresSchemaTrack> postgresTracks()
 {
-    return {};
+    return {
+        PostgresCatalogueSchema::track(),
+    };
 }
 
 // The same for every instance of the service: whoever holds it migrates.
@@ -126,16 +134,24 @@ platform::Status RecipeServer::openPostgres(const ServerOptions& options)
     const std::vector<platform::PostgresSchemaTrack> tracks = postgresTracks();
     if (auto migrated = platform::PostgresMigrations::apply(lease->connection(), tracks, migrationLockKey); !migrated)
         return failure("cannot prepare the database", migrated.error());
+    auto loaded = PostgresCatalogueStore::isLoaded(lease->connection());
+    if (!loaded)
+        return failure("cannot read the database", loaded.error());
+    if (!*loaded) {
+        auto catalogue = CatalogueLoader::load(options.catalogueFolder);
+        if (!catalogue)
+            return failure("cannot load the catalogue", catalogue.error());
+        auto imported = PostgresCatalogueStore::loadOnce(lease->connection(), *catalogue, migrationLockKey);
+        if (!imported)
+            return failure("cannot load the catalogue", imported.error());
+    }
+    m_catalogue = std::make_unique<PostgresCatalogueStore>(*m_postgres, options.catalogueLogKeep);
+    m_users = std::make_unique<PostgresUserStore>(*m_postgres);
     return {};
 }
 
-platform::Status RecipeServer::prepareStorage(const Settings& settings)
+platform::Status RecipeServer::openSqlite(const ServerOptions& options)
 {
-    const ServerOptions& options = settings.options;
-    if (options.database) {
-        if (auto opened = openPostgres(options); !opened)
-            return opened;
-    }
     m_pool = std::make_unique<ConnectionPool>(platform::joinPath(options.dataFolder, databaseFileName));
     {
         auto lease = m_pool->lease();
@@ -153,8 +169,18 @@ platform::Status RecipeServer::prepareStorage(const Settings& settings)
         if (auto watched = ServerSchema::watchCatalogue(lease->store()); !watched)
             return failure("cannot prepare the database", watched.error());
     }
-    m_catalogue = std::make_unique<CatalogueStore>(*m_pool);
-    m_users = std::make_unique<UserStore>(*m_pool);
+    m_catalogue = std::make_unique<SqliteCatalogueStore>(*m_pool);
+    m_users = std::make_unique<SqliteUserStore>(*m_pool);
+    return {};
+}
+
+platform::Status RecipeServer::prepareStorage(const Settings& settings)
+{
+    const ServerOptions& options = settings.options;
+    m_retryAfterSeconds = options.retryAfterSeconds;
+    // With a shared database the SQLite file is not opened at all.
+    if (auto opened = options.database ? openPostgres(options) : openSqlite(options); !opened)
+        return opened;
 
     m_media = std::make_unique<MediaLibrary>(options.mediaFolder.value_or(platform::joinPath(options.dataFolder, "media")),
                                              MediaLibrary::Caching{options.pictureMaxAgeSeconds, options.pictureCacheBytes});
@@ -196,7 +222,7 @@ platform::Status RecipeServer::mountServices(const Settings& settings, ApiKey ke
     m_api = std::make_unique<RecipeApi>(*m_catalogue, *m_users, m_publicUrl, settings.clock,
                                         SearchIndex::Limits{.mostWords = options.searchWords,
                                                             .mostPerGroup = options.searchResults},
-                                        options.storageThreads);
+                                        options.storageThreads, options.retryAfterSeconds);
     if (auto made = m_api->refreshCatalogue(); !made)
         return failure("cannot make the catalogue's answers", made.error());
     // Building them left freed memory in every builder thread's heap.
@@ -257,8 +283,16 @@ void RecipeServer::serve(const Settings& settings)
         };
     }
     m_http->serve(std::move(service));
-    m_watcher = std::make_unique<CatalogueWatcher>(options.catalogueCheck,
+    const bool shared = m_postgres != nullptr;
+    m_watcher = std::make_unique<CatalogueWatcher>(shared ? options.catalogueFallbackCheck : options.catalogueCheck,
                                                    [this] { checkCatalogue(); });
+    if (shared) {
+        CatalogueListener::Settings listening;
+        listening.url = *options.database;
+        listening.channel = PostgresCatalogueSchema::channel;
+        listening.reconnectWait = std::chrono::seconds(std::max(options.retryAfterSeconds, 1));
+        m_listener = std::make_unique<CatalogueListener>(std::move(listening), [this] { m_watcher->wake(); });
+    }
 }
 
 void RecipeServer::checkCatalogue()
@@ -284,21 +318,30 @@ void RecipeServer::checkCatalogue()
 
 HttpReply RecipeServer::health() const
 {
-    bool database = false;
-    if (auto lease = m_pool->lease())
-        database = ServerSchema::isReady(lease->store()).ok();
-    // Every write (users, surveys, counts, accounts) goes to the data folder.
+    auto version = m_catalogue->version();
+    const bool database = version.ok();
+    const bool away = !database && version.error().unavailable;
+    // Every write but the shared database's (keys, accounts) goes to the data folder.
     const accounts::DataFolderCheck::Findings folder = m_folderCheck->check();
     const bool ok = database && folder.ok();
     if (!ok)
         std::fprintf(stderr, "brazzly-server: health check: %s\n",
-                     database ? ("writes may fail: " + folder.problem).c_str() : "the database does not answer");
+                     database ? ("writes may fail: " + folder.problem).c_str()
+                              : ("the database does not answer: " + version.errorText()).c_str());
     std::optional<std::int64_t> mailQueue;
     if (m_accounts)
         mailQueue = m_accounts->mailQueueLength();
     HttpReply reply = HttpReply::json(folder.json(database, mailQueue));
     reply.status = ok ? 200 : 503;
+    if (away)
+        reply.headers.emplace_back("Retry-After", std::to_string(m_retryAfterSeconds));
     return reply;
+}
+
+const std::string& RecipeServer::databasePath() const
+{
+    static const std::string none;
+    return m_pool ? m_pool->path() : none;
 }
 
 bool RecipeServer::isAccountRequest(const http::HttpRequest& request) const
@@ -328,6 +371,8 @@ void RecipeServer::stop()
     if (m_stopped)
         return;
     m_stopped = true;
+    if (m_listener)
+        m_listener->stop();
     if (m_watcher)
         m_watcher->stop();
     if (m_http)

@@ -11,8 +11,12 @@
 // and the search index, mount the services, then serve. Any failure
 // before serving is returned as an error and nothing keeps running.
 //
+// Storage: the SQLite file in the data folder, or with --database a shared
+// PostgreSQL database (migrated and loaded once under an advisory lock),
+// whose catalogue changes are notified to every instance.
+//
 // Where requests run: the I/O threads answer from memory (kept catalogue
-// answers, pictures, push); SQLite and search go to the storage pool, the
+// answers, pictures, push); the database and search go to the storage pool, the
 // account service to a pool of its own, so a burst of password hashing
 // never holds up the catalogue.
 
@@ -50,6 +54,7 @@ class WorkerPool;
 
 namespace server {
 
+class CatalogueListener;
 class CatalogueWatcher;
 
 class RecipeServer {
@@ -85,7 +90,8 @@ public:
     // The base URL the app is configured with, e.g. http://127.0.0.1:8080/api
     std::string apiBaseUrl() const { return m_publicUrl + ServerOptions::apiPrefix; }
 
-    const std::string& databasePath() const { return m_pool->path(); }
+    // The SQLite file; empty on PostgreSQL, where that file is not used.
+    const std::string& databasePath() const;
     const std::string& mediaFolder() const { return m_media->folder(); }
     // The shared database's connections; null on the SQLite files.
     platform::PostgresPool* postgres() { return m_postgres.get(); }
@@ -103,6 +109,7 @@ public:
 private:
     platform::Status prepareStorage(const Settings& settings);
     platform::Status openPostgres(const ServerOptions& options);
+    platform::Status openSqlite(const ServerOptions& options);
     platform::Status listen(const Settings& settings);
     platform::Status mountServices(const Settings& settings, ApiKey key, ApiKey senderKey);
     platform::Status mountAccounts(const Settings& settings);
@@ -127,12 +134,15 @@ private:
     std::unique_ptr<push::PushService> m_push;
     std::unique_ptr<http::HttpServer> m_http;
     std::unique_ptr<CatalogueWatcher> m_watcher;
+    // Wakes the watcher, so it goes first.
+    std::unique_ptr<CatalogueListener> m_listener;
     std::unique_ptr<accounts::DataFolderCheck> m_folderCheck;
     std::string m_accountPrefix;
     // The numeric address the host resolved to: checked, then bound.
     std::string m_address;
     int m_port = 0;
     std::string m_publicUrl;
+    int m_retryAfterSeconds = 0;
     bool m_stopped = false;
 };
 

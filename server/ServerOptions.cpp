@@ -87,6 +87,10 @@ const std::vector<NumberFlag>& numberFlags()
          [](O& o, double, std::uint64_t n) { o.limits.backlog = static_cast<int>(std::min<std::uint64_t>(n, 1 << 20)); }},
         {"--catalogue-check", K::seconds,
          [](O& o, double s, std::uint64_t) { o.catalogueCheck = millisecondsOf(s); }},
+        {"--catalogue-fallback-check", K::seconds,
+         [](O& o, double s, std::uint64_t) { o.catalogueFallbackCheck = millisecondsOf(s); }},
+        {"--catalogue-log-keep", K::seconds,
+         [](O& o, double s, std::uint64_t) { o.catalogueLogKeep = std::chrono::seconds(static_cast<std::int64_t>(s)); }},
         {"--log-interval", K::seconds, [](O& o, double s, std::uint64_t) { o.logInterval = millisecondsOf(s); }},
         {"--picture-max-age", K::seconds,
          [](O& o, double s, std::uint64_t) { o.pictureMaxAgeSeconds = static_cast<int>(s); }},
@@ -255,6 +259,9 @@ std::string ServerOptions::usage()
            "                          postgresql://brazzly@/brazzly?host=/run/postgresql\n"
            "  --database-connections N (8)  connections this instance keeps open\n"
            "  --retry-after S (2)     what a 503 asks for while the database is away\n"
+           "  --catalogue-fallback-check S (30)  on PostgreSQL, how often the catalogue is\n"
+           "                          read besides its change notifications\n"
+           "  --catalogue-log-keep S (3600)  how long PostgreSQL keeps catalogue changes\n"
            "  --media DIR             the pictures, shared by every instance (DIR/media)\n"
            "  --public-url URL        address put in front of picture paths in answers\n"
            "                          (default http://HOST:PORT)\n"

@@ -72,6 +72,12 @@ struct ServerOptions {
     // answers must be made again: one small select, so often enough that
     // an edit shows at once.
     std::chrono::milliseconds catalogueCheck{50};
+    // On PostgreSQL a change is notified at once; the version is then only
+    // read this often, for a notification lost with the listener.
+    std::chrono::milliseconds catalogueFallbackCheck{30000};
+    // How long PostgreSQL keeps catalogue change-log rows for instances
+    // that are behind, which then make only what changed again.
+    std::chrono::seconds catalogueLogKeep{3600};
     // The request log reaches stderr in batches at most this far apart.
     std::chrono::milliseconds logInterval{50};
     int pictureMaxAgeSeconds = 86400;

@@ -6,7 +6,11 @@ CatalogueWatcher::CatalogueWatcher(std::chrono::milliseconds every, std::functio
 {
     m_thread = std::thread([this, every, check = std::move(check)] {
         std::unique_lock lock(m_mutex);
-        while (!m_woken.wait_for(lock, every, [this] { return m_stopping; })) {
+        while (!m_stopping) {
+            m_woken.wait_for(lock, every, [this] { return m_stopping || m_wanted; });
+            if (m_stopping)
+                break;
+            m_wanted = false;
             lock.unlock();
             check();
             lock.lock();
@@ -17,6 +21,15 @@ CatalogueWatcher::CatalogueWatcher(std::chrono::milliseconds every, std::functio
 CatalogueWatcher::~CatalogueWatcher()
 {
     stop();
+}
+
+void CatalogueWatcher::wake()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_wanted = true;
+    }
+    m_woken.notify_all();
 }
 
 void CatalogueWatcher::stop()

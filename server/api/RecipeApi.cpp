@@ -7,6 +7,7 @@
 #include "api/recipeRows.h"
 #include "api/recipecategoriesRows.h"
 #include "platform/json/JsonRecord.h"
+#include "server/StorageFailure.h"
 #include "server/api/ShardedMap.h"
 #include "server/http/EntityTag.h"
 
@@ -20,15 +21,6 @@
 namespace server {
 
 namespace {
-
-// A storage failure is the server's fault, not the client's: answer 500
-// and say why on stderr. SQLite's messages carry no bound values, so no
-// user data or key can leak through them.
-HttpReply storageFailure(const platform::Error& error)
-{
-    std::fprintf(stderr, "brazzly-server: storage error: %s\n", error.message.c_str());
-    return HttpReply::failure(500, "Internal Server Error");
-}
 
 // The answer is the app's own record, written as it reads it. Text that
 // is not UTF-8 is replaced rather than refused; the catalogue and the form
@@ -114,9 +106,10 @@ struct RecipeApi::Kept {
 };
 
 RecipeApi::RecipeApi(CatalogueStore& catalogue, UserStore& users, std::string publicUrl, Clock clock,
-                     SearchIndex::Limits searchLimits, std::size_t builders)
+                     SearchIndex::Limits searchLimits, std::size_t builders, int retryAfterSeconds)
     : m_catalogue(catalogue), m_users(users), m_publicUrl(std::move(publicUrl)), m_clock(std::move(clock)),
-      m_searchLimits(searchLimits), m_builders(std::max<std::size_t>(builders, 1)), m_serial(++apisMade)
+      m_searchLimits(searchLimits), m_builders(std::max<std::size_t>(builders, 1)),
+      m_retryAfterSeconds(retryAfterSeconds), m_serial(++apisMade)
 {
 }
 
@@ -310,7 +303,7 @@ platform::Result<std::shared_ptr<const RecipeApi::Kept>> RecipeApi::makeKept(std
     made->version = version;
     // The search index is read and built beside the answers.
     auto search = std::async(std::launch::async, [this]() -> platform::Result<std::shared_ptr<SearchIndex>> {
-        auto searchables = m_catalogue.searchables();
+        auto searchables = m_catalogue.searchables(std::nullopt);
         if (!searchables)
             return searchables.error();
         return std::make_shared<SearchIndex>(searchRecipesFrom(std::move(*searchables)), m_searchLimits);
@@ -569,7 +562,7 @@ HttpReply RecipeApi::shoppingCategories(const FormFields&)
 {
     auto categories = m_catalogue.shoppingCategories();
     if (!categories)
-        return storageFailure(categories.error());
+        return storageFailure(categories.error(), m_retryAfterSeconds);
     return jsonReply(brazzly::categoriesRows{std::move(*categories)});
 }
 
@@ -577,7 +570,7 @@ HttpReply RecipeApi::itemCategories(const FormFields& form)
 {
     auto categories = m_catalogue.itemCategories(form.all("items[]"));
     if (!categories)
-        return storageFailure(categories.error());
+        return storageFailure(categories.error(), m_retryAfterSeconds);
     // Each id is followed by one space, so the reader's last piece is empty.
     std::string answer;
     for (int category : *categories)
@@ -589,7 +582,7 @@ HttpReply RecipeApi::recipeCategories(const FormFields&)
 {
     auto categories = m_catalogue.recipeCategories();
     if (!categories)
-        return storageFailure(categories.error());
+        return storageFailure(categories.error(), m_retryAfterSeconds);
     for (auto& category : *categories)
         category.image = addressOf(category.image);
     return jsonReply(brazzly::recipecategoriesRows{std::move(*categories)});
@@ -602,7 +595,7 @@ HttpReply RecipeApi::recipesOfCategory(const FormFields& form)
         return recipeList({});
     auto recipes = m_catalogue.recipesOfCategory(*id);
     if (!recipes)
-        return storageFailure(recipes.error());
+        return storageFailure(recipes.error(), m_retryAfterSeconds);
     return recipeList(std::move(*recipes));
 }
 
@@ -613,7 +606,7 @@ HttpReply RecipeApi::recipesOfCookingTime(const FormFields& form)
         return recipeList({});
     auto recipes = m_catalogue.recipesOfCookingTime(*id);
     if (!recipes)
-        return storageFailure(recipes.error());
+        return storageFailure(recipes.error(), m_retryAfterSeconds);
     return recipeList(std::move(*recipes));
 }
 
@@ -621,7 +614,7 @@ HttpReply RecipeApi::cookingTimes(const FormFields&)
 {
     auto times = m_catalogue.cookingTimes();
     if (!times)
-        return storageFailure(times.error());
+        return storageFailure(times.error(), m_retryAfterSeconds);
     return jsonReply(brazzly::cookingTimeRows{std::move(*times)});
 }
 
@@ -629,7 +622,7 @@ HttpReply RecipeApi::recipeDetails(const FormFields& form)
 {
     auto found = m_catalogue.recipeNamed(form.text("name"));
     if (!found)
-        return storageFailure(found.error());
+        return storageFailure(found.error(), m_retryAfterSeconds);
     // A name we do not know answers an object without "items"; that is
     // how the app tells "not found" from a recipe.
     if (!*found)
@@ -655,7 +648,7 @@ HttpReply RecipeApi::recipeName(const FormFields& form)
         return HttpReply::text(id);
     auto name = m_catalogue.recipeName(*number);
     if (!name)
-        return storageFailure(name.error());
+        return storageFailure(name.error(), m_retryAfterSeconds);
     return HttpReply::text(name->value_or(""));
 }
 
@@ -663,7 +656,7 @@ HttpReply RecipeApi::thumbnailOfRecipe(const FormFields& form)
 {
     auto found = m_catalogue.thumbnailOf(form.text("recipe"));
     if (!found)
-        return storageFailure(found.error());
+        return storageFailure(found.error(), m_retryAfterSeconds);
     if (!*found)
         return HttpReply::text("");
     // The folder is the recipe id, the same folder the app's list cells
@@ -706,14 +699,14 @@ HttpReply RecipeApi::ingredientAdded(const FormFields& form)
         return HttpReply::text("no item");
     auto counted = m_users.countIngredientAdded(*item);
     if (!counted)
-        return storageFailure(counted.error());
+        return storageFailure(counted.error(), m_retryAfterSeconds);
     return HttpReply::text(*counted ? "success" : "unknown item");
 }
 
 HttpReply RecipeApi::storeVisited(const FormFields&)
 {
     if (auto status = m_users.countStoreVisit(m_clock()); !status)
-        return storageFailure(status.error());
+        return storageFailure(status.error(), m_retryAfterSeconds);
     return HttpReply::text("success");
 }
 
@@ -729,7 +722,7 @@ HttpReply RecipeApi::addUser(const FormFields& form)
     user.phonenumber = form.text("phonenumber");
     user.measuring = form.integer("measuring").value_or(0);
     if (auto status = m_users.saveUser(user); !status)
-        return storageFailure(status.error());
+        return storageFailure(status.error(), m_retryAfterSeconds);
     return HttpReply::text("success");
 }
 
@@ -737,7 +730,7 @@ HttpReply RecipeApi::getUser(const FormFields& form)
 {
     auto found = m_users.findUser(form.text("userid"));
     if (!found)
-        return storageFailure(found.error());
+        return storageFailure(found.error(), m_retryAfterSeconds);
     // An unknown user gets the record with its defaults: nothing known,
     // not verified.
     UserStore::User user = found->value_or(UserStore::User{});
@@ -753,7 +746,7 @@ HttpReply RecipeApi::deleteUser(const FormFields& form)
 {
     auto deleted = m_users.deleteUser(form.text("userid"));
     if (!deleted)
-        return storageFailure(deleted.error());
+        return storageFailure(deleted.error(), m_retryAfterSeconds);
     return HttpReply::text(*deleted ? "success" : "no such user");
 }
 
@@ -764,7 +757,7 @@ HttpReply RecipeApi::userVerified(const FormFields& form)
         return HttpReply::text("");
     auto date = m_users.markVerified(userid, m_clock());
     if (!date)
-        return storageFailure(date.error());
+        return storageFailure(date.error(), m_retryAfterSeconds);
     // An unknown user answers nothing, which the app leaves alone.
     return HttpReply::text(date->value_or(""));
 }
@@ -774,7 +767,7 @@ HttpReply RecipeApi::getSurvey(const FormFields& form)
     std::string userid = form.text("userid");
     auto found = m_users.findSurvey(userid);
     if (!found)
-        return storageFailure(found.error());
+        return storageFailure(found.error(), m_retryAfterSeconds);
     if (*found)
         return jsonReply(**found);
     // No saved survey answers the user's id with no comment and no stars.
@@ -796,7 +789,7 @@ HttpReply RecipeApi::editSurvey(const FormFields& form)
     survey.layout = ratingOf(form, "layout");
     survey.price = ratingOf(form, "price");
     if (auto status = m_users.saveSurvey(survey); !status)
-        return storageFailure(status.error());
+        return storageFailure(status.error(), m_retryAfterSeconds);
     return HttpReply::text("success");
 }
 
@@ -804,7 +797,7 @@ HttpReply RecipeApi::content(const FormFields& form)
 {
     auto rows = m_catalogue.contentOf(form.text("page"));
     if (!rows)
-        return storageFailure(rows.error());
+        return storageFailure(rows.error(), m_retryAfterSeconds);
     return jsonReply(brazzly::contentRows{std::move(*rows)});
 }
 

@@ -22,9 +22,11 @@ public:
     // The current time as twelve digits, YYYYMMDDhhmm in UTC.
     using Clock = std::function<std::string()>;
 
-    // `builders` threads write the kept answers when every one is made.
+    // `builders` threads write the kept answers when every one is made. A
+    // store that is away answers 503 asking to come back in
+    // `retryAfterSeconds`.
     RecipeApi(CatalogueStore& catalogue, UserStore& users, std::string publicUrl, Clock clock = utcMinute,
-              SearchIndex::Limits searchLimits = {}, std::size_t builders = 1);
+              SearchIndex::Limits searchLimits = {}, std::size_t builders = 1, int retryAfterSeconds = 2);
 
     void mount(ApiRouter& router, const std::string& prefix);
 
@@ -102,6 +104,7 @@ private:
     Clock m_clock;
     SearchIndex::Limits m_searchLimits;
     std::size_t m_builders;
+    int m_retryAfterSeconds;
     std::mutex m_refreshing;
     std::atomic<std::shared_ptr<const Kept>> m_kept;
     // Which RecipeApi and which m_kept a thread's held copy is.

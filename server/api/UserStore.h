@@ -2,11 +2,12 @@
 // What the server keeps about readers: their user record, their survey
 // answers and the usage reports (ingredients put on shopping lists, visits
 // to the brand's store). Unlike the catalogue these change with requests,
-// and they stay across restarts.
+// and they stay across restarts. SqliteUserStore keeps them in the
+// server's SQLite file, PostgresUserStore in a shared PostgreSQL database,
+// where several instances write at once: every write is one statement.
 
 #include "api/surveyMap.h"
 #include "platform/base/Result.h"
-#include "server/ConnectionPool.h"
 
 #include <optional>
 #include <string>
@@ -44,31 +45,28 @@ public:
     // The verification date of a user whose address is not verified yet.
     static constexpr const char* unknownDate = "000000000000";
 
-    explicit UserStore(ConnectionPool& pool) : m_pool(pool) {}
+    virtual ~UserStore() = default;
 
     // Creates the user, or updates the details of an existing one; the
     // verification state of an existing user is kept.
-    platform::Status saveUser(const User& user);
-    platform::Result<std::optional<User>> findUser(const std::string& userid);
+    virtual platform::Status saveUser(const User& user) = 0;
+    virtual platform::Result<std::optional<User>> findUser(const std::string& userid) = 0;
     // Deletes the user and their survey; answers whether there was a user.
-    platform::Result<bool> deleteUser(const std::string& userid);
+    virtual platform::Result<bool> deleteUser(const std::string& userid) = 0;
     // Marks the user verified. The date is written only the first time;
     // later calls answer the date written then. Nothing for an unknown user.
-    platform::Result<std::optional<std::string>> markVerified(const std::string& userid, const std::string& date);
+    virtual platform::Result<std::optional<std::string>> markVerified(const std::string& userid, const std::string& date) = 0;
 
-    platform::Result<std::optional<brazzly::surveyMap>> findSurvey(const std::string& userid);
-    platform::Status saveSurvey(const brazzly::surveyMap& survey);
+    virtual platform::Result<std::optional<brazzly::surveyMap>> findSurvey(const std::string& userid) = 0;
+    virtual platform::Status saveSurvey(const brazzly::surveyMap& survey) = 0;
 
     // Counts one addition of a known ingredient item to a shopping list;
     // answers false (and counts nothing) for an item we do not know.
-    platform::Result<bool> countIngredientAdded(int item);
-    platform::Status countStoreVisit(const std::string& when);
+    virtual platform::Result<bool> countIngredientAdded(int item) = 0;
+    virtual platform::Status countStoreVisit(const std::string& when) = 0;
 
-    platform::Result<int> ingredientAddedCount(int item);
-    platform::Result<int> storeVisitCount();
-
-private:
-    ConnectionPool& m_pool;
+    virtual platform::Result<int> ingredientAddedCount(int item) = 0;
+    virtual platform::Result<int> storeVisitCount() = 0;
 };
 
 } // namespace server

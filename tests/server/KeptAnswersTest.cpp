@@ -6,7 +6,7 @@
 
 #include "api/recipeRows.h"
 #include "platform/sqlite/SqliteDatabase.h"
-#include "server/CatalogueStore.h"
+#include "server/SqliteCatalogueStore.h"
 #include "server/ConnectionPool.h"
 
 #include <gtest/gtest.h>
@@ -148,7 +148,7 @@ TEST(KeptAnswers, TheChangeLogNamesWhatAnEditTouched)
     options.adjust = [](server::ServerOptions& settings) { settings.catalogueCheck = std::chrono::hours(1); };
     RunningServer running(options);
     server::ConnectionPool pool(running.server().databasePath());
-    server::CatalogueStore store(pool);
+    server::SqliteCatalogueStore store(pool);
     struct Case {
         const char* sql;
         bool everything;
@@ -211,7 +211,7 @@ std::map<std::string, std::string> everyAnswer(RunningServer& running, const std
 std::set<std::string> recipeNamesIn(const std::string& databasePath)
 {
     server::ConnectionPool pool(databasePath);
-    server::CatalogueStore store(pool);
+    server::SqliteCatalogueStore store(pool);
     auto names = store.recipeNames();
     return names ? std::set<std::string>(names->begin(), names->end()) : std::set<std::string>{};
 }
@@ -243,7 +243,7 @@ TEST(KeptAnswers, AfterAnEditAreThoseAWholeRebuildMakes)
     std::set<std::string> names = recipeNamesIn(database);
     auto previous = everyAnswer(running, names);
     server::ConnectionPool pool(database);
-    server::CatalogueStore store(pool);
+    server::SqliteCatalogueStore store(pool);
     for (const std::string& edit : edits) {
         execute(database, edit);
         auto version = store.version();

@@ -28,12 +28,18 @@ using brazzly::recipeDetailsRows;
 using brazzly::recipeRows;
 using brazzly::recipecategoriesRows;
 
-class RecipeApi : public testing::Test {
+// One server per back-end for the whole suite: these tests only read.
+class RecipeApi : public testing::TestWithParam<Backend> {
 protected:
-    static void SetUpTestSuite() { s_server = std::make_unique<RunningServer>(); }
-    static void TearDownTestSuite() { s_server.reset(); }
+    static void TearDownTestSuite() { s_servers.clear(); }
 
-    RunningServer& server() { return *s_server; }
+    RunningServer& server()
+    {
+        auto& running = s_servers[GetParam()];
+        if (!running)
+            running = std::make_unique<RunningServer>(RunningServer::Options{.backend = GetParam()});
+        return *running;
+    }
     std::string api(const std::string& endpoint) { return RunningServer::api(endpoint); }
 
     recipeRows categoryList(int id)
@@ -53,12 +59,15 @@ protected:
             server().postText(api("/searchNameIngredient.php"), {{"REQUEST_METHOD", "POST"}, {"ingredients", text}}));
     }
 
-    static std::unique_ptr<RunningServer> s_server;
+    static std::map<Backend, std::unique_ptr<RunningServer>> s_servers;
 };
 
-std::unique_ptr<RunningServer> RecipeApi::s_server;
+std::map<Backend, std::unique_ptr<RunningServer>> RecipeApi::s_servers;
 
-TEST_F(RecipeApi, ShoppingCategoriesComeInCatalogueOrder)
+INSTANTIATE_TEST_SUITE_P(Backends, RecipeApi, testing::ValuesIn(bothBackends),
+                         [](const testing::TestParamInfo<Backend>& info) { return nameOf(info.param); });
+
+TEST_P(RecipeApi, ShoppingCategoriesComeInCatalogueOrder)
 {
     auto result = server().get(api("/getCategories.php"));
     ASSERT_TRUE(result);
@@ -72,7 +81,7 @@ TEST_F(RecipeApi, ShoppingCategoriesComeInCatalogueOrder)
     EXPECT_EQ(answer.categories->back().category, "Drinks");
 }
 
-TEST_F(RecipeApi, ItemCategoriesAnswerOneIdAndOneSpacePerItemInRequestOrder)
+TEST_P(RecipeApi, ItemCategoriesAnswerOneIdAndOneSpacePerItemInRequestOrder)
 {
     auto answer = [&](const std::vector<std::string>& items) {
         Fields fields;
@@ -88,7 +97,7 @@ TEST_F(RecipeApi, ItemCategoriesAnswerOneIdAndOneSpacePerItemInRequestOrder)
     EXPECT_EQ(answer({}), "");
 }
 
-TEST_F(RecipeApi, RecipeCategoriesComeByCategoryOrderWithAbsolutePictureAddresses)
+TEST_P(RecipeApi, RecipeCategoriesComeByCategoryOrderWithAbsolutePictureAddresses)
 {
     auto result = server().get(api("/getRecipeCategories.php"));
     ASSERT_TRUE(result);
@@ -107,7 +116,7 @@ TEST_F(RecipeApi, RecipeCategoriesComeByCategoryOrderWithAbsolutePictureAddresse
     EXPECT_TRUE(names.count("Shop"));
 }
 
-TEST_F(RecipeApi, ACategoryListKeepsTheCatalogueOrderWithItsSortKeys)
+TEST_P(RecipeApi, ACategoryListKeepsTheCatalogueOrderWithItsSortKeys)
 {
     auto beef = categoryList(1);
     ASSERT_TRUE(beef.recipes.has_value());
@@ -135,7 +144,7 @@ TEST_F(RecipeApi, ACategoryListKeepsTheCatalogueOrderWithItsSortKeys)
     EXPECT_EQ(hidden.at(8), 0);
 }
 
-TEST_F(RecipeApi, ACategoryIsFoundByItsIdOrItsIdList)
+TEST_P(RecipeApi, ACategoryIsFoundByItsIdOrItsIdList)
 {
     auto byList = readAnswer<recipeRows>(server().postText(api("/getRecipesCatListOrder.php"), {{"idlist", ":3:"}}));
     auto byId = readAnswer<recipeRows>(server().postText(api("/getRecipesCatListOrder.php"), {{"id", "3"}}));
@@ -145,7 +154,7 @@ TEST_F(RecipeApi, ACategoryIsFoundByItsIdOrItsIdList)
     EXPECT_EQ(byList.recipes->front().name, "Dad's Beer Can Chicken");
 }
 
-TEST_F(RecipeApi, UnknownOrMissingListIdsAnswerAnEmptyList)
+TEST_P(RecipeApi, UnknownOrMissingListIdsAnswerAnEmptyList)
 {
     for (const Fields& fields : {Fields{}, Fields{{"id", "999"}, {"idlist", ":999:"}}, Fields{{"id", "abc"}},
                                  Fields{{"idlist", "::"}}, Fields{{"id", "7"}, {"idlist", ":7:"}}}) {
@@ -159,7 +168,7 @@ TEST_F(RecipeApi, UnknownOrMissingListIdsAnswerAnEmptyList)
     }
 }
 
-TEST_F(RecipeApi, EveryPublishedRecipeHasExactlyOneCookingTime)
+TEST_P(RecipeApi, EveryPublishedRecipeHasExactlyOneCookingTime)
 {
     auto times = readAnswer<cookingTimeRows>(server().postText(api("/getCookingTimes.php"), {{"REQUEST_METHOD", "POST"}}));
     ASSERT_TRUE(times.categories.has_value());
@@ -182,7 +191,7 @@ TEST_F(RecipeApi, EveryPublishedRecipeHasExactlyOneCookingTime)
     EXPECT_EQ(entriesOfRecipe.count(31), 0u);
 }
 
-TEST_F(RecipeApi, RecipeDetailsCarryEveryField)
+TEST_P(RecipeApi, RecipeDetailsCarryEveryField)
 {
     recipeDetailsRows brisket = details("Smoked Beef Brisket");
     EXPECT_EQ(brisket.id, 1);
@@ -223,7 +232,7 @@ TEST_F(RecipeApi, RecipeDetailsCarryEveryField)
     EXPECT_EQ(links, (std::vector<std::string>{"Texas-Style Brisket Rub", "Smoky Baked Beans"}));
 }
 
-TEST_F(RecipeApi, QuantitiesTravelInTheirShortDecimalForm)
+TEST_P(RecipeApi, QuantitiesTravelInTheirShortDecimalForm)
 {
     // A third of a cup must not reach the app as 0.33300000429153442.
     std::string text = server().postText(api("/getRecipeDetails.php"), {{"name", "Nana's Sticky Pork Ribs"}});
@@ -240,7 +249,7 @@ TEST_F(RecipeApi, QuantitiesTravelInTheirShortDecimalForm)
     EXPECT_EQ(ribs.items->at(7).value, 120.0f);
 }
 
-TEST_F(RecipeApi, RecipeNamesTravelExactlyWithQuotesAndAccents)
+TEST_P(RecipeApi, RecipeNamesTravelExactlyWithQuotesAndAccents)
 {
     EXPECT_EQ(details("Nana's Sticky Pork Ribs").id, 8);
     EXPECT_EQ(details("Salt & Pepper Pork Belly Bites").id, 10);
@@ -251,7 +260,7 @@ TEST_F(RecipeApi, RecipeNamesTravelExactlyWithQuotesAndAccents)
     EXPECT_EQ(quiet.video, "");
 }
 
-TEST_F(RecipeApi, AnUnknownRecipeAnswersAnEmptyObject)
+TEST_P(RecipeApi, AnUnknownRecipeAnswersAnEmptyObject)
 {
     for (const Fields& fields :
          {Fields{{"name", "Salt and Pepper Pork Belly Bites"}}, Fields{{"name", "smoked beef brisket"}},
@@ -264,7 +273,7 @@ TEST_F(RecipeApi, AnUnknownRecipeAnswersAnEmptyObject)
     }
 }
 
-TEST_F(RecipeApi, ALinkNamingARecipeWithAndFindsItOnceWrittenWithAmpersand)
+TEST_P(RecipeApi, ALinkNamingARecipeWithAndFindsItOnceWrittenWithAmpersand)
 {
     // What the app does with a link whose id is the " and " spelling.
     std::string linkValue = "Salt and Pepper Pork Belly Bites";
@@ -275,7 +284,7 @@ TEST_F(RecipeApi, ALinkNamingARecipeWithAndFindsItOnceWrittenWithAmpersand)
     EXPECT_EQ(details(retried).id, 10);
 }
 
-TEST_F(RecipeApi, RecipeNamesAreLookedUpById)
+TEST_P(RecipeApi, RecipeNamesAreLookedUpById)
 {
     EXPECT_EQ(server().postText(api("/getRecipeName.php"), {{"id", "34"}}), "Texas-Style Brisket Rub");
     EXPECT_EQ(server().postText(api("/getRecipeName.php"), {{"id", "8"}}), "Nana's Sticky Pork Ribs");
@@ -283,7 +292,7 @@ TEST_F(RecipeApi, RecipeNamesAreLookedUpById)
     EXPECT_EQ(server().postText(api("/getRecipeName.php"), {}), "");
 }
 
-TEST_F(RecipeApi, ThumbnailsByNameAnswerFolderTildeAddress)
+TEST_P(RecipeApi, ThumbnailsByNameAnswerFolderTildeAddress)
 {
     std::string answer =
         server().postText(api("/getImageThumbFromName.php"), {{"REQUEST_METHOD", "POST"}, {"recipe", "Nana's Sticky Pork Ribs"}});
@@ -291,7 +300,7 @@ TEST_F(RecipeApi, ThumbnailsByNameAnswerFolderTildeAddress)
     EXPECT_EQ(server().postText(api("/getImageThumbFromName.php"), {{"REQUEST_METHOD", "POST"}, {"recipe", "Nope"}}), "");
 }
 
-TEST_F(RecipeApi, SearchGroupsResultsByWhatTheyMatched)
+TEST_P(RecipeApi, SearchGroupsResultsByWhatTheyMatched)
 {
     recipeRows results = search("salt pepper");
     ASSERT_TRUE(results.recipes.has_value());
@@ -314,7 +323,7 @@ TEST_F(RecipeApi, SearchGroupsResultsByWhatTheyMatched)
     EXPECT_TRUE(finishedGroups.count("2,salt,pepper") || current == "2,salt,pepper");
 }
 
-TEST_F(RecipeApi, SearchDescriptionsAreACodeAndTheMatchedWords)
+TEST_P(RecipeApi, SearchDescriptionsAreACodeAndTheMatchedWords)
 {
     struct Case {
         const char* text;
@@ -336,7 +345,7 @@ TEST_F(RecipeApi, SearchDescriptionsAreACodeAndTheMatchedWords)
     }
 }
 
-TEST_F(RecipeApi, SearchLeavesOutUnpublishedRecipesAndAnswersEmptyListsForNothing)
+TEST_P(RecipeApi, SearchLeavesOutUnpublishedRecipesAndAnswersEmptyListsForNothing)
 {
     // The only pineapple recipe and the only pork loin recipe are hidden
     // in every category they belong to.
@@ -398,7 +407,7 @@ TEST(RecipeApiSearchLimit, EachDescriptionKeepsItsFirstRecipesByName)
     }
 }
 
-TEST_F(RecipeApi, SearchAnswersAreWhatTheRecordWriterWrites)
+TEST_P(RecipeApi, SearchAnswersAreWhatTheRecordWriterWrites)
 {
     // The answer is put together from pieces written in advance; read and
     // written again it must come out byte for byte.
@@ -414,7 +423,7 @@ TEST_F(RecipeApi, SearchAnswersAreWhatTheRecordWriterWrites)
     }
 }
 
-TEST_F(RecipeApi, ContentPagesKeepTextAndLinkRowsInOrder)
+TEST_P(RecipeApi, ContentPagesKeepTextAndLinkRowsInOrder)
 {
     auto about = readAnswer<contentRows>(server().postText(api("/getContent.php"), {{"REQUEST_METHOD", "POST"}, {"page", "aboutus"}}));
     ASSERT_TRUE(about.thecontent.has_value());

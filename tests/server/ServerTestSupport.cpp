@@ -1,5 +1,9 @@
 #include "ServerTestSupport.h"
 
+#include "platform/postgres/PostgresConnection.h"
+#include "platform/sqlite/SqliteDatabase.h"
+
+#include <atomic>
 
 #include <cstdlib>
 #include <chrono>
@@ -72,8 +76,88 @@ const std::string& preparedDataFolder()
     return path;
 }
 
+std::string nameOf(Backend backend)
+{
+    return backend == Backend::sqlite ? "Sqlite" : "Postgres";
+}
+
+brazzly::testing::TestPostgresServer& sharedPostgres()
+{
+    static std::unique_ptr<brazzly::testing::TestPostgresServer> server = [] {
+        auto started = brazzly::testing::TestPostgresServer::start();
+        if (!started)
+            throw std::runtime_error("cannot start PostgreSQL: " + started.errorText());
+        return std::move(*started);
+    }();
+    return *server;
+}
+
+namespace {
+
+std::string newDatabaseName()
+{
+    static std::atomic<int> made{0};
+    return "brazzly_test_" + std::to_string(++made);
+}
+
+void runOnPostgres(const std::string& url, const std::string& sql)
+{
+    auto connection = platform::PostgresConnection::open(url);
+    if (!connection)
+        throw std::runtime_error(connection.errorText());
+    if (auto ran = connection->executeScript(sql); !ran)
+        throw std::runtime_error(ran.errorText());
+}
+
+// A database migrated and loaded by one first start, copied for each test
+// server as PostgreSQL copies a template: loading it every time would cost
+// most of a quick test's time.
+const std::string& preparedPostgresDatabase()
+{
+    static const std::string name = [] {
+        const std::string prepared = "brazzly_prepared";
+        // A first start that failed leaves its half-made database.
+        runOnPostgres(sharedPostgres().url(), "DROP DATABASE IF EXISTS " + prepared);
+        if (auto made = sharedPostgres().createDatabase(prepared); !made)
+            throw std::runtime_error(made.errorText());
+        TemporaryFolder folder;
+        server::RecipeServer::Settings settings;
+        settings.options.port = 0;
+        settings.options.dataFolder = folder.pathOf("data");
+        settings.options.mediaFolder = preparedDataFolder() + "/media";
+        settings.options.catalogueFolder = sourceCatalogue();
+        settings.options.database = sharedPostgres().url(prepared);
+        settings.log = nullptr;
+        auto started = server::RecipeServer::start(std::move(settings));
+        if (!started)
+            throw std::runtime_error("first start on PostgreSQL failed: " + started.errorText());
+        return prepared;
+    }();
+    return name;
+}
+
+} // namespace
+
+std::string freshPostgresDatabase()
+{
+    const std::string name = newDatabaseName();
+    if (auto made = sharedPostgres().createDatabase(name); !made)
+        throw std::runtime_error(made.errorText());
+    return sharedPostgres().url(name);
+}
+
 RunningServer::RunningServer(Options options) : m_options(std::move(options))
 {
+    if (m_options.backend == Backend::postgres) {
+        if (m_options.databaseUrl) {
+            m_databaseUrl = *m_options.databaseUrl;
+        } else {
+            const std::string name = newDatabaseName();
+            runOnPostgres(sharedPostgres().url(),
+                          "CREATE DATABASE \"" + name + "\" TEMPLATE \"" + preparedPostgresDatabase() + "\"");
+            m_databaseUrl = sharedPostgres().url(name);
+        }
+    }
     std::filesystem::copy(preparedDataFolder(), m_data.path(), std::filesystem::copy_options::recursive);
     startServer();
 }
@@ -92,6 +176,8 @@ void RunningServer::startServer()
     settings.options.publicUrl = m_options.publicUrl;
     settings.options.apiKeyFile = m_options.apiKeyFile;
     settings.options.development = m_options.development;
+    if (!m_databaseUrl.empty())
+        settings.options.database = m_databaseUrl;
     // Kept small: a test's server never needs the defaults' threads.
     settings.options.accountThreads = 4;
     if (m_options.adjust)
@@ -125,6 +211,20 @@ std::string RunningServer::apiKey() const
     if (!key)
         throw std::runtime_error(key.errorText());
     return key->secretText();
+}
+
+platform::Status RunningServer::execute(const std::string& sql) const
+{
+    if (m_options.backend == Backend::postgres) {
+        auto connection = platform::PostgresConnection::open(m_databaseUrl);
+        if (!connection)
+            return connection.error();
+        return connection->executeScript(sql);
+    }
+    auto database = platform::SqliteDatabase::open(m_data.pathOf(server::RecipeServer::databaseFileName));
+    if (!database)
+        return database.error();
+    return database->exec(sql);
 }
 
 std::string RunningServer::senderKey() const

@@ -5,6 +5,7 @@
 
 #include "platform/json/JsonRecord.h"
 #include "server/RecipeServer.h"
+#include "tests/support/postgres/TestPostgresServer.h"
 
 #include <httplib.h>
 
@@ -45,10 +46,33 @@ std::string sourceCatalogue();
 // pictures and key. Tests copy it instead of drawing every picture again.
 const std::string& preparedDataFolder();
 
+// Where a test server keeps its data: the SQLite file of its data folder,
+// or a fresh database of its own on the test binary's PostgreSQL server.
+enum class Backend { sqlite, postgres };
+
+// Both, for INSTANTIATE_TEST_SUITE_P, and the name a case is shown with.
+inline const std::vector<Backend> bothBackends = {Backend::sqlite, Backend::postgres};
+std::string nameOf(Backend backend);
+template <class ParamInfo>
+std::string backendName(const ParamInfo& info)
+{
+    return nameOf(info.param);
+}
+
+// The PostgreSQL server the test binary shares, started at its first use
+// and stopped when the binary ends; each test server has a database of its
+// own on it.
+brazzly::testing::TestPostgresServer& sharedPostgres();
+// A new empty database on it: its libpq URL.
+std::string freshPostgresDatabase();
+
 // A server on 127.0.0.1 port 0 over a copy of the prepared data folder.
 class RunningServer {
 public:
     struct Options {
+        Backend backend = Backend::sqlite;
+        // On PostgreSQL: this database instead of a copy of the prepared one.
+        std::optional<std::string> databaseUrl;
         std::optional<std::string> publicUrl;
         std::optional<std::string> apiKeyFile;
         std::string clockText = "202403151230";
@@ -72,6 +96,12 @@ public:
     server::RecipeServer& server() { return *m_server; }
     const std::string& dataFolder() const { return m_data.path(); }
     std::string apiKey() const;
+    Backend backend() const { return m_options.backend; }
+    // The PostgreSQL database's URL; empty on SQLite.
+    const std::string& databaseUrl() const { return m_databaseUrl; }
+    // Runs SQL on the server's database as an operator would by hand
+    // (sqlite3 on the file, psql on the database), beside the server.
+    platform::Status execute(const std::string& sql) const;
     // The push sender's key from the data folder.
     std::string senderKey() const;
 
@@ -98,6 +128,7 @@ private:
     // Declared so that the server goes first and the folder last.
     Options m_options;
     TemporaryFolder m_data;
+    std::string m_databaseUrl;
     mutable std::mutex m_logMutex;
     std::shared_ptr<std::vector<std::string>> m_log = std::make_shared<std::vector<std::string>>();
     std::unique_ptr<server::RecipeServer> m_server;

@@ -17,7 +17,7 @@ using namespace server_test;
 using brazzly::appUser;
 using brazzly::surveyMap;
 
-class UserApi : public testing::Test {
+class UserApi : public testing::TestWithParam<Backend> {
 protected:
     std::string api(const std::string& endpoint) { return RunningServer::api(endpoint); }
 
@@ -59,10 +59,13 @@ protected:
                                                         {"price", ratings[4]}});
     }
 
-    RunningServer server;
+    RunningServer server{RunningServer::Options{.backend = GetParam()}};
 };
 
-TEST_F(UserApi, ANewUserIsStoredUnverified)
+INSTANTIATE_TEST_SUITE_P(Backends, UserApi, testing::ValuesIn(bothBackends),
+                         [](const testing::TestParamInfo<Backend>& info) { return nameOf(info.param); });
+
+TEST_P(UserApi, ANewUserIsStoredUnverified)
 {
     EXPECT_EQ(addUser("uid-1"), "success");
     appUser user = getUser("uid-1");
@@ -74,7 +77,7 @@ TEST_F(UserApi, ANewUserIsStoredUnverified)
     EXPECT_EQ(user.verifieddate, "000000000000");
 }
 
-TEST_F(UserApi, AddingAnExistingUserUpdatesTheDetailsButKeepsTheVerification)
+TEST_P(UserApi, AddingAnExistingUserUpdatesTheDetailsButKeepsTheVerification)
 {
     ASSERT_EQ(addUser("uid-2"), "success");
     ASSERT_EQ(verify("uid-2"), "202403151230");
@@ -85,7 +88,7 @@ TEST_F(UserApi, AddingAnExistingUserUpdatesTheDetailsButKeepsTheVerification)
     EXPECT_EQ(user.verifieddate, "202403151230");
 }
 
-TEST_F(UserApi, AnUnknownUserReadsAsTheDefaultRecord)
+TEST_P(UserApi, AnUnknownUserReadsAsTheDefaultRecord)
 {
     for (const Fields& fields : {Fields{{"userid", "nobody"}}, Fields{}}) {
         Fields withKey = fields;
@@ -97,14 +100,14 @@ TEST_F(UserApi, AnUnknownUserReadsAsTheDefaultRecord)
     }
 }
 
-TEST_F(UserApi, AUserWithoutAnIdIsNotStored)
+TEST_P(UserApi, AUserWithoutAnIdIsNotStored)
 {
     std::string answer = server.postText(api("/addUser.php"), {{"key", server.apiKey()}, {"username", "No Id"}});
     EXPECT_EQ(answer.find("success"), std::string::npos) << answer;
     EXPECT_EQ(getUser("").username, "");
 }
 
-TEST_F(UserApi, TheVerificationDateIsWrittenOnceAndAnsweredTheSameAfterwards)
+TEST_P(UserApi, TheVerificationDateIsWrittenOnceAndAnsweredTheSameAfterwards)
 {
     ASSERT_EQ(addUser("uid-3"), "success");
     std::string first = verify("uid-3");
@@ -135,7 +138,7 @@ TEST(UserApiClock, TheRealClockWritesTwelveDigitsOfUtcTime)
     EXPECT_LE(now.substr(10, 2), "59");
 }
 
-TEST_F(UserApi, DeletingAUserRemovesTheRecordAndTheSurvey)
+TEST_P(UserApi, DeletingAUserRemovesTheRecordAndTheSurvey)
 {
     ASSERT_EQ(addUser("uid-4"), "success");
     ASSERT_EQ(editSurvey("uid-4", "great", {"5", "4", "3", "2", "1"}), "success");
@@ -148,7 +151,7 @@ TEST_F(UserApi, DeletingAUserRemovesTheRecordAndTheSurvey)
     EXPECT_EQ(again.find("success"), std::string::npos);
 }
 
-TEST_F(UserApi, ASurveyIsSavedWholeAndReadBack)
+TEST_P(UserApi, ASurveyIsSavedWholeAndReadBack)
 {
     surveyMap empty = getSurvey("uid-5");
     EXPECT_EQ(empty.userid, "uid-5");
@@ -179,7 +182,7 @@ TEST_F(UserApi, ASurveyIsSavedWholeAndReadBack)
     EXPECT_EQ(noUser.find("success"), std::string::npos);
 }
 
-TEST_F(UserApi, ALongCommentIsKeptWhole)
+TEST_P(UserApi, ALongCommentIsKeptWhole)
 {
     std::string comment;
     while (comment.size() < 50000)
@@ -188,7 +191,7 @@ TEST_F(UserApi, ALongCommentIsKeptWhole)
     EXPECT_EQ(getSurvey("uid-8").comment, comment);
 }
 
-TEST_F(UserApi, UsageReportsCountEachIngredientAndEachStoreVisit)
+TEST_P(UserApi, UsageReportsCountEachIngredientAndEachStoreVisit)
 {
     server::UserStore& users = server.server().users();
     for (int i = 0; i < 3; ++i)
@@ -207,7 +210,7 @@ TEST_F(UserApi, UsageReportsCountEachIngredientAndEachStoreVisit)
     EXPECT_EQ(users.storeVisitCount().valueOr(-1), 2);
 }
 
-TEST_F(UserApi, ARestartKeepsUsersSurveysUsageAndTheKey)
+TEST_P(UserApi, ARestartKeepsUsersSurveysUsageAndTheKey)
 {
     std::string key = server.apiKey();
     ASSERT_EQ(addUser("uid-6"), "success");
@@ -231,7 +234,7 @@ TEST_F(UserApi, ARestartKeepsUsersSurveysUsageAndTheKey)
     EXPECT_EQ(server.server().users().ingredientAddedCount(401).valueOr(-1), 2);
 }
 
-TEST_F(UserApi, ConcurrentRequestsAllGetTheirAnswers)
+TEST_P(UserApi, ConcurrentRequestsAllGetTheirAnswers)
 {
     ASSERT_EQ(addUser("uid-7"), "success");
     std::vector<std::thread> clients;

@@ -1,4 +1,4 @@
-#include "server/api/UserStore.h"
+#include "server/api/SqliteUserStore.h"
 
 #include "platform/sqlite/SqliteTransaction.h"
 
@@ -35,7 +35,7 @@ platform::Result<int> singleCount(platform::Result<std::vector<CountRow>> rows)
 
 } // namespace
 
-platform::Status UserStore::saveUser(const User& user)
+platform::Status SqliteUserStore::saveUser(const User& user)
 {
     auto lease = m_pool.lease();
     if (!lease)
@@ -48,7 +48,7 @@ platform::Status UserStore::saveUser(const User& user)
         {user.userid, user.username, user.email, user.postcode, user.phonenumber, user.measuring, unknownDate});
 }
 
-platform::Result<std::optional<UserStore::User>> UserStore::findUser(const std::string& userid)
+platform::Result<std::optional<UserStore::User>> SqliteUserStore::findUser(const std::string& userid)
 {
     auto lease = m_pool.lease();
     if (!lease)
@@ -61,7 +61,7 @@ platform::Result<std::optional<UserStore::User>> UserStore::findUser(const std::
     return std::optional<User>(rows->front());
 }
 
-platform::Result<bool> UserStore::deleteUser(const std::string& userid)
+platform::Result<bool> SqliteUserStore::deleteUser(const std::string& userid)
 {
     auto lease = m_pool.lease();
     if (!lease)
@@ -80,7 +80,7 @@ platform::Result<bool> UserStore::deleteUser(const std::string& userid)
     return existed;
 }
 
-platform::Result<std::optional<std::string>> UserStore::markVerified(const std::string& userid, const std::string& date)
+platform::Result<std::optional<std::string>> SqliteUserStore::markVerified(const std::string& userid, const std::string& date)
 {
     auto lease = m_pool.lease();
     if (!lease)
@@ -98,7 +98,7 @@ platform::Result<std::optional<std::string>> UserStore::markVerified(const std::
     return std::optional<std::string>(rows->front().verifieddate);
 }
 
-platform::Result<std::optional<brazzly::surveyMap>> UserStore::findSurvey(const std::string& userid)
+platform::Result<std::optional<brazzly::surveyMap>> SqliteUserStore::findSurvey(const std::string& userid)
 {
     auto lease = m_pool.lease();
     if (!lease)
@@ -111,7 +111,7 @@ platform::Result<std::optional<brazzly::surveyMap>> UserStore::findSurvey(const 
     return std::optional<brazzly::surveyMap>(rows->front());
 }
 
-platform::Status UserStore::saveSurvey(const brazzly::surveyMap& survey)
+platform::Status SqliteUserStore::saveSurvey(const brazzly::surveyMap& survey)
 {
     auto lease = m_pool.lease();
     if (!lease)
@@ -125,7 +125,7 @@ platform::Status UserStore::saveSurvey(const brazzly::surveyMap& survey)
          survey.price});
 }
 
-platform::Result<bool> UserStore::countIngredientAdded(int item)
+platform::Result<bool> SqliteUserStore::countIngredientAdded(int item)
 {
     auto lease = m_pool.lease();
     if (!lease)
@@ -140,7 +140,7 @@ platform::Result<bool> UserStore::countIngredientAdded(int item)
     return store.database().changes() > 0;
 }
 
-platform::Status UserStore::countStoreVisit(const std::string& when)
+platform::Status SqliteUserStore::countStoreVisit(const std::string& when)
 {
     auto lease = m_pool.lease();
     if (!lease)
@@ -148,7 +148,7 @@ platform::Status UserStore::countStoreVisit(const std::string& when)
     return lease->store().execute("INSERT INTO store_visit (visited) VALUES (?)", {when});
 }
 
-platform::Result<int> UserStore::ingredientAddedCount(int item)
+platform::Result<int> SqliteUserStore::ingredientAddedCount(int item)
 {
     auto lease = m_pool.lease();
     if (!lease)
@@ -157,7 +157,7 @@ platform::Result<int> UserStore::ingredientAddedCount(int item)
         lease->store().select<CountRow>("SELECT times_added AS count FROM ingredient_usage WHERE item = ?", item));
 }
 
-platform::Result<int> UserStore::storeVisitCount()
+platform::Result<int> SqliteUserStore::storeVisitCount()
 {
     auto lease = m_pool.lease();
     if (!lease)

@@ -1,0 +1,30 @@
+#pragma once
+// Users, surveys and usage counts in a shared PostgreSQL database. Several
+// instances write at once, so every write is one statement: upserts and
+// counts that add in the database, never a read and a write.
+
+#include "platform/postgres/PostgresPool.h"
+#include "server/api/UserStore.h"
+
+namespace server {
+
+class PostgresUserStore : public UserStore {
+public:
+    explicit PostgresUserStore(platform::PostgresPool& pool) : m_pool(pool) {}
+
+    platform::Status saveUser(const User& user) override;
+    platform::Result<std::optional<User>> findUser(const std::string& userid) override;
+    platform::Result<bool> deleteUser(const std::string& userid) override;
+    platform::Result<std::optional<std::string>> markVerified(const std::string& userid, const std::string& date) override;
+    platform::Result<std::optional<brazzly::surveyMap>> findSurvey(const std::string& userid) override;
+    platform::Status saveSurvey(const brazzly::surveyMap& survey) override;
+    platform::Result<bool> countIngredientAdded(int item) override;
+    platform::Status countStoreVisit(const std::string& when) override;
+    platform::Result<int> ingredientAddedCount(int item) override;
+    platform::Result<int> storeVisitCount() override;
+
+private:
+    platform::PostgresPool& m_pool;
+};
+
+} // namespace server
