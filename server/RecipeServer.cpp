@@ -14,6 +14,7 @@
 #include "server/accounts/AccountService.h"
 #include "server/accounts/DataFolderCheck.h"
 #include "server/accounts/ListenAddress.h"
+#include "server/accounts/PostgresAccountSchema.h"
 #include "server/api/CatalogueListener.h"
 #include "server/api/CatalogueWatcher.h"
 #include "server/api/PostgresUserStore.h"
@@ -84,6 +85,7 @@ std::vector<platform::PostgresSchemaTrack> postgresTracks()
 {
     return {
         PostgresCatalogueSchema::track(),
+        accounts::PostgresAccountSchema::track(),
     };
 }
 
@@ -254,6 +256,9 @@ platform::Status RecipeServer::mountAccounts(const Settings& settings)
     accountSettings.signUp.perSource = settings.options.signUpsPerHour;
     accountSettings.leastFreeBytes = settings.options.leastFreeSpace;
     accountSettings.delivery = settings.options.mail;
+    accountSettings.postgres = m_postgres.get();
+    accountSettings.mailKeyFile = settings.options.mailQueueKeyFile;
+    accountSettings.retryAfterSeconds = settings.options.retryAfterSeconds;
     if (settings.options.mailFrom)
         accountSettings.mailSender = *settings.options.mailFrom;
     // One stream, one writer: the account service's lines keep their place

@@ -201,10 +201,12 @@ platform::Result<ServerOptions> ServerOptions::parse(const std::vector<std::stri
             if (!url)
                 return url.error();
             options.publicUrl = *url;
-        } else if (flag == "--api-key-file" || flag == "--sender-key-file") {
+        } else if (flag == "--api-key-file" || flag == "--sender-key-file" || flag == "--mail-queue-key-file") {
             if (value->empty())
                 return platform::makeError(flag + " needs a file");
-            (flag == "--api-key-file" ? options.apiKeyFile : options.senderKeyFile) = *value;
+            (flag == "--api-key-file"      ? options.apiKeyFile
+             : flag == "--sender-key-file" ? options.senderKeyFile
+                                           : options.mailQueueKeyFile) = *value;
         } else if (flag == "--catalogue") {
             if (value->empty())
                 return platform::makeError("--catalogue needs a folder");
@@ -237,6 +239,11 @@ platform::Result<ServerOptions> ServerOptions::parse(const std::vector<std::stri
     }
     if (!options.showHelp && options.dataFolder.empty())
         return platform::makeError("--data DIR is required (where the database, pictures and key live)");
+    // Mails one instance queued are sent by whichever claims them first.
+    if (!options.showHelp && options.database && !options.mailQueueKeyFile)
+        return platform::makeError("--database needs --mail-queue-key-file FILE, the same file for every instance: "
+                                   "the key queued mails are sealed with (64 hexadecimal digits, such as "
+                                   "`openssl rand -hex 32 > FILE` writes)");
     const bool smtp = options.mail.transport == accounts::MailDeliverySettings::Transport::smtp;
     if (smtp && options.mail.smtp.url.empty())
         return platform::makeError("--mail-transport smtp needs --smtp-url smtp://HOST:PORT (or smtps://)");
@@ -268,6 +275,9 @@ std::string ServerOptions::usage()
            "  --api-key-file FILE     read the API key from FILE instead of DIR/api.key\n"
            "  --sender-key-file FILE  read the push sender key from FILE instead of\n"
            "                          DIR/push-sender.key\n"
+           "  --mail-queue-key-file FILE  seal queued mails with the key in FILE (64 hex\n"
+           "                          digits) instead of DIR/mail-queue.key; needed with\n"
+           "                          --database, the same file for every instance\n"
            "  --catalogue DIR         sample catalogue loaded at first start\n"
            "                          (default: the catalogue folder beside the program)\n"
            "  --development           serve the mail outbox page (loopback only)\n"
@@ -286,7 +296,7 @@ std::string ServerOptions::usage()
            "                          once N are open, idle kept-alive connections close after S\n"
            "  --catalogue-check S (0.05)  --picture-max-age S (86400)  --picture-cache BYTES (67108864)\n"
            "  --log-interval S (0.05)  the longest a request's log line waits for its batch\n"
-           "mail (queued in accounts.sqlite, sent by a thread of its own):\n"
+           "mail (queued in accounts.sqlite or the database, sent by a thread of its own):\n"
            "  --mail-transport folder|smtp  .eml files in DIR/outbox (default), or an SMTP server\n"
            "  --smtp-url URL          smtp://HOST:PORT (STARTTLS when offered) or smtps://HOST:PORT\n"
            "  --smtp-user NAME  --smtp-password-file FILE  AUTH with this user (both or neither)\n"

@@ -13,6 +13,9 @@
 //   --api-key-file FILE     use this key instead of DIR/api.key
 //   --sender-key-file FILE  the push sender's key instead of
 //                           DIR/push-sender.key
+//   --mail-queue-key-file FILE  the key queued mails are sealed with
+//                           instead of DIR/mail-queue.key; required with
+//                           --database (every instance needs the same)
 //   --catalogue DIR         the sample catalogue read at first start
 //                           (the "catalogue" folder beside the executable)
 //   --development           serve the mail outbox (loopback only)
@@ -55,6 +58,7 @@ struct ServerOptions {
     std::optional<std::string> publicUrl;
     std::optional<std::string> apiKeyFile;
     std::optional<std::string> senderKeyFile;
+    std::optional<std::string> mailQueueKeyFile;
     std::string catalogueFolder;
     bool development = false;
     std::vector<std::string> servedNames;

@@ -58,7 +58,10 @@ AccountReply AccountAnswers::done()
 
 AccountReply AccountAnswers::failure(const AccountFailure& failure)
 {
-    return AccountReply::json(failure.status, text(Json{{"error", failureJson(failure)}}));
+    AccountReply reply = AccountReply::json(failure.status, text(Json{{"error", failureJson(failure)}}));
+    if (failure.retryAfterSeconds > 0)
+        reply.headers.emplace_back("Retry-After", std::to_string(failure.retryAfterSeconds));
+    return reply;
 }
 
 } // namespace server::accounts

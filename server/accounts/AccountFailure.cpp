@@ -8,7 +8,7 @@ namespace {
 
 AccountFailure make(int status, std::string code, std::string message)
 {
-    return {status, std::move(code), std::move(message), {}};
+    return {status, std::move(code), std::move(message), {}, 0};
 }
 
 } // namespace
@@ -125,6 +125,13 @@ AccountFailure AccountFailure::requiresRecentLogin()
 AccountFailure AccountFailure::serviceBusy()
 {
     return make(503, "ServiceBusy", "The service is busy. Try again shortly.");
+}
+
+AccountFailure AccountFailure::unavailable(int retryAfterSeconds)
+{
+    AccountFailure failure = make(503, "ServiceUnavailable", "The service is unavailable for a moment. Try again shortly.");
+    failure.retryAfterSeconds = retryAfterSeconds;
+    return failure;
 }
 
 AccountFailure AccountFailure::internalError()

@@ -16,6 +16,8 @@ struct AccountFailure {
     std::string code;
     std::string message;
     std::vector<AccountFailure> inner;
+    // Sent as Retry-After when above 0.
+    int retryAfterSeconds = 0;
 
     // Input.
     static AccountFailure malformedRequest(std::string why);
@@ -51,6 +53,8 @@ struct AccountFailure {
 
     // The service itself.
     static AccountFailure serviceBusy();
+    // The database is away for now (or every connection to it is busy).
+    static AccountFailure unavailable(int retryAfterSeconds);
     static AccountFailure internalError();
     static AccountFailure notFound();
     static AccountFailure methodNotAllowed();

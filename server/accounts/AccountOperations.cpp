@@ -87,8 +87,12 @@ std::string mailBody(const char* kind, const std::string& link, std::int64_t lif
 
 AccountFailure AccountOperations::storeFailure(const platform::Error& error)
 {
-    // SQLite's messages name tables and constraints, never bound values.
+    // The databases' messages name tables and constraints, never bound
+    // values.
     m_parts.log("accounts: storage error: " + error.message);
+    // Away for now: the client may try again, and this instance goes on.
+    if (error.unavailable)
+        return AccountFailure::unavailable(m_parts.retryAfterSeconds);
     return AccountFailure::internalError();
 }
 
@@ -144,7 +148,10 @@ std::optional<AccountFailure> AccountOperations::checkPassword(const AccountReco
     // exactly like one with.
     const std::string key = Rules::emailKey(email);
     const std::string who = account ? "user " + account->userId : std::string("an address without an account");
-    switch (m_parts.limiter.check(key, source, now)) {
+    auto verdict = m_parts.limiter.check(key, source, now);
+    if (!verdict)
+        return storeFailure(verdict.error());
+    switch (*verdict) {
     case SignInLimiter::Verdict::allowed:
         break;
     case SignInLimiter::Verdict::limitedHere:
@@ -163,13 +170,15 @@ std::optional<AccountFailure> AccountOperations::checkPassword(const AccountReco
                           : m_parts.hasher.verifyAgainstNoAccount(password);
     }
     if (!matches) {
-        m_parts.limiter.recordFailure(key, source, now);
+        if (auto recorded = m_parts.limiter.recordFailure(key, source, now); !recorded)
+            return storeFailure(recorded.error());
         if (!account)
             return AccountFailure::userNotFound();
         m_parts.log("accounts: wrong password: " + who);
         return AccountFailure::wrongPassword();
     }
-    m_parts.limiter.recordSuccess(key, source, now);
+    if (auto recorded = m_parts.limiter.recordSuccess(key, source, now); !recorded)
+        return storeFailure(recorded.error());
     if (m_parts.hasher.needsRehash(account->passwordHash)) {
         // Made at other limits than today's: store a hash at the current ones.
         auto hash = hashPassword(password, email, source);
@@ -235,20 +244,24 @@ std::optional<AccountFailure> AccountOperations::mailLink(const AccountRecord& a
     }
     // Committed before the answer; the sender's thread sends it.
     if (auto queued = m_parts.mailSender.enqueue(*mail); !queued) {
-        m_parts.log("accounts: cannot queue a mail: " + queued.errorText());
-        return AccountFailure::internalError();
+        m_parts.log("accounts: cannot queue a mail");
+        return storeFailure(queued.error());
     }
     m_parts.log("accounts: mail " + mail->name + " queued for user " + account.userId);
     return std::nullopt;
 }
 
-bool AccountOperations::mayMail(const char* kind, const std::string& email, const std::string& source,
-                                std::int64_t now, const std::string& who)
+std::optional<AccountFailure> AccountOperations::mayMail(const char* kind, const std::string& email,
+                                                         const std::string& source, std::int64_t now,
+                                                         const std::string& who)
 {
-    if (m_parts.mailLimiter.allow(kind, Rules::emailKey(email), source, now))
-        return true;
+    auto allowed = m_parts.mailLimiter.allow(kind, Rules::emailKey(email), source, now);
+    if (!allowed)
+        return storeFailure(allowed.error());
+    if (*allowed)
+        return std::nullopt;
     m_parts.log(std::string("accounts: no ") + kind + " mail written, the limit is reached: " + who);
-    return false;
+    return AccountFailure::tooManyMails();
 }
 
 AccountReply AccountOperations::signUp(const RequestFields& fields, const std::string& source)
@@ -259,13 +272,17 @@ AccountReply AccountOperations::signUp(const RequestFields& fields, const std::s
         return AccountAnswers::failure(*problem);
     // Before the lookup: at its limit a source learns nothing more.
     const std::int64_t now = m_parts.clock();
-    if (!m_parts.signUpLimiter.take(source, now)) {
+    auto taken = m_parts.signUpLimiter.take(source, now);
+    if (!taken)
+        return AccountAnswers::failure(storeFailure(taken.error()));
+    if (!*taken) {
         m_parts.log("accounts: sign-up refused, too many new accounts from one address");
         return AccountAnswers::failure(AccountFailure::tooManySignUps());
     }
     auto created = createAccount(email, password, source, now);
     if (auto* failure = failureOf(created)) {
-        m_parts.signUpLimiter.giveBack(source, now);
+        if (auto given = m_parts.signUpLimiter.giveBack(source, now); !given)
+            storeFailure(given.error());
         return AccountAnswers::failure(*failure);
     }
     const AccountRecord& account = std::get<AccountRecord>(created);
@@ -401,8 +418,8 @@ AccountReply AccountOperations::sendVerification(const RequestFields& fields, co
     if (auto* failure = failureOf(user))
         return AccountAnswers::failure(*failure);
     const AccountRecord& account = std::get<SignedIn>(user).account;
-    if (!mayMail(MailCodeRecord::verifyKind, account.email, source, now, "user " + account.userId))
-        return AccountAnswers::failure(AccountFailure::tooManyMails());
+    if (auto refused = mayMail(MailCodeRecord::verifyKind, account.email, source, now, "user " + account.userId))
+        return AccountAnswers::failure(*refused);
     if (auto failed = mailLink(account, MailCodeRecord::verifyKind, now))
         return AccountAnswers::failure(*failed);
     return AccountAnswers::done();
@@ -444,7 +461,8 @@ AccountReply AccountOperations::deleteAccount(const RequestFields& fields, const
         return AccountAnswers::failure(AccountFailure::requiresRecentLogin());
     if (auto deleted = m_parts.store.deleteAccount(current.account.id); !deleted)
         return AccountAnswers::failure(storeFailure(deleted.error()));
-    m_parts.limiter.forget(current.account.emailKey);
+    if (auto forgotten = m_parts.limiter.forget(current.account.emailKey); !forgotten)
+        storeFailure(forgotten.error());
     m_parts.log("accounts: account deleted: user " + current.account.userId);
     return AccountAnswers::done();
 }
@@ -457,8 +475,8 @@ AccountReply AccountOperations::sendPasswordReset(const RequestFields& fields, c
     const std::int64_t now = m_parts.clock();
     // Counted before the lookup: over the limit, an address with an account
     // and one without get the same answer.
-    if (!mayMail(MailCodeRecord::resetKind, email, source, now, "an address asked for a reset"))
-        return AccountAnswers::failure(AccountFailure::tooManyMails());
+    if (auto refused = mayMail(MailCodeRecord::resetKind, email, source, now, "an address asked for a reset"))
+        return AccountAnswers::failure(*refused);
     auto account = accountForEmail(email);
     if (auto* failure = failureOf(account))
         return AccountAnswers::failure(*failure);

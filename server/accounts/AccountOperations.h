@@ -51,9 +51,10 @@ private:
                                          const std::string& source, std::int64_t now);
     Outcome<std::string> hashPassword(const std::string& password, const std::string& email,
                                       const std::string& source);
-    // Whether another mail of this kind may go out now; logs when not.
-    bool mayMail(const char* kind, const std::string& email, const std::string& source, std::int64_t now,
-                 const std::string& who);
+    // Nothing when another mail of this kind may go out now; the refusal
+    // (logged) when not.
+    std::optional<AccountFailure> mayMail(const char* kind, const std::string& email, const std::string& source,
+                                          std::int64_t now, const std::string& who);
     AccountReply newSession(const AccountRecord& account, std::int64_t now);
     AccountReply renewSession(SessionRecord session, const AccountRecord& account, std::int64_t now,
                               std::int64_t authTime);

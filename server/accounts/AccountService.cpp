@@ -1,11 +1,18 @@
 #include "server/accounts/AccountService.h"
 
 #include "platform/files/Files.h"
+#include "platform/postgres/PostgresMigrations.h"
+#include "platform/postgres/PostgresPool.h"
 #include "server/accounts/AccountAnswers.h"
 #include "server/accounts/AccountPages.h"
 #include "server/accounts/ListenAddress.h"
 #include "server/accounts/FolderMailTransport.h"
 #include "server/accounts/SmtpMailTransport.h"
+#include "server/accounts/PostgresAccountStore.h"
+#include "server/accounts/PostgresLimitStore.h"
+#include "server/accounts/PostgresMailQueue.h"
+#include "server/accounts/SqliteAccountStore.h"
+#include "server/accounts/SqliteLimitStore.h"
 #include "server/accounts/SqliteMailQueue.h"
 #include "server/accounts/SourceAddress.h"
 
@@ -83,23 +90,67 @@ platform::Result<std::unique_ptr<AccountService>> AccountService::open(Settings 
                                    "listening on loopback, not on " + settings.listenHost);
     if (auto made = platform::createFolders(settings.dataFolder, platform::Access::OwnerOnly); !made)
         return platform::makeError("accounts: cannot make the data folder: " + made.errorText());
-    auto store = AccountStore::open(platform::joinPath(settings.dataFolder, databaseFileName));
-    if (!store)
-        return platform::makeError("accounts: cannot open the database: " + store.errorText());
+    // Before anything is opened: a shared queue with a key of one's own
+    // would leave every other instance's mails unreadable here.
+    auto seal = openSeal(settings);
+    if (!seal)
+        return platform::makeError("accounts: " + seal.errorText());
+    auto stores = openStores(settings);
+    if (!stores)
+        return platform::makeError("accounts: " + stores.errorText());
     auto outbox = MailOutbox::open(platform::joinPath(settings.dataFolder, outboxFolderName), settings.mailSender);
     if (!outbox)
         return platform::makeError("accounts: cannot make the outbox: " + outbox.errorText());
-    auto queue = SqliteMailQueue::open(platform::joinPath(settings.dataFolder, databaseFileName));
-    if (!queue)
-        return platform::makeError("accounts: cannot open the mail queue: " + queue.errorText());
-    auto seal = MailSeal::loadOrCreate(platform::joinPath(settings.dataFolder, mailKeyFileName));
-    if (!seal)
-        return platform::makeError("accounts: " + seal.errorText());
     auto transport = openTransport(settings, **outbox);
     if (!transport)
         return platform::makeError("accounts: " + transport.errorText());
-    return std::make_unique<AccountService>(Token{}, std::move(settings), std::move(*store), std::move(*outbox),
-                                            std::move(*queue), std::move(*seal), std::move(*transport));
+    return std::make_unique<AccountService>(Token{}, std::move(settings), std::move(*stores), std::move(*outbox),
+                                            std::move(*seal), std::move(*transport));
+}
+
+platform::Result<MailSeal> AccountService::openSeal(const Settings& settings)
+{
+    if (settings.mailKeyFile)
+        return MailSeal::readFrom(*settings.mailKeyFile);
+    if (settings.postgres)
+        return platform::makeError(
+            "on a shared database every instance must seal queued mails with the same key, or none could send the "
+            "mails another queued: give it with --mail-queue-key-file FILE (64 hexadecimal digits, such as "
+            "`openssl rand -hex 32` writes; copy the same file to every instance)");
+    return MailSeal::loadOrCreate(platform::joinPath(settings.dataFolder, mailKeyFileName));
+}
+
+platform::Result<AccountService::Stores> AccountService::openStores(const Settings& settings)
+{
+    Stores stores;
+    if (settings.postgres) {
+        auto lease = settings.postgres->lease();
+        if (!lease)
+            return platform::makeError("cannot reach the database: " + lease.errorText());
+        auto version = platform::PostgresMigrations::currentVersion(lease->connection(), "accounts");
+        if (!version)
+            return platform::makeError("cannot read the database's version: " + version.errorText());
+        if (*version < 1)
+            return platform::makeError("the database has no account tables (its `accounts` track is not migrated)");
+        stores.accounts = std::make_unique<PostgresAccountStore>(*settings.postgres);
+        stores.limits = std::make_unique<PostgresLimitStore>(*settings.postgres);
+        stores.mailQueue = std::make_unique<PostgresMailQueue>(*settings.postgres);
+        return stores;
+    }
+    const std::string path = platform::joinPath(settings.dataFolder, databaseFileName);
+    auto accounts = SqliteAccountStore::open(path);
+    if (!accounts)
+        return platform::makeError("cannot open the database: " + accounts.errorText());
+    auto limits = SqliteLimitStore::open(path);
+    if (!limits)
+        return platform::makeError("cannot open the limits' counts: " + limits.errorText());
+    auto queue = SqliteMailQueue::open(path);
+    if (!queue)
+        return platform::makeError("cannot open the mail queue: " + queue.errorText());
+    stores.accounts = std::move(*accounts);
+    stores.limits = std::move(*limits);
+    stores.mailQueue = std::move(*queue);
+    return stores;
 }
 
 platform::Result<std::unique_ptr<MailTransport>> AccountService::openTransport(const Settings& settings,
@@ -117,21 +168,21 @@ platform::Result<std::unique_ptr<MailTransport>> AccountService::openTransport(c
     return std::unique_ptr<MailTransport>(std::move(*smtp));
 }
 
-AccountService::AccountService(Token, Settings settings, std::unique_ptr<AccountStore> store,
-                               std::unique_ptr<MailOutbox> outbox, std::unique_ptr<MailQueue> mailQueue,
+AccountService::AccountService(Token, Settings settings, Stores stores, std::unique_ptr<MailOutbox> outbox,
                                MailSeal mailSeal, std::unique_ptr<MailTransport> mailTransport)
     : m_settings(std::move(settings)),
       m_developmentMode(m_settings.developmentMode),
-      m_store(std::move(store)),
+      m_store(std::move(stores.accounts)),
+      m_limitStore(std::move(stores.limits)),
       m_outbox(std::move(outbox)),
-      m_mailQueue(std::move(mailQueue)),
+      m_mailQueue(std::move(stores.mailQueue)),
       m_mailTransport(std::move(mailTransport)),
       m_mailSender(*m_mailQueue, *m_mailTransport, std::move(mailSeal), m_settings.delivery, m_settings.mailClock, m_settings.log),
       m_hasher(m_settings.passwordCost),
       m_gate(m_settings.hashing),
-      m_limiter(m_settings.signIn),
-      m_signUpLimiter(m_settings.signUp),
-      m_mailLimiter(m_settings.mail),
+      m_limiter(*m_limitStore, m_settings.signIn),
+      m_signUpLimiter(*m_limitStore, m_settings.signUp),
+      m_mailLimiter(*m_limitStore, m_settings.mail),
       m_parts{*m_store,
               m_hasher,
               m_gate,
@@ -144,7 +195,8 @@ AccountService::AccountService(Token, Settings settings, std::unique_ptr<Account
               m_settings.log,
               m_settings.prefix,
               withoutTrailingSlash(m_settings.publicUrl) + m_settings.prefix,
-              m_mailSender},
+              m_mailSender,
+              m_settings.retryAfterSeconds},
       m_operations(m_parts),
       m_pages(m_parts),
       m_folderCheck(m_settings.dataFolder, m_settings.leastFreeBytes)
@@ -248,7 +300,10 @@ AccountReply AccountService::health()
     const DataFolderCheck::Findings folder = m_folderCheck.check();
     if (!folder.ok())
         m_settings.log("accounts: health check: writes may fail: " + folder.problem);
-    return AccountReply::json(probe && folder.ok() ? 200 : 503, folder.json(probe.ok(), mailQueueLength()));
+    AccountReply reply = AccountReply::json(probe && folder.ok() ? 200 : 503, folder.json(probe.ok(), mailQueueLength()));
+    if (!probe && probe.error().unavailable)
+        reply.headers.emplace_back("Retry-After", std::to_string(m_settings.retryAfterSeconds));
+    return reply;
 }
 
 std::optional<std::int64_t> AccountService::mailQueueLength()

@@ -12,8 +12,10 @@
 //     reply = (*accounts)->handle(request);  // AccountHttp converts both
 //
 // The service keeps its own SQLite file (accounts.sqlite, which also holds
-// the queue of mails to send) and its outbox folder (outbox/) in the data
-// folder. Mails are queued before an operation answers and sent by a
+// the limits' counts and the queue of mails to send) and its outbox folder
+// (outbox/) in the data folder; given a PostgreSQL pool, it keeps
+// accounts, sessions, counts and queue in that database instead, shared by
+// every instance, with nothing of them kept in memory between requests. Mails are queued before an operation answers and sent by a
 // thread of the service's own (MailSender), to the outbox folder or an
 // SMTP server (Settings::delivery). Its log lines name user ids and mail
 // file names, never an address, a password, a token or a link's code.
@@ -29,6 +31,7 @@
 #include "server/accounts/AccountServiceParts.h"
 #include "server/accounts/DataFolderCheck.h"
 #include "server/accounts/HashingGate.h"
+#include "server/accounts/LimitStore.h"
 #include "server/accounts/LinkPages.h"
 #include "server/accounts/MailDeliverySettings.h"
 #include "server/accounts/MailQueue.h"
@@ -44,6 +47,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+namespace platform {
+class PostgresPool;
+}
 
 namespace server::accounts {
 
@@ -85,6 +92,16 @@ public:
         MailDeliverySettings delivery;
         // Milliseconds since the epoch, for the mail queue's times.
         MailSender::Clock mailClock = MailSender::unixMilliseconds;
+        // The shared database (its `accounts` track migrated); null keeps
+        // everything in accounts.sqlite. Must outlive the service.
+        platform::PostgresPool* postgres = nullptr;
+        // The key queued mails are sealed with, read from this file (64
+        // hexadecimal digits); without it, mail-queue.key in the data
+        // folder, made at first start. Required with `postgres`: every
+        // instance must open the mails the others queued.
+        std::optional<std::string> mailKeyFile;
+        // What a 503 asks for while the database is away.
+        int retryAfterSeconds = 2;
     };
 
     static platform::Result<std::unique_ptr<AccountService>> open(Settings settings);
@@ -92,8 +109,12 @@ public:
     struct Token {
         explicit Token() = default;
     };
-    AccountService(Token, Settings settings, std::unique_ptr<AccountStore> store,
-                   std::unique_ptr<MailOutbox> outbox, std::unique_ptr<MailQueue> mailQueue, MailSeal mailSeal,
+    struct Stores {
+        std::unique_ptr<AccountStore> accounts;
+        std::unique_ptr<LimitStore> limits;
+        std::unique_ptr<MailQueue> mailQueue;
+    };
+    AccountService(Token, Settings settings, Stores stores, std::unique_ptr<MailOutbox> outbox, MailSeal mailSeal,
                    std::unique_ptr<MailTransport> mailTransport);
     ~AccountService();
     AccountService(const AccountService&) = delete;
@@ -103,6 +124,7 @@ public:
 
     bool isDevelopmentMode() const { return m_developmentMode; }
     const std::string& prefix() const { return m_settings.prefix; }
+    // accounts.sqlite (on SQLite).
     std::string databasePath() const;
     const std::string& outboxFolder() const { return m_outbox->folder(); }
     // The password-hashing gate, for tests and monitoring.
@@ -131,6 +153,8 @@ private:
 
     static platform::Result<std::unique_ptr<MailTransport>> openTransport(const Settings& settings,
                                                                           MailOutbox& outbox);
+    static platform::Result<Stores> openStores(const Settings& settings);
+    static platform::Result<MailSeal> openSeal(const Settings& settings);
     AccountReply route(const AccountRequest& request, std::string_view operation);
     AccountReply runJson(const AccountRequest& request, JsonOperation operation);
     AccountReply health();
@@ -141,6 +165,7 @@ private:
     Settings m_settings;
     bool m_developmentMode = false;
     std::unique_ptr<AccountStore> m_store;
+    std::unique_ptr<LimitStore> m_limitStore;
     std::unique_ptr<MailOutbox> m_outbox;
     std::unique_ptr<MailQueue> m_mailQueue;
     std::unique_ptr<MailTransport> m_mailTransport;

@@ -38,6 +38,8 @@ struct AccountServiceParts {
     // What mailed links start with: public address + prefix.
     std::string linkBase;
     MailSender& mailSender;
+    // What a 503 asks for while the database is away.
+    int retryAfterSeconds = 2;
 };
 
 } // namespace server::accounts

@@ -1,22 +1,22 @@
 #pragma once
-// The service's SQLite file: accounts, sessions and the codes of mailed
-// links. One connection behind one lock: every statement here takes
-// microseconds, and the slow work (password hashing) happens before a call,
-// never inside one. Operations that must not interleave (using a link's
-// code, creating an account) each run in one transaction.
+// Where the service keeps accounts, sessions and the codes of mailed links:
+// SqliteAccountStore (accounts.sqlite in the data folder) or
+// PostgresAccountStore (a database shared by every instance). Tokens and
+// codes are stored as digests only. Operations that must not interleave
+// (using a link's code, creating an account, renewing a session) each run
+// in one transaction, so they hold across instances too. Nothing is kept
+// in memory between calls: a session ended through one instance is ended
+// for every other at once.
 //
-// Every value is bound; no SQL text is built from input. The file (and the
-// journal files SQLite makes beside it) can be read by the owner only.
+// Every value is bound; no SQL text is built from input. A database that
+// is away gives an error whose `unavailable` flag is set.
 
 #include "platform/base/Result.h"
-#include "platform/sqlite/RecordStore.h"
 #include "server/accounts/AccountRecord.h"
 #include "server/accounts/MailCodeRecord.h"
 #include "server/accounts/SessionRecord.h"
 
 #include <cstdint>
-#include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,29 +25,27 @@ namespace server::accounts {
 
 class AccountStore {
 public:
-    static platform::Result<std::unique_ptr<AccountStore>> open(const std::string& path);
-
-    explicit AccountStore(platform::RecordStore store) : m_store(std::move(store)) {}
+    virtual ~AccountStore() = default;
 
     using MaybeAccount = std::optional<AccountRecord>;
     using MaybeSession = std::optional<SessionRecord>;
 
-    platform::Result<MaybeAccount> accountByEmail(std::string_view email);
-    platform::Result<MaybeAccount> accountById(std::int64_t id);
+    virtual platform::Result<MaybeAccount> accountByEmail(std::string_view email) = 0;
+    virtual platform::Result<MaybeAccount> accountById(std::int64_t id) = 0;
     // Nothing when the address is taken already.
-    platform::Result<MaybeAccount> createAccount(const std::string& email, const std::string& passwordHash,
-                                                 std::int64_t now);
-    platform::Status setPasswordHash(std::int64_t accountId, const std::string& passwordHash);
-    platform::Status setDisplayName(std::int64_t accountId, const std::string& displayName);
+    virtual platform::Result<MaybeAccount> createAccount(const std::string& email, const std::string& passwordHash,
+                                                         std::int64_t now) = 0;
+    virtual platform::Status setPasswordHash(std::int64_t accountId, const std::string& passwordHash) = 0;
+    virtual platform::Status setDisplayName(std::int64_t accountId, const std::string& displayName) = 0;
     // Removes the account with its sessions and codes.
-    platform::Status deleteAccount(std::int64_t accountId);
+    virtual platform::Status deleteAccount(std::int64_t accountId) = 0;
 
-    platform::Status addSession(const SessionRecord& session);
+    virtual platform::Status addSession(const SessionRecord& session) = 0;
     // Only sessions whose token has not expired at `now`.
-    platform::Result<MaybeSession> sessionByIdToken(const std::string& digest, std::int64_t now);
-    platform::Result<MaybeSession> sessionByRefreshToken(const std::string& digest, std::int64_t now);
+    virtual platform::Result<MaybeSession> sessionByIdToken(const std::string& digest, std::int64_t now) = 0;
+    virtual platform::Result<MaybeSession> sessionByRefreshToken(const std::string& digest, std::int64_t now) = 0;
     // New tokens for a session (re-authentication).
-    platform::Status updateSession(const SessionRecord& session);
+    virtual platform::Status updateSession(const SessionRecord& session) = 0;
 
     // The new tokens of a renewal.
     struct NewTokens {
@@ -62,43 +60,30 @@ public:
     // token before it, used within its grace time, is used up (and the
     // token it had been replaced with, which its holder never kept, stops
     // working). Gives the renewed session, or nothing for any other token.
-    platform::Result<MaybeSession> renewByRefreshToken(const std::string& digest, std::int64_t now,
-                                                       std::int64_t grace, const NewTokens& tokens);
+    virtual platform::Result<MaybeSession> renewByRefreshToken(const std::string& digest, std::int64_t now,
+                                                               std::int64_t grace, const NewTokens& tokens) = 0;
 
     // Ends the session a token names (an ID token even when expired; a
     // refresh token, or the one before it within its grace time); gives the
     // account it belonged to, or nothing when no session matched.
-    platform::Result<std::optional<std::int64_t>> endSessionOfIdToken(const std::string& digest);
-    platform::Result<std::optional<std::int64_t>> endSessionOfRefreshToken(const std::string& digest,
-                                                                           std::int64_t now);
+    virtual platform::Result<std::optional<std::int64_t>> endSessionOfIdToken(const std::string& digest) = 0;
+    virtual platform::Result<std::optional<std::int64_t>> endSessionOfRefreshToken(const std::string& digest,
+                                                                                   std::int64_t now) = 0;
 
-    platform::Status addMailCode(const MailCodeRecord& code);
+    virtual platform::Status addMailCode(const MailCodeRecord& code) = 0;
     // The account a live code of this kind belongs to, leaving the code.
-    platform::Result<MaybeAccount> accountForMailCode(std::string_view kind, const std::string& digest,
-                                                      std::int64_t now);
+    virtual platform::Result<MaybeAccount> accountForMailCode(std::string_view kind, const std::string& digest,
+                                                              std::int64_t now) = 0;
     // Marks the address verified and drops every verification code of the
     // account; gives the account, or nothing for an unknown or old code.
-    platform::Result<MaybeAccount> useVerifyCode(const std::string& digest, std::int64_t now);
+    virtual platform::Result<MaybeAccount> useVerifyCode(const std::string& digest, std::int64_t now) = 0;
     // Sets the password, ends every session and drops every reset code of
     // the account; nothing for an unknown or old code.
-    platform::Result<MaybeAccount> useResetCode(const std::string& digest, std::int64_t now,
-                                                const std::string& passwordHash);
+    virtual platform::Result<MaybeAccount> useResetCode(const std::string& digest, std::int64_t now,
+                                                        const std::string& passwordHash) = 0;
 
     // Drops sessions and codes that can no longer be used.
-    platform::Status deleteExpired(std::int64_t now);
-
-private:
-    platform::Result<MaybeAccount> accountWhere(std::string_view sql, const platform::SqliteValue& value);
-    platform::Result<MaybeSession> sessionWhere(std::string_view sql, const std::string& digest, std::int64_t now,
-                                                bool refresh);
-    platform::Status upgradeSchema();
-    template <class... Values>
-    platform::Result<std::optional<std::int64_t>> endSessionWhere(std::string_view sql, const Values&... values);
-    platform::Result<std::optional<MailCodeRecord>> liveCode(std::string_view kind, const std::string& digest,
-                                                             std::int64_t now);
-
-    std::mutex m_mutex;
-    platform::RecordStore m_store;
+    virtual platform::Status deleteExpired(std::int64_t now) = 0;
 };
 
 } // namespace server::accounts

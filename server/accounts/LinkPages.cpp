@@ -39,6 +39,12 @@ std::string newPasswordProblem(const std::string& password)
 AccountReply LinkPages::storeFailure(const platform::Error& error)
 {
     m_parts.log("accounts: storage error: " + error.message);
+    if (error.unavailable) {
+        AccountReply reply =
+            AccountReply::html(503, AccountPages::failure("The service is unavailable for a moment. Try again shortly."));
+        reply.headers.emplace_back("Retry-After", std::to_string(m_parts.retryAfterSeconds));
+        return reply;
+    }
     return AccountReply::html(500, AccountPages::failure("The service could not finish the request."));
 }
 
@@ -112,7 +118,8 @@ AccountReply LinkPages::resetSubmit(const AccountRequest& request)
         return notValid();
     // Whoever reset the password holds the mailbox: the failures so far
     // were not theirs.
-    m_parts.limiter.forget((*changed)->emailKey);
+    if (auto forgotten = m_parts.limiter.forget((*changed)->emailKey); !forgotten)
+        m_parts.log("accounts: storage error: " + forgotten.errorText());
     m_parts.log("accounts: password changed by reset link: user " + (*changed)->userId);
     return AccountReply::html(200, AccountPages::passwordChanged((*changed)->email));
 }

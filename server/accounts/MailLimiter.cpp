@@ -5,45 +5,44 @@ namespace server::accounts {
 namespace {
 
 constexpr std::uint64_t mailsBetweenSweeps = 4096;
-
-void dropBefore(std::deque<std::int64_t>& times, std::int64_t oldest)
-{
-    while (!times.empty() && times.front() <= oldest)
-        times.pop_front();
-}
+constexpr std::string_view toAddressScope = "mail-to";
+constexpr std::string_view fromSourceScope = "mail-from";
 
 } // namespace
 
-bool MailLimiter::isFull(std::deque<std::int64_t>& times, int most, std::int64_t now) const
+platform::Result<bool> MailLimiter::allow(const std::string& kind, const std::string& addressKey,
+                                          const std::string& source, std::int64_t now)
 {
-    dropBefore(times, now - m_limits.windowSeconds);
-    return static_cast<int>(times.size()) >= most;
-}
-
-bool MailLimiter::allow(const std::string& kind, const std::string& addressKey, const std::string& source,
-                        std::int64_t now)
-{
-    std::lock_guard lock(m_mutex);
-    // Refused calls make entries too, so the sweep counts every call.
-    if (++m_sinceSweep >= mailsBetweenSweeps)
-        sweep(now);
-    auto& toAddress = m_byAddress[kind + '\n' + addressKey];
-    auto& fromSource = m_bySource[source];
-    if (isFull(toAddress, m_limits.perAddress, now) || isFull(fromSource, m_limits.perSource, now))
-        return false;
-    toAddress.push_back(now);
-    fromSource.push_back(now);
-    return true;
-}
-
-void MailLimiter::sweep(std::int64_t now)
-{
-    m_sinceSweep = 0;
-    for (auto* table : {&m_byAddress, &m_bySource}) {
-        std::erase_if(*table, [&](const auto& entry) {
-            return entry.second.empty() || entry.second.back() <= now - m_limits.windowSeconds;
+    // Refused calls count towards the sweep too.
+    const bool sweep = ++m_sinceSweep % mailsBetweenSweeps == 0;
+    const std::int64_t oldest = now - m_limits.windowSeconds;
+    // Addresses never hold a line break.
+    const std::string address = kind + '\n' + addressKey;
+    bool allowed = false;
+    auto done = m_store.transact(
+        {"mail-to\n" + address, "mail-from\n" + source}, [&](LimitRecords& records) -> platform::Status {
+            for (std::string_view scope : {toAddressScope, fromSourceScope}) {
+                const std::string& key = scope == toAddressScope ? address : source;
+                auto dropped = sweep ? records.removeOldEvents(scope, oldest) : records.removeEventsUpTo(scope, key, oldest);
+                if (!dropped)
+                    return dropped;
+            }
+            auto toAddress = records.countEvents(toAddressScope, address, "", oldest, false);
+            if (!toAddress)
+                return toAddress.error();
+            auto fromSource = records.countEvents(fromSourceScope, source, "", oldest, false);
+            if (!fromSource)
+                return fromSource.error();
+            if (toAddress->count >= m_limits.perAddress || fromSource->count >= m_limits.perSource)
+                return {};
+            allowed = true;
+            if (auto counted = records.addEvent(toAddressScope, address, "", now, 0); !counted)
+                return counted;
+            return records.addEvent(fromSourceScope, source, "", now, 0);
         });
-    }
+    if (!done)
+        return done.error();
+    return allowed;
 }
 
 } // namespace server::accounts

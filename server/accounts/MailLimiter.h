@@ -6,14 +6,16 @@
 // mailbox or the outbox. It is counted before the account is looked up, so
 // the refusal is the same for an address with an account and one without.
 //
-// Kept in memory: a restart forgets the counts. Safe to use from many
-// threads.
+// The counts are kept in a LimitStore, so every instance sharing the
+// database counts the same mails; a decision is one transaction holding
+// the locks of the address and the source. Safe to use from many threads.
 
+#include "platform/base/Result.h"
+#include "server/accounts/LimitStore.h"
+
+#include <atomic>
 #include <cstdint>
-#include <deque>
-#include <mutex>
 #include <string>
-#include <unordered_map>
 
 namespace server::accounts {
 
@@ -25,22 +27,17 @@ public:
         std::int64_t windowSeconds = 60 * 60;
     };
 
-    MailLimiter() : MailLimiter(Limits{}) {}
-    explicit MailLimiter(Limits limits) : m_limits(limits) {}
+    MailLimiter(LimitStore& store, Limits limits) : m_store(store), m_limits(limits) {}
 
     // Whether a mail of this kind may go to the address now; counts it
     // when it may.
-    bool allow(const std::string& kind, const std::string& addressKey, const std::string& source, std::int64_t now);
+    platform::Result<bool> allow(const std::string& kind, const std::string& addressKey, const std::string& source,
+                                 std::int64_t now);
 
 private:
-    bool isFull(std::deque<std::int64_t>& times, int most, std::int64_t now) const;
-    void sweep(std::int64_t now);
-
+    LimitStore& m_store;
     Limits m_limits;
-    std::mutex m_mutex;
-    std::unordered_map<std::string, std::deque<std::int64_t>> m_byAddress;
-    std::unordered_map<std::string, std::deque<std::int64_t>> m_bySource;
-    std::uint64_t m_sinceSweep = 0;
+    std::atomic<std::uint64_t> m_sinceSweep{0};
 };
 
 } // namespace server::accounts

@@ -34,6 +34,22 @@ std::optional<std::vector<unsigned char>> fromBase64(const std::string& text)
 
 } // namespace
 
+platform::Result<MailSeal> MailSeal::readFrom(const std::string& path)
+{
+    auto text = platform::readFileText(path);
+    if (!text)
+        return platform::makeError("cannot read the mail queue's key: " + text.errorText());
+    Key key{};
+    std::size_t length = 0;
+    const bool read = sodium_hex2bin(key.data(), key.size(), text->data(), text->size(), "\r\n", &length, nullptr) == 0 &&
+                      length == key.size();
+    sodium_memzero(text->data(), text->size());
+    if (!read)
+        return platform::makeError("the mail queue's key file " + path + " does not hold a key (" +
+                                   std::to_string(key.size() * 2) + " hexadecimal digits)");
+    return MailSeal(key);
+}
+
 platform::Result<MailSeal> MailSeal::loadOrCreate(const std::string& path)
 {
     Key key{};
@@ -42,14 +58,7 @@ platform::Result<MailSeal> MailSeal::loadOrCreate(const std::string& path)
         // queued mail, so it is the owner's alone from now on.
         if (auto tightened = platform::restrictFileToOwner(path); !tightened)
             return platform::makeError("cannot make the mail queue's key the owner's alone: " + tightened.errorText());
-        auto text = platform::readFileText(path);
-        if (!text)
-            return platform::makeError("cannot read the mail queue's key: " + text.errorText());
-        std::size_t length = 0;
-        if (sodium_hex2bin(key.data(), key.size(), text->data(), text->size(), "\r\n", &length, nullptr) != 0 ||
-            length != key.size())
-            return platform::makeError("the mail queue's key file " + path + " does not hold a key");
-        return MailSeal(key);
+        return readFrom(path);
     }
     randombytes_buf(key.data(), key.size());
     std::string hex(key.size() * 2 + 1, '\0');

@@ -20,6 +20,9 @@ public:
 
     // Reads the key file, or makes it when it is missing.
     static platform::Result<MailSeal> loadOrCreate(const std::string& path);
+    // Reads a key file that must exist (64 hexadecimal digits, the form
+    // loadOrCreate writes): instances sharing one queue share its key.
+    static platform::Result<MailSeal> readFrom(const std::string& path);
 
     explicit MailSeal(const Key& key) : m_key(key) {}
     MailSeal(const MailSeal&) = default;

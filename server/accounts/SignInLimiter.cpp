@@ -6,28 +6,27 @@ namespace server::accounts {
 
 namespace {
 
-// Old entries are dropped as they are looked at; every so many failures
-// and waiting places the whole table is swept, so addresses that never
-// come back go too.
+// Old rows are dropped as the account's are looked at; every so many
+// calls the whole table is swept, so addresses that never come back go
+// too.
 constexpr std::uint64_t changesBetweenSweeps = 4096;
 
+// Failures per account and source address.
+constexpr std::string_view pairScope = "sign-in-pair";
+// Failures per account from every address; flagged: an address let in
+// after its wait failed, which makes every wait longer.
+constexpr std::string_view accountScope = "sign-in-account";
+// Addresses the account signed in from, at their last success.
+constexpr std::string_view trustedScope = "sign-in-trusted";
+// Addresses waiting their turn, since their first try; flagged: let in.
+constexpr std::string_view placeScope = "sign-in-place";
+
+std::string lockOf(const std::string& account)
+{
+    return "sign-in\n" + account;
+}
+
 } // namespace
-
-std::string SignInLimiter::pairKey(const std::string& account, const std::string& source)
-{
-    // Account keys are e-mail addresses and never hold a line break.
-    return account + '\n' + source;
-}
-
-void SignInLimiter::dropBefore(Times& times, std::int64_t oldest)
-{
-    times.erase(times.begin(), std::find_if(times.begin(), times.end(), [&](std::int64_t time) { return time > oldest; }));
-}
-
-int SignInLimiter::countSince(const Times& times, std::int64_t oldest)
-{
-    return static_cast<int>(std::count_if(times.rbegin(), times.rend(), [&](std::int64_t time) { return time > oldest; }));
-}
 
 std::int64_t SignInLimiter::pairWindow() const
 {
@@ -45,143 +44,159 @@ std::int64_t SignInLimiter::delayAfter(int failures) const
     return std::min(delay, m_limits.longestDelay);
 }
 
-bool SignInLimiter::isTrusted(const std::string& account, const std::string& source, std::int64_t now) const
+bool SignInLimiter::isExpired(std::int64_t placeSince, std::int64_t now) const
 {
-    auto sources = m_trusted.find(account);
-    if (sources == m_trusted.end())
-        return false;
-    auto found = sources->second.find(source);
-    return found != sources->second.end() && found->second > now - m_limits.trustSeconds;
+    return placeSince <= now - 2 * m_limits.longestDelay;
 }
 
-SignInLimiter::Verdict SignInLimiter::check(const std::string& account, const std::string& source, std::int64_t now)
+platform::Status SignInLimiter::inTransaction(const std::string& account, std::int64_t now,
+                                              const LimitStore::Work& work)
 {
-    std::lock_guard lock(m_mutex);
-    int failuresHere = 0;
-    if (auto here = m_bySource.find(pairKey(account, source)); here != m_bySource.end()) {
-        dropBefore(here->second, now - pairWindow());
-        if (countSince(here->second, now - m_limits.sourceWindow) >= m_limits.failuresPerSource)
-            return Verdict::limitedHere;
-        failuresHere = countSince(here->second, now - m_limits.accountWindow);
-    }
-    auto all = m_byAccount.find(account);
-    if (all == m_byAccount.end())
-        return Verdict::allowed;
-    dropBefore(all->second, now - m_limits.accountWindow);
-    const int failures = static_cast<int>(all->second.size());
-    if (failures < m_limits.freeFailures)
+    const bool sweep = ++m_changesSinceSweep % changesBetweenSweeps == 0;
+    return m_store.transact({lockOf(account)}, [&](LimitRecords& records) -> platform::Status {
+        if (auto done = work(records); !done)
+            return done;
+        return sweep ? sweepNow(records, now) : platform::Status{};
+    });
+}
+
+platform::Result<SignInLimiter::Verdict> SignInLimiter::check(const std::string& account, const std::string& source,
+                                                              std::int64_t now)
+{
+    Verdict verdict = Verdict::allowed;
+    auto done = inTransaction(account, now, [&](LimitRecords& records) -> platform::Status {
+        auto decided = decide(records, account, source, now);
+        if (!decided)
+            return decided.error();
+        verdict = *decided;
+        return {};
+    });
+    if (!done)
+        return done.error();
+    return verdict;
+}
+
+platform::Result<SignInLimiter::Verdict> SignInLimiter::decide(LimitRecords& records, const std::string& account,
+                                                               const std::string& source, std::int64_t now)
+{
+    auto recent = records.countEvents(pairScope, account, source, now - m_limits.sourceWindow, false);
+    if (!recent)
+        return recent.error();
+    if (recent->count >= m_limits.failuresPerSource)
+        return Verdict::limitedHere;
+    auto here = records.countEvents(pairScope, account, source, now - m_limits.accountWindow, false);
+    if (!here)
+        return here.error();
+    auto all = records.countKeyEvents(accountScope, account, now - m_limits.accountWindow, false);
+    if (!all)
+        return all.error();
+    const int failures = static_cast<int>(all->count);
+    if (failures == 0 || failures < m_limits.freeFailures)
         return Verdict::allowed;
     // A trusted address skips the wait only while it has not failed often
     // itself: someone sharing the owner's address gets no endless tries.
-    if (isTrusted(account, source, now) && failuresHere < m_limits.freeFailures)
+    auto trusted = records.mark(trustedScope, account, source);
+    if (!trusted)
+        return trusted.error();
+    if (*trusted && (*trusted)->at > now - m_limits.trustSeconds && here->count < m_limits.freeFailures)
         return Verdict::allowed;
-    if (hasWaited(account, source, now))
+    auto waited = hasWaited(records, account, source, now);
+    if (!waited)
+        return waited.error();
+    if (*waited)
         return Verdict::allowed;
-    return now - all->second.back() >= delayAfter(failures) ? Verdict::allowed : Verdict::slowedDown;
+    return now - all->latest >= delayAfter(failures) ? Verdict::allowed : Verdict::slowedDown;
 }
 
-bool SignInLimiter::isExpired(const Place& place, std::int64_t now) const
+platform::Result<bool> SignInLimiter::hasWaited(LimitRecords& records, const std::string& account,
+                                                const std::string& source, std::int64_t now)
 {
-    return place.since <= now - 2 * m_limits.longestDelay;
-}
-
-bool SignInLimiter::hasWaited(const std::string& account, const std::string& source, std::int64_t now)
-{
-    WaitingRoom& room = m_waiting[account];
-    dropBefore(room.failures, now - m_limits.accountWindow);
-    auto found = room.places.find(source);
-    if (found == room.places.end()) {
-        if (static_cast<int>(room.places.size()) >= m_limits.waitingPerAccount)
+    auto place = records.mark(placeScope, account, source);
+    if (!place)
+        return place.error();
+    if (!*place) {
+        auto waiting = records.countMarks(placeScope, account);
+        if (!waiting)
+            return waiting.error();
+        if (*waiting >= m_limits.waitingPerAccount)
             return false;
-        room.places.emplace(source, Place{now, false});
-        if (++m_changesSinceSweep >= changesBetweenSweeps)
-            sweep(now);
+        if (auto placed = records.putMark(placeScope, account, source, {now, 0}); !placed)
+            return placed.error();
         return false;
     }
-    Place& place = found->second;
-    if (isExpired(place, now)) {
-        place = Place{now, false};
+    if (isExpired((*place)->at, now)) {
+        if (auto placed = records.putMark(placeScope, account, source, {now, 0}); !placed)
+            return placed.error();
         return false;
     }
-    const int roomFailures = static_cast<int>(room.failures.size());
-    if (now - place.since < delayAfter(m_limits.freeFailures + roomFailures))
+    auto roomFailures = records.countKeyEvents(accountScope, account, now - m_limits.accountWindow, true);
+    if (!roomFailures)
+        return roomFailures.error();
+    if (now - (*place)->at < delayAfter(m_limits.freeFailures + static_cast<int>(roomFailures->count)))
         return false;
-    place.admitted = true;
+    if (auto admitted = records.putMark(placeScope, account, source, {(*place)->at, 1}); !admitted)
+        return admitted.error();
     return true;
 }
 
-bool SignInLimiter::leave(const std::string& account, const std::string& source)
+platform::Status SignInLimiter::recordFailure(const std::string& account, const std::string& source, std::int64_t now)
 {
-    auto room = m_waiting.find(account);
-    if (room == m_waiting.end())
-        return false;
-    auto place = room->second.places.find(source);
-    if (place == room->second.places.end())
-        return false;
-    const bool admitted = place->second.admitted;
-    room->second.places.erase(place);
-    return admitted;
-}
-
-void SignInLimiter::recordFailure(const std::string& account, const std::string& source, std::int64_t now)
-{
-    std::lock_guard lock(m_mutex);
-    auto& here = m_bySource[pairKey(account, source)];
-    dropBefore(here, now - pairWindow());
-    here.push_back(now);
-    auto& all = m_byAccount[account];
-    dropBefore(all, now - m_limits.accountWindow);
-    all.push_back(now);
-    // A wrong password waits again from the start, and after a wait it
-    // makes every address's wait longer.
-    if (leave(account, source))
-        m_waiting[account].failures.push_back(now);
-    if (++m_changesSinceSweep >= changesBetweenSweeps)
-        sweep(now);
-}
-
-void SignInLimiter::recordSuccess(const std::string& account, const std::string& source, std::int64_t now)
-{
-    std::lock_guard lock(m_mutex);
-    m_bySource.erase(pairKey(account, source));
-    leave(account, source);
-    auto& sources = m_trusted[account];
-    sources[source] = now;
-    while (static_cast<int>(sources.size()) > std::max(1, m_limits.trustedPerAccount)) {
-        auto oldest = std::min_element(sources.begin(), sources.end(),
-                                       [](const auto& a, const auto& b) { return a.second < b.second; });
-        sources.erase(oldest);
-    }
-}
-
-void SignInLimiter::forget(const std::string& account)
-{
-    std::lock_guard lock(m_mutex);
-    const std::string prefix = account + '\n';
-    std::erase_if(m_bySource, [&](const auto& entry) { return entry.first.rfind(prefix, 0) == 0; });
-    m_byAccount.erase(account);
-    m_trusted.erase(account);
-    m_waiting.erase(account);
-}
-
-void SignInLimiter::sweep(std::int64_t now)
-{
-    m_changesSinceSweep = 0;
-    // A table whose newest entry is old has nothing left to count.
-    std::erase_if(m_bySource, [&](const auto& entry) {
-        return entry.second.empty() || entry.second.back() <= now - pairWindow();
+    return inTransaction(account, now, [&](LimitRecords& records) -> platform::Status {
+        if (auto dropped = records.removeEventsUpTo(pairScope, account, now - pairWindow()); !dropped)
+            return dropped;
+        if (auto added = records.addEvent(pairScope, account, source, now, 0); !added)
+            return added;
+        if (auto dropped = records.removeEventsUpTo(accountScope, account, now - m_limits.accountWindow); !dropped)
+            return dropped;
+        // A wrong password waits again from the start, and after a wait it
+        // makes every address's wait longer.
+        auto place = records.mark(placeScope, account, source);
+        if (!place)
+            return place.error();
+        const bool admitted = *place && (*place)->flag != 0;
+        if (*place)
+            if (auto left = records.removeMark(placeScope, account, source); !left)
+                return left;
+        return records.addEvent(accountScope, account, "", now, admitted ? 1 : 0);
     });
-    std::erase_if(m_byAccount, [&](const auto& entry) {
-        return entry.second.empty() || entry.second.back() <= now - m_limits.accountWindow;
+}
+
+platform::Status SignInLimiter::recordSuccess(const std::string& account, const std::string& source, std::int64_t now)
+{
+    return inTransaction(account, now, [&](LimitRecords& records) -> platform::Status {
+        if (auto cleared = records.removeMemberEvents(pairScope, account, source); !cleared)
+            return cleared;
+        if (auto left = records.removeMark(placeScope, account, source); !left)
+            return left;
+        if (auto trusted = records.putMark(trustedScope, account, source, {now, 0}); !trusted)
+            return trusted;
+        return records.keepNewestMarks(trustedScope, account, std::max(1, m_limits.trustedPerAccount));
     });
-    for (auto& [account, sources] : m_trusted)
-        std::erase_if(sources, [&](const auto& source) { return source.second <= now - m_limits.trustSeconds; });
-    std::erase_if(m_trusted, [](const auto& entry) { return entry.second.empty(); });
-    for (auto& [account, room] : m_waiting) {
-        std::erase_if(room.places, [&](const auto& place) { return isExpired(place.second, now); });
-        dropBefore(room.failures, now - m_limits.accountWindow);
-    }
-    std::erase_if(m_waiting, [](const auto& entry) { return entry.second.places.empty() && entry.second.failures.empty(); });
+}
+
+platform::Status SignInLimiter::forget(const std::string& account)
+{
+    return m_store.transact({lockOf(account)}, [&](LimitRecords& records) -> platform::Status {
+        for (std::string_view scope : {pairScope, accountScope})
+            if (auto removed = records.removeKeyEvents(scope, account); !removed)
+                return removed;
+        for (std::string_view scope : {trustedScope, placeScope})
+            if (auto removed = records.removeKeyMarks(scope, account); !removed)
+                return removed;
+        return {};
+    });
+}
+
+platform::Status SignInLimiter::sweepNow(LimitRecords& records, std::int64_t now)
+{
+    // Rows no window counts any more, of every account.
+    if (auto swept = records.removeOldEvents(pairScope, now - pairWindow()); !swept)
+        return swept;
+    if (auto swept = records.removeOldEvents(accountScope, now - m_limits.accountWindow); !swept)
+        return swept;
+    if (auto swept = records.removeOldMarks(trustedScope, now - m_limits.trustSeconds); !swept)
+        return swept;
+    return records.removeOldMarks(placeScope, now - 2 * m_limits.longestDelay);
 }
 
 } // namespace server::accounts

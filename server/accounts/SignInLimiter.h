@@ -25,15 +25,17 @@
 // Accounts are named by their address key, so an address without an
 // account is limited exactly like one with (nothing to learn from the
 // answers). A success clears its own address's count and trusts it.
-// Kept in memory: a restart forgets the counts. Safe to use from many
-// threads.
+//
+// The counts are kept in a LimitStore, so every instance sharing the
+// database counts the same failures; each call is one transaction holding
+// the account's lock. Safe to use from many threads.
 
+#include "platform/base/Result.h"
+#include "server/accounts/LimitStore.h"
+
+#include <atomic>
 #include <cstdint>
-#include <map>
-#include <mutex>
 #include <string>
-#include <unordered_map>
-#include <vector>
 
 namespace server::accounts {
 
@@ -63,57 +65,33 @@ public:
         slowedDown,
     };
 
-    SignInLimiter() : SignInLimiter(Limits{}) {}
-    explicit SignInLimiter(Limits limits) : m_limits(limits) {}
+    SignInLimiter(LimitStore& store, Limits limits) : m_store(store), m_limits(limits) {}
 
-    Verdict check(const std::string& account, const std::string& source, std::int64_t now);
-    void recordFailure(const std::string& account, const std::string& source, std::int64_t now);
-    void recordSuccess(const std::string& account, const std::string& source, std::int64_t now);
+    platform::Result<Verdict> check(const std::string& account, const std::string& source, std::int64_t now);
+    platform::Status recordFailure(const std::string& account, const std::string& source, std::int64_t now);
+    platform::Status recordSuccess(const std::string& account, const std::string& source, std::int64_t now);
     // Forgets everything about the account (it was deleted).
-    void forget(const std::string& account);
+    platform::Status forget(const std::string& account);
 
     // The wait past the free failures after `failures` of them.
     std::int64_t delayAfter(int failures) const;
 
 private:
-    static std::string pairKey(const std::string& account, const std::string& source);
-    // Failure times, oldest first. A vector, not a deque: a deque takes
-    // half a kilobyte for its first time, and every address typed at the
-    // sign-in (an account or not) has a table of its own for an hour.
-    using Times = std::vector<std::int64_t>;
-    static void dropBefore(Times& times, std::int64_t oldest);
-    static int countSince(const Times& times, std::int64_t oldest);
-    // How long a pair's failures are kept: both counts are read from them.
-    std::int64_t pairWindow() const;
-    bool isTrusted(const std::string& account, const std::string& source, std::int64_t now) const;
-    struct Place {
-        // When the address first tried while the account was slowed.
-        std::int64_t since = 0;
-        // Let in after its wait: a failure now makes the wait longer.
-        bool admitted = false;
-    };
-    struct WaitingRoom {
-        std::unordered_map<std::string, Place> places;
-        // Failures of addresses let in after their wait.
-        Times failures;
-    };
-
+    platform::Result<Verdict> decide(LimitRecords& records, const std::string& account, const std::string& source,
+                                     std::int64_t now);
     // Whether the address has waited its turn; gives it a place when it
     // has none.
-    bool hasWaited(const std::string& account, const std::string& source, std::int64_t now);
-    // Gives up the address's place; true when it had been let in.
-    bool leave(const std::string& account, const std::string& source);
-    bool isExpired(const Place& place, std::int64_t now) const;
-    void sweep(std::int64_t now);
+    platform::Result<bool> hasWaited(LimitRecords& records, const std::string& account, const std::string& source,
+                                     std::int64_t now);
+    // How long a pair's failures are kept: both counts are read from them.
+    std::int64_t pairWindow() const;
+    bool isExpired(std::int64_t placeSince, std::int64_t now) const;
+    platform::Status sweepNow(LimitRecords& records, std::int64_t now);
+    platform::Status inTransaction(const std::string& account, std::int64_t now, const LimitStore::Work& work);
 
+    LimitStore& m_store;
     Limits m_limits;
-    std::mutex m_mutex;
-    std::unordered_map<std::string, Times> m_bySource;
-    std::unordered_map<std::string, Times> m_byAccount;
-    // account -> source -> last successful sign-in.
-    std::unordered_map<std::string, std::map<std::string, std::int64_t>> m_trusted;
-    std::unordered_map<std::string, WaitingRoom> m_waiting;
-    std::uint64_t m_changesSinceSweep = 0;
+    std::atomic<std::uint64_t> m_changesSinceSweep{0};
 };
 
 } // namespace server::accounts

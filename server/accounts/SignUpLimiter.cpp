@@ -1,45 +1,45 @@
 #include "server/accounts/SignUpLimiter.h"
 
-#include <algorithm>
-
 namespace server::accounts {
 
 namespace {
 
 constexpr std::uint64_t takesBetweenSweeps = 4096;
+constexpr std::string_view scope = "sign-up";
+
+std::string lockOf(const std::string& source)
+{
+    return "sign-up\n" + source;
+}
 
 } // namespace
 
-bool SignUpLimiter::take(const std::string& source, std::int64_t now)
+platform::Result<bool> SignUpLimiter::take(const std::string& source, std::int64_t now)
 {
-    std::lock_guard lock(m_mutex);
-    if (++m_sinceSweep >= takesBetweenSweeps)
-        sweep(now);
-    auto& times = m_bySource[source];
-    while (!times.empty() && times.front() <= now - m_limits.windowSeconds)
-        times.pop_front();
-    if (static_cast<int>(times.size()) >= m_limits.perSource)
-        return false;
-    times.push_back(now);
-    return true;
+    const bool sweep = ++m_sinceSweep % takesBetweenSweeps == 0;
+    const std::int64_t oldest = now - m_limits.windowSeconds;
+    bool taken = false;
+    auto done = m_store.transact({lockOf(source)}, [&](LimitRecords& records) -> platform::Status {
+        if (auto swept = sweep ? records.removeOldEvents(scope, oldest) : records.removeEventsUpTo(scope, source, oldest);
+            !swept)
+            return swept;
+        auto made = records.countEvents(scope, source, "", oldest, false);
+        if (!made)
+            return made.error();
+        if (made->count >= m_limits.perSource)
+            return {};
+        taken = true;
+        return records.addEvent(scope, source, "", now, 0);
+    });
+    if (!done)
+        return done.error();
+    return taken;
 }
 
-void SignUpLimiter::giveBack(const std::string& source, std::int64_t takenAt)
+platform::Status SignUpLimiter::giveBack(const std::string& source, std::int64_t takenAt)
 {
-    std::lock_guard lock(m_mutex);
-    auto found = m_bySource.find(source);
-    if (found == m_bySource.end())
-        return;
-    auto& times = found->second;
-    if (auto place = std::find(times.rbegin(), times.rend(), takenAt); place != times.rend())
-        times.erase(std::next(place).base());
-}
-
-void SignUpLimiter::sweep(std::int64_t now)
-{
-    m_sinceSweep = 0;
-    std::erase_if(m_bySource, [&](const auto& entry) {
-        return entry.second.empty() || entry.second.back() <= now - m_limits.windowSeconds;
+    return m_store.transact({lockOf(source)}, [&](LimitRecords& records) {
+        return records.removeOneEvent(scope, source, "", takenAt);
     });
 }
 

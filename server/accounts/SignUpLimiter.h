@@ -4,14 +4,16 @@
 // given back when it is not, so two sign-ups at once cannot both take the
 // last one and a refused sign-up costs nothing.
 //
-// Kept in memory: a restart forgets the counts. Safe to use from many
-// threads.
+// The counts are kept in a LimitStore, so every instance sharing the
+// database counts the same sign-ups; taking a place is one transaction
+// holding the source's lock. Safe to use from many threads.
 
+#include "platform/base/Result.h"
+#include "server/accounts/LimitStore.h"
+
+#include <atomic>
 #include <cstdint>
-#include <deque>
-#include <mutex>
 #include <string>
-#include <unordered_map>
 
 namespace server::accounts {
 
@@ -22,22 +24,18 @@ public:
         std::int64_t windowSeconds = 60 * 60;
     };
 
-    SignUpLimiter() : SignUpLimiter(Limits{}) {}
-    explicit SignUpLimiter(Limits limits) : m_limits(limits) {}
+    SignUpLimiter(LimitStore& store, Limits limits) : m_store(store), m_limits(limits) {}
 
     // Takes a place for a new account from the source; false when its
     // share is made already.
-    bool take(const std::string& source, std::int64_t now);
+    platform::Result<bool> take(const std::string& source, std::int64_t now);
     // Gives back the place taken at `takenAt` for an account not made.
-    void giveBack(const std::string& source, std::int64_t takenAt);
+    platform::Status giveBack(const std::string& source, std::int64_t takenAt);
 
 private:
-    void sweep(std::int64_t now);
-
+    LimitStore& m_store;
     Limits m_limits;
-    std::mutex m_mutex;
-    std::unordered_map<std::string, std::deque<std::int64_t>> m_bySource;
-    std::uint64_t m_sinceSweep = 0;
+    std::atomic<std::uint64_t> m_sinceSweep{0};
 };
 
 } // namespace server::accounts

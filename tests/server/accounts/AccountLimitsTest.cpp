@@ -1,6 +1,7 @@
 // The account service's limits, request by request: failed sign-ins per
 // account and address and per account overall, what a password check costs
-// for an address without an account, and how many mails go out.
+// for an address without an account, and how many mails go out. Each runs
+// on SQLite and on PostgreSQL, where the counts are kept.
 
 #include "tests/server/accounts/DirectAccountService.h"
 
@@ -14,6 +15,9 @@ namespace {
 
 using test::DirectAccountService;
 using test::DirectAnswer;
+
+class SignInLimits : public ::testing::TestWithParam<test::Backend> {};
+class SignUpLimits : public ::testing::TestWithParam<test::Backend> {};
 
 constexpr const char* owner = "cook@example.org";
 constexpr const char* password = "grill-master-42";
@@ -31,9 +35,9 @@ std::string addressNumber(int n)
     return "203.0.113." + std::to_string(n);
 }
 
-TEST(SignInLimits, AStrangersFailuresDoNotBlockTheOwnerFromAnotherAddress)
+TEST_P(SignInLimits, AStrangersFailuresDoNotBlockTheOwnerFromAnotherAddress)
 {
-    DirectAccountService service;
+    DirectAccountService service(GetParam());
     service.signUp(owner, password, home);
 
     for (int attempt = 1; attempt <= 10; ++attempt)
@@ -52,9 +56,9 @@ TEST(SignInLimits, AStrangersFailuresDoNotBlockTheOwnerFromAnotherAddress)
     EXPECT_EQ(signIn(service, owner, password, "2001:db8:9::ff").errorCode(), "TooManyRequests");
 }
 
-TEST(SignInLimits, AnAddressWithoutAnAccountIsLimitedLikeOneWith)
+TEST_P(SignInLimits, AnAddressWithoutAnAccountIsLimitedLikeOneWith)
 {
-    DirectAccountService service;
+    DirectAccountService service(GetParam());
     service.signUp(owner, password, home);
 
     for (const char* email : {owner, "nobody@example.org"}) {
@@ -66,9 +70,9 @@ TEST(SignInLimits, AnAddressWithoutAnAccountIsLimitedLikeOneWith)
     EXPECT_EQ(signIn(service, "nobody@example.org", "guess", home).errorCode(), "UserNotFound");
 }
 
-TEST(SignInLimits, GuessesSpreadOverManyAddressesAreSlowedDownForTheAccount)
+TEST_P(SignInLimits, GuessesSpreadOverManyAddressesAreSlowedDownForTheAccount)
 {
-    DirectAccountService service;
+    DirectAccountService service(GetParam());
     service.signUp(owner, password, home);
     // A sign-in from home makes it an address the owner is known to use.
     ASSERT_EQ(signIn(service, owner, password, home).status, 200);
@@ -95,9 +99,9 @@ TEST(SignInLimits, GuessesSpreadOverManyAddressesAreSlowedDownForTheAccount)
     EXPECT_EQ(signIn(service, owner, password, addressNumber(23)).status, 200) << "after the wait, a try again";
 }
 
-TEST(SignInLimits, AStrangerGuessingFromEverNewAddressesStaysSlowedAndTheOwnerOnANewAddressGetsIn)
+TEST_P(SignInLimits, AStrangerGuessingFromEverNewAddressesStaysSlowedAndTheOwnerOnANewAddressGetsIn)
 {
-    DirectAccountService service;
+    DirectAccountService service(GetParam());
     service.signUp(owner, password, home);
     const std::string phone = "198.51.100.200"; // the owner's, never used before
 
@@ -128,11 +132,11 @@ TEST(SignInLimits, AStrangerGuessingFromEverNewAddressesStaysSlowedAndTheOwnerOn
     EXPECT_EQ(ownerIn - ownerFirstTry, 30) << "the next try, after the first wait of 2 s";
 }
 
-TEST(SignInLimits, AnUnknownAddressTakesAPasswordCheckLikeAWrongPassword)
+TEST_P(SignInLimits, AnUnknownAddressTakesAPasswordCheckLikeAWrongPassword)
 {
     // With the one hashing turn taken, whatever needs a hash is busy, and
     // both kinds of failed sign-in do; a session check does not.
-    DirectAccountService service([](AccountService::Settings& settings) { settings.hashing = {1, 0}; });
+    DirectAccountService service(GetParam(), [](AccountService::Settings& settings) { settings.hashing = {1, 0}; });
     auto tokens = service.signUp(owner, password, home);
     auto held = service.service().hashingGate().enter({"elsewhere", "someone"});
     ASSERT_TRUE(std::holds_alternative<HashingGate::Pass>(held));
@@ -144,9 +148,9 @@ TEST(SignInLimits, AnUnknownAddressTakesAPasswordCheckLikeAWrongPassword)
 
 // --- Sign-ups ---------------------------------------------------------------------------
 
-TEST(SignUpLimits, OneSourceAddressMakesOnlySoManyAccountsAnHour)
+TEST_P(SignUpLimits, OneSourceAddressMakesOnlySoManyAccountsAnHour)
 {
-    DirectAccountService service([](AccountService::Settings& settings) { settings.signUp.perSource = 3; });
+    DirectAccountService service(GetParam(), [](AccountService::Settings& settings) { settings.signUp.perSource = 3; });
     auto signUp = [&](int n, const std::string& source) {
         return service.call("signUp", {{"email", "cook" + std::to_string(n) + "@example.org"}, {"password", password}},
                             source);
@@ -165,9 +169,9 @@ TEST(SignUpLimits, OneSourceAddressMakesOnlySoManyAccountsAnHour)
     EXPECT_EQ(signUp(5, stranger).status, 200) << "an hour later";
 }
 
-TEST(SignUpLimits, ASignUpThatMakesNoAccountGivesItsPlaceBack)
+TEST_P(SignUpLimits, ASignUpThatMakesNoAccountGivesItsPlaceBack)
 {
-    DirectAccountService service([](AccountService::Settings& settings) { settings.signUp.perSource = 2; });
+    DirectAccountService service(GetParam(), [](AccountService::Settings& settings) { settings.signUp.perSource = 2; });
     service.signUp(owner, password, home);
     for (int n = 1; n <= 3; ++n)
         EXPECT_EQ(service.call("signUp", {{"email", owner}, {"password", password}}, stranger).errorCode(),
@@ -179,17 +183,17 @@ TEST(SignUpLimits, ASignUpThatMakesNoAccountGivesItsPlaceBack)
 
 // --- Mails ---------------------------------------------------------------------------
 
-class MailLimits : public ::testing::Test {
+class MailLimits : public ::testing::TestWithParam<test::Backend> {
 protected:
     DirectAnswer askForReset(const std::string& email, const std::string& source = home)
     {
         return service.call("sendPasswordReset", {{"email", email}}, source);
     }
 
-    DirectAccountService service;
+    DirectAccountService service{GetParam()};
 };
 
-TEST_F(MailLimits, TheSixthResetMailInAnHourWritesNothingAndIsRefused)
+TEST_P(MailLimits, TheSixthResetMailInAnHourWritesNothingAndIsRefused)
 {
     service.signUp(owner, password, home);
     for (int n = 1; n <= 5; ++n)
@@ -211,7 +215,7 @@ TEST_F(MailLimits, TheSixthResetMailInAnHourWritesNothingAndIsRefused)
     EXPECT_EQ(service.outboxFiles().size(), 6u) << "an hour later mails go again";
 }
 
-TEST_F(MailLimits, VerificationMailsHaveTheirOwnLimit)
+TEST_P(MailLimits, VerificationMailsHaveTheirOwnLimit)
 {
     auto tokens = service.signUp(owner, password, home);
     for (int n = 1; n <= 7; ++n) {
@@ -225,7 +229,7 @@ TEST_F(MailLimits, VerificationMailsHaveTheirOwnLimit)
     EXPECT_EQ(service.outboxFiles().size(), 6u) << "reset mails are counted apart";
 }
 
-TEST_F(MailLimits, OneSourceAddressCanAskForOnlySoManyMailsToAnyAddresses)
+TEST_P(MailLimits, OneSourceAddressCanAskForOnlySoManyMailsToAnyAddresses)
 {
     for (int n = 1; n <= 21; ++n)
         service.signUp("cook" + std::to_string(n) + "@example.org", password, addressNumber(n));
@@ -235,6 +239,10 @@ TEST_F(MailLimits, OneSourceAddressCanAskForOnlySoManyMailsToAnyAddresses)
     EXPECT_EQ(askForReset("cook21@example.org", home).status, 200);
     EXPECT_EQ(service.outboxFiles().size(), 21u) << "another source address still may";
 }
+
+BRAZZLY_ON_EACH_BACKEND(SignInLimits);
+BRAZZLY_ON_EACH_BACKEND(SignUpLimits);
+BRAZZLY_ON_EACH_BACKEND(MailLimits);
 
 } // namespace
 } // namespace server::accounts

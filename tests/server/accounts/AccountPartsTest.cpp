@@ -1,6 +1,7 @@
 // The account service's parts on their own: field rules, password hashes,
-// the fair hashing turns and their gate, the sign-in limits, source
-// addresses, request bodies and the outbox.
+// the fair hashing turns and their gate, the sign-in limits (on SQLite and
+// on PostgreSQL, where they keep their counts), source addresses, request
+// bodies and the outbox.
 
 #include "server/accounts/AccountFieldRules.h"
 #include "server/accounts/AccountPages.h"
@@ -11,6 +12,7 @@
 #include "server/accounts/SecretToken.h"
 #include "server/accounts/SignInLimiter.h"
 #include "server/accounts/SourceAddress.h"
+#include "tests/server/accounts/AccountBackends.h"
 
 #include <gtest/gtest.h>
 #include <sodium.h>
@@ -113,12 +115,46 @@ TEST(SecretToken, TokensAreLongRandomAndStoredAsDigests)
         EXPECT_FALSE(SecretToken::hasTokenShape(bad)) << bad;
 }
 
-TEST(SignInLimiter, CountsFailuresPerAccountAndAddressInASlidingWindow)
+// A sign-in limiter on a store of its own, whose calls must succeed.
+class CountedLimiter {
+public:
+    CountedLimiter(test::Backend backend, SignInLimiter::Limits limits)
+        : m_database(test::AccountDatabase::make(backend)), m_store(m_database->openLimitStore()),
+          m_limiter(*m_store, limits)
+    {
+    }
+
+    SignInLimiter::Verdict check(const std::string& account, const std::string& source, std::int64_t now)
+    {
+        auto verdict = m_limiter.check(account, source, now);
+        EXPECT_TRUE(verdict) << verdict.errorText();
+        return verdict ? *verdict : SignInLimiter::Verdict::limitedHere;
+    }
+    void recordFailure(const std::string& account, const std::string& source, std::int64_t now)
+    {
+        EXPECT_TRUE(m_limiter.recordFailure(account, source, now));
+    }
+    void recordSuccess(const std::string& account, const std::string& source, std::int64_t now)
+    {
+        EXPECT_TRUE(m_limiter.recordSuccess(account, source, now));
+    }
+    void forget(const std::string& account) { EXPECT_TRUE(m_limiter.forget(account)); }
+    std::int64_t delayAfter(int failures) const { return m_limiter.delayAfter(failures); }
+
+private:
+    std::shared_ptr<test::AccountDatabase> m_database;
+    std::unique_ptr<LimitStore> m_store;
+    SignInLimiter m_limiter;
+};
+
+class SignInLimiterTest : public ::testing::TestWithParam<test::Backend> {};
+
+TEST_P(SignInLimiterTest, CountsFailuresPerAccountAndAddressInASlidingWindow)
 {
     SignInLimiter::Limits limits;
     limits.failuresPerSource = 3;
     limits.sourceWindow = 60;
-    SignInLimiter limiter(limits);
+    CountedLimiter limiter(GetParam(), limits);
     using Verdict = SignInLimiter::Verdict;
     limiter.recordFailure("a", "x", 100);
     limiter.recordFailure("a", "x", 110);
@@ -135,7 +171,7 @@ TEST(SignInLimiter, CountsFailuresPerAccountAndAddressInASlidingWindow)
     EXPECT_EQ(limiter.check("a", "x", 161), Verdict::allowed) << "a success clears its own address";
 }
 
-TEST(SignInLimiter, PastTheFreeFailuresEachTryWaitsADoublingDelayUnlessItsAddressIsTrusted)
+TEST_P(SignInLimiterTest, PastTheFreeFailuresEachTryWaitsADoublingDelayUnlessItsAddressIsTrusted)
 {
     SignInLimiter::Limits limits;
     limits.freeFailures = 3;
@@ -143,7 +179,7 @@ TEST(SignInLimiter, PastTheFreeFailuresEachTryWaitsADoublingDelayUnlessItsAddres
     limits.firstDelay = 2;
     limits.longestDelay = 16;
     limits.trustSeconds = 500;
-    SignInLimiter limiter(limits);
+    CountedLimiter limiter(GetParam(), limits);
     using Verdict = SignInLimiter::Verdict;
     EXPECT_EQ(limiter.delayAfter(2), 0);
     EXPECT_EQ(limiter.delayAfter(3), 2);
@@ -176,14 +212,14 @@ TEST(SignInLimiter, PastTheFreeFailuresEachTryWaitsADoublingDelayUnlessItsAddres
     EXPECT_EQ(limiter.check("a", "home", 1111), Verdict::slowedDown);
 }
 
-TEST(SignInLimiter, ASlowedAccountLetsEachAddressInAfterItsOwnWait)
+TEST_P(SignInLimiterTest, ASlowedAccountLetsEachAddressInAfterItsOwnWait)
 {
     SignInLimiter::Limits limits;
     limits.freeFailures = 3;
     limits.firstDelay = 2;
     limits.longestDelay = 8;
     limits.waitingPerAccount = 2;
-    SignInLimiter limiter(limits);
+    CountedLimiter limiter(GetParam(), limits);
     using Verdict = SignInLimiter::Verdict;
     // A stranger's failure every second up to `now`, each from a new
     // address, keeps the account slowed.
@@ -215,6 +251,8 @@ TEST(SignInLimiter, ASlowedAccountLetsEachAddressInAfterItsOwnWait)
     EXPECT_EQ(limiter.check("a", "tablet", at(11)), Verdict::slowedDown) << "the place is from 8, not 5";
     EXPECT_EQ(limiter.check("a", "tablet", at(12)), Verdict::allowed);
 }
+
+BRAZZLY_ON_EACH_BACKEND(SignInLimiterTest);
 
 TEST(SourceAddress, CountsIpv6ByItsSlash64AndMappedIpv4AsIpv4)
 {

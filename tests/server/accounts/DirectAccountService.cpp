@@ -17,9 +17,30 @@ std::string DirectAnswer::errorCode() const
     return json["error"].value("code", "");
 }
 
-DirectAccountService::DirectAccountService(std::function<void(AccountService::Settings&)> adjust)
-    : m_adjust(std::move(adjust))
+std::string DirectAnswer::header(const std::string& name) const
 {
+    for (const auto& [key, value] : headers)
+        if (key == name)
+            return value;
+    return {};
+}
+
+DirectAccountService::DirectAccountService(std::function<void(AccountService::Settings&)> adjust)
+    : DirectAccountService(Backend::sqlite, std::move(adjust))
+{
+}
+
+DirectAccountService::DirectAccountService(Backend backend, std::function<void(AccountService::Settings&)> adjust)
+    : DirectAccountService(AccountDatabase::make(backend), std::move(adjust))
+{
+}
+
+DirectAccountService::DirectAccountService(std::shared_ptr<AccountDatabase> database,
+                                           std::function<void(AccountService::Settings&)> adjust)
+    : m_database(std::move(database)), m_adjust(std::move(adjust))
+{
+    if (m_database->backend() == Backend::postgres)
+        m_pool = m_database->openPool();
     std::string pattern = (std::filesystem::temp_directory_path() / "brazzly-accounts-XXXXXX").string();
     if (!mkdtemp(pattern.data()))
         ADD_FAILURE() << "cannot make a temporary folder";
@@ -30,6 +51,7 @@ DirectAccountService::DirectAccountService(std::function<void(AccountService::Se
 DirectAccountService::~DirectAccountService()
 {
     m_service.reset();
+    m_pool.reset();
     std::error_code ignored;
     std::filesystem::remove_all(m_dataFolder, ignored);
 }
@@ -41,6 +63,10 @@ void DirectAccountService::reopen()
     settings.dataFolder = m_dataFolder;
     settings.publicUrl = "http://127.0.0.1:8080";
     settings.developmentMode = true;
+    if (m_pool) {
+        settings.postgres = m_pool.get();
+        settings.mailKeyFile = m_database->mailKeyFile();
+    }
     settings.passwordCost = PasswordCost::cheapForTestsOnly;
     settings.clock = [this] { return m_clock.load(); };
     settings.log = [this](const std::string& line) {
@@ -69,6 +95,7 @@ DirectAnswer DirectAccountService::call(const std::string& operation, const nloh
     AccountReply reply = m_service->handle(request);
     DirectAnswer answer;
     answer.status = reply.status;
+    answer.headers = reply.headers;
     answer.json = nlohmann::json::parse(reply.body, nullptr, false);
     if (answer.json.is_discarded())
         answer.json = nullptr;

@@ -1,10 +1,12 @@
 // The mail queue and its sender without a mail server: claims that one
 // sender only gets, leases that run out, the retry delays and giving up,
-// sealed messages, and the thread waking when a mail is queued.
+// sealed messages, and the thread waking when a mail is queued. The queue
+// and the sender run on SQLite and on PostgreSQL.
 
 #include "platform/files/Files.h"
 #include "server/accounts/MailSeal.h"
 #include "server/accounts/MailSender.h"
+#include "server/accounts/PostgresMailQueue.h"
 #include "server/accounts/SqliteMailQueue.h"
 #include "tests/server/accounts/DirectAccountService.h"
 
@@ -46,6 +48,50 @@ std::unique_ptr<SqliteMailQueue> openQueue(const std::string& path)
     EXPECT_TRUE(queue.ok()) << queue.errorText();
     return queue ? std::move(*queue) : nullptr;
 }
+
+// Mail queues on one database, each opened as another instance would.
+class QueueDatabase {
+public:
+    explicit QueueDatabase(test::Backend backend) : m_database(test::AccountDatabase::make(backend)) {}
+
+    std::unique_ptr<MailQueue> open()
+    {
+        if (m_database->backend() == test::Backend::sqlite)
+            return openQueue(m_folder.path + "/accounts.sqlite");
+        m_pools.push_back(m_database->openPool());
+        return std::make_unique<PostgresMailQueue>(*m_pools.back());
+    }
+
+    // Everything the queue stored, as the database holds it.
+    std::string storedText()
+    {
+        std::string bytes;
+        if (m_database->backend() == test::Backend::sqlite) {
+            for (const char* suffix : {"", "-wal"})
+                if (auto text = platform::readFileText(m_folder.path + "/accounts.sqlite" + suffix))
+                    bytes += *text;
+            return bytes;
+        }
+        auto connection = platform::PostgresConnection::open(m_database->url());
+        EXPECT_TRUE(connection) << connection.errorText();
+        auto rows = connection->execute("SELECT name, recipient, message FROM account_mail_queue");
+        EXPECT_TRUE(rows) << rows.errorText();
+        for (int row = 0; rows && row < rows->rowCount(); ++row)
+            for (int column = 0; column < 3; ++column)
+                bytes += std::string(rows->text(row, column)) + "\n";
+        return bytes;
+    }
+
+private:
+    TemporaryFolder m_folder;
+    std::shared_ptr<test::AccountDatabase> m_database;
+    std::vector<std::unique_ptr<platform::PostgresPool>> m_pools;
+};
+
+class MailQueues : public ::testing::TestWithParam<test::Backend> {
+protected:
+    QueueDatabase database{GetParam()};
+};
 
 QueuedMail mailNamed(const std::string& name)
 {
@@ -107,12 +153,10 @@ struct LogLines {
     }
 };
 
-TEST(SqliteMailQueue, TwoInstancesClaimingAtOnceGetEachMailOnce)
+TEST_P(MailQueues, TwoInstancesClaimingAtOnceGetEachMailOnce)
 {
-    TemporaryFolder folder;
-    const std::string path = folder.path + "/accounts.sqlite";
-    auto first = openQueue(path);
-    auto second = openQueue(path);
+    auto first = database.open();
+    auto second = database.open();
     ASSERT_TRUE(first && second);
     constexpr int mails = 200;
     for (int i = 0; i < mails; ++i)
@@ -123,7 +167,7 @@ TEST(SqliteMailQueue, TwoInstancesClaimingAtOnceGetEachMailOnce)
     std::vector<std::thread> senders;
     for (int s = 0; s < 4; ++s) {
         senders.emplace_back([&, s] {
-            SqliteMailQueue& queue = s % 2 ? *second : *first;
+            MailQueue& queue = s % 2 ? *second : *first;
             // Bounded, so a queue that hands a mail out twice ends too.
             for (int turn = 0; turn <= mails; ++turn) {
                 auto mail = queue.claimNextDue("sender" + std::to_string(s), 10, 60'000);
@@ -142,10 +186,9 @@ TEST(SqliteMailQueue, TwoInstancesClaimingAtOnceGetEachMailOnce)
         << "a mail claimed twice";
 }
 
-TEST(SqliteMailQueue, AClaimIsALeaseAndARetryWaitsItsTime)
+TEST_P(MailQueues, AClaimIsALeaseAndARetryWaitsItsTime)
 {
-    TemporaryFolder folder;
-    auto queue = openQueue(folder.path + "/accounts.sqlite");
+    auto queue = database.open();
     ASSERT_TRUE(queue);
     auto id = queue->enqueue(mailNamed("a"), 1'000);
     ASSERT_TRUE(id.ok());
@@ -174,7 +217,7 @@ TEST(SqliteMailQueue, AClaimIsALeaseAndARetryWaitsItsTime)
     EXPECT_FALSE(*queue->nextWake());
 }
 
-class MailSenderTest : public ::testing::Test {
+class MailSenderTest : public ::testing::TestWithParam<test::Backend> {
 protected:
     MailDeliverySettings timings()
     {
@@ -186,13 +229,13 @@ protected:
         return settings;
     }
 
-    TemporaryFolder folder;
-    std::unique_ptr<SqliteMailQueue> queue = openQueue(folder.path + "/accounts.sqlite");
+    QueueDatabase database{GetParam()};
+    std::unique_ptr<MailQueue> queue = database.open();
     std::int64_t now = 0;
     LogLines log;
 };
 
-TEST_F(MailSenderTest, RetriesAfterDoublingDelaysUpToTheLongestAndGivesUpPastTheLimit)
+TEST_P(MailSenderTest, RetriesAfterDoublingDelaysUpToTheLongestAndGivesUpPastTheLimit)
 {
     ScriptedTransport transport({Outcome::retry});
     MailSender sender(*queue, transport, freshSeal(), timings(), [&] { return now; }, log.sink());
@@ -218,7 +261,7 @@ TEST_F(MailSenderTest, RetriesAfterDoublingDelaysUpToTheLongestAndGivesUpPastThe
     EXPECT_TRUE(log.has("not sent (attempt 7): SMTP 451: try later; next try in 3.0 s"));
 }
 
-TEST_F(MailSenderTest, ASentMailLeavesTheQueueAndARefusedOneIsGivenUpAtOnce)
+TEST_P(MailSenderTest, ASentMailLeavesTheQueueAndARefusedOneIsGivenUpAtOnce)
 {
     struct Case {
         const char* name;
@@ -250,17 +293,14 @@ TEST_F(MailSenderTest, ASentMailLeavesTheQueueAndARefusedOneIsGivenUpAtOnce)
     }
 }
 
-TEST_F(MailSenderTest, TheQueueHoldsTheMessageSealedAndTheTransportGetsItWhole)
+TEST_P(MailSenderTest, TheQueueHoldsTheMessageSealedAndTheTransportGetsItWhole)
 {
     ScriptedTransport transport({Outcome::sent});
     MailSender sender(*queue, transport, freshSeal(), timings(), [&] { return now; }, log.sink());
     const QueuedMail mail = mailNamed("secret-code-1234");
     ASSERT_TRUE(sender.enqueue(mail).ok());
 
-    std::string bytes;
-    for (const char* suffix : {"", "-wal"})
-        if (auto text = platform::readFileText(folder.path + "/accounts.sqlite" + suffix))
-            bytes += *text;
+    const std::string bytes = database.storedText();
     EXPECT_EQ(bytes.find("verify?code=secret-code-1234"), std::string::npos) << "the link is in the clear";
     EXPECT_NE(bytes.find("secret-code-1234"), std::string::npos) << "the name stays readable";
 
@@ -300,7 +340,7 @@ TEST(MailSeal, OpensOnlyWhatItSealedUnchanged)
                                                                                               fs::perms::owner_write);
 }
 
-TEST_F(MailSenderTest, TheThreadWakesWhenAMailIsQueuedAndStopsPromptly)
+TEST_P(MailSenderTest, TheThreadWakesWhenAMailIsQueuedAndStopsPromptly)
 {
     ScriptedTransport transport({Outcome::sent});
     MailDeliverySettings settings = timings();
@@ -344,7 +384,7 @@ private:
     bool m_open = false;
 };
 
-TEST_F(MailSenderTest, WaitingForTheQueuedMailsWaitsForTheTryInProgress)
+TEST_P(MailSenderTest, WaitingForTheQueuedMailsWaitsForTheTryInProgress)
 {
     HeldTransport transport;
     MailSender sender(*queue, transport, freshSeal(), timings(), MailSender::unixMilliseconds, log.sink());
@@ -355,6 +395,9 @@ TEST_F(MailSenderTest, WaitingForTheQueuedMailsWaitsForTheTryInProgress)
     EXPECT_TRUE(sender.waitUntilTried(std::chrono::seconds(10)));
     EXPECT_EQ(*queue->size(), 0);
 }
+
+BRAZZLY_ON_EACH_BACKEND(MailQueues);
+BRAZZLY_ON_EACH_BACKEND(MailSenderTest);
 
 TEST(MailOutboxListing, ShowsEveryMailQueuedBeforeIt)
 {

@@ -1,5 +1,6 @@
 // How sessions end and survive: signing out, the grace time of a replaced
-// refresh token, and a data folder written by an earlier version.
+// refresh token (on SQLite and on PostgreSQL), and a data folder written by
+// an earlier version.
 
 #include "tests/server/accounts/DirectAccountService.h"
 
@@ -19,6 +20,9 @@ namespace {
 using test::DirectAccountService;
 using test::DirectAnswer;
 
+class SessionEnd : public ::testing::TestWithParam<test::Backend> {};
+class RefreshGrace : public ::testing::TestWithParam<test::Backend> {};
+
 constexpr const char* password = "grill-master-42";
 
 DirectAnswer refresh(DirectAccountService& service, const std::string& token)
@@ -31,14 +35,14 @@ DirectAnswer getUser(DirectAccountService& service, const std::string& idToken)
     return service.call("getUser", {{"idToken", idToken}});
 }
 
-TEST(SessionEnd, SigningOutEndsTheSessionOfEitherToken)
+TEST_P(SessionEnd, SigningOutEndsTheSessionOfEitherToken)
 {
     struct Case {
         const char* field;
     };
     for (const Case c : {Case{"refreshToken"}, Case{"idToken"}}) {
         SCOPED_TRACE(c.field);
-        DirectAccountService service;
+        DirectAccountService service(GetParam());
         auto ended = service.signUp("cook@example.org", password);
         auto other = service.call("signIn", {{"email", "cook@example.org"}, {"password", password}}).json;
 
@@ -53,9 +57,9 @@ TEST(SessionEnd, SigningOutEndsTheSessionOfEitherToken)
     }
 }
 
-TEST(SessionEnd, SigningOutAfterARenewalWithTheOldRefreshTokenEndsTheRenewedSession)
+TEST_P(SessionEnd, SigningOutAfterARenewalWithTheOldRefreshTokenEndsTheRenewedSession)
 {
-    DirectAccountService service;
+    DirectAccountService service(GetParam());
     auto first = service.signUp("cook@example.org", password);
     DirectAnswer renewed = refresh(service, first.refreshToken);
     ASSERT_EQ(renewed.status, 200);
@@ -64,9 +68,9 @@ TEST(SessionEnd, SigningOutAfterARenewalWithTheOldRefreshTokenEndsTheRenewedSess
     EXPECT_EQ(getUser(service, renewed.json.value("idToken", "")).errorCode(), "InvalidToken");
 }
 
-TEST(RefreshGrace, AReplacedRefreshTokenWorksOnceMoreWithinTheGraceTime)
+TEST_P(RefreshGrace, AReplacedRefreshTokenWorksOnceMoreWithinTheGraceTime)
 {
-    DirectAccountService service;
+    DirectAccountService service(GetParam());
     auto first = service.signUp("cook@example.org", password);
     DirectAnswer renewed = refresh(service, first.refreshToken);
     ASSERT_EQ(renewed.status, 200);
@@ -83,9 +87,9 @@ TEST(RefreshGrace, AReplacedRefreshTokenWorksOnceMoreWithinTheGraceTime)
     EXPECT_EQ(refresh(service, again.json.value("refreshToken", "")).status, 200);
 }
 
-TEST(RefreshGrace, AfterTheGraceTimeTheReplacedTokenIsRefused)
+TEST_P(RefreshGrace, AfterTheGraceTimeTheReplacedTokenIsRefused)
 {
-    DirectAccountService service;
+    DirectAccountService service(GetParam());
     auto first = service.signUp("cook@example.org", password);
     DirectAnswer renewed = refresh(service, first.refreshToken);
     ASSERT_EQ(renewed.status, 200);
@@ -95,9 +99,9 @@ TEST(RefreshGrace, AfterTheGraceTimeTheReplacedTokenIsRefused)
     EXPECT_EQ(refresh(service, renewed.json.value("refreshToken", "")).status, 200);
 }
 
-TEST(RefreshGrace, ReauthenticationKeepsTheReplacedTokenForTheGraceTimeToo)
+TEST_P(RefreshGrace, ReauthenticationKeepsTheReplacedTokenForTheGraceTimeToo)
 {
-    DirectAccountService service;
+    DirectAccountService service(GetParam());
     auto first = service.signUp("cook@example.org", password);
     DirectAnswer fresh = service.call(
         "reauthenticate", {{"idToken", first.idToken}, {"email", "cook@example.org"}, {"password", password}});
@@ -113,6 +117,9 @@ unsigned modeOf(const std::string& path)
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 ? (info.st_mode & 0777) : 0;
 }
+
+BRAZZLY_ON_EACH_BACKEND(SessionEnd);
+BRAZZLY_ON_EACH_BACKEND(RefreshGrace);
 
 TEST(AccountFiles, TheDatabaseAndItsJournalsAreTheOwnersOnly)
 {

@@ -1,4 +1,4 @@
-#include "server/accounts/AccountStore.h"
+#include "server/accounts/SqliteAccountStore.h"
 
 #include "platform/files/Files.h"
 #include "platform/sqlite/SqliteTransaction.h"
@@ -69,7 +69,7 @@ std::optional<Record> firstOf(std::vector<Record>& rows)
 
 } // namespace
 
-platform::Result<std::unique_ptr<AccountStore>> AccountStore::open(const std::string& path)
+platform::Result<std::unique_ptr<SqliteAccountStore>> SqliteAccountStore::open(const std::string& path)
 {
     // Made 0600 before SQLite opens it; its -wal and -shm files take the
     // database file's mode. Ones left by an earlier version are tightened.
@@ -83,13 +83,13 @@ platform::Result<std::unique_ptr<AccountStore>> AccountStore::open(const std::st
         return store.error();
     if (auto made = store->database().exec(schema); !made)
         return made.error();
-    auto opened = std::make_unique<AccountStore>(std::move(*store));
+    auto opened = std::make_unique<SqliteAccountStore>(std::move(*store));
     if (auto upgraded = opened->upgradeSchema(); !upgraded)
         return upgraded.error();
     return opened;
 }
 
-platform::Status AccountStore::upgradeSchema()
+platform::Status SqliteAccountStore::upgradeSchema()
 {
     auto probe = m_store.database().prepare(
         "SELECT 1 FROM pragma_table_info('sessions') WHERE name = 'previous_refresh_digest'");
@@ -104,7 +104,7 @@ platform::Status AccountStore::upgradeSchema()
     return m_store.database().exec(laterIndexes);
 }
 
-platform::Result<AccountStore::MaybeAccount> AccountStore::accountWhere(std::string_view sql,
+platform::Result<SqliteAccountStore::MaybeAccount> SqliteAccountStore::accountWhere(std::string_view sql,
                                                                         const platform::SqliteValue& value)
 {
     auto rows = m_store.select<AccountRecord>(sql, value);
@@ -113,19 +113,19 @@ platform::Result<AccountStore::MaybeAccount> AccountStore::accountWhere(std::str
     return firstOf(*rows);
 }
 
-platform::Result<AccountStore::MaybeAccount> AccountStore::accountByEmail(std::string_view email)
+platform::Result<SqliteAccountStore::MaybeAccount> SqliteAccountStore::accountByEmail(std::string_view email)
 {
     std::lock_guard lock(m_mutex);
     return accountWhere("SELECT * FROM accounts WHERE email_key = ?", AccountFieldRules::emailKey(email));
 }
 
-platform::Result<AccountStore::MaybeAccount> AccountStore::accountById(std::int64_t id)
+platform::Result<SqliteAccountStore::MaybeAccount> SqliteAccountStore::accountById(std::int64_t id)
 {
     std::lock_guard lock(m_mutex);
     return accountWhere("SELECT * FROM accounts WHERE id = ?", id);
 }
 
-platform::Result<AccountStore::MaybeAccount> AccountStore::createAccount(const std::string& email,
+platform::Result<SqliteAccountStore::MaybeAccount> SqliteAccountStore::createAccount(const std::string& email,
                                                                          const std::string& passwordHash,
                                                                          std::int64_t now)
 {
@@ -148,26 +148,26 @@ platform::Result<AccountStore::MaybeAccount> AccountStore::createAccount(const s
     return MaybeAccount{std::move(account)};
 }
 
-platform::Status AccountStore::setPasswordHash(std::int64_t accountId, const std::string& passwordHash)
+platform::Status SqliteAccountStore::setPasswordHash(std::int64_t accountId, const std::string& passwordHash)
 {
     std::lock_guard lock(m_mutex);
     return m_store.execute("UPDATE accounts SET password_hash = ? WHERE id = ?", {passwordHash, accountId});
 }
 
-platform::Status AccountStore::setDisplayName(std::int64_t accountId, const std::string& displayName)
+platform::Status SqliteAccountStore::setDisplayName(std::int64_t accountId, const std::string& displayName)
 {
     std::lock_guard lock(m_mutex);
     return m_store.execute("UPDATE accounts SET display_name = ? WHERE id = ?", {displayName, accountId});
 }
 
-platform::Status AccountStore::deleteAccount(std::int64_t accountId)
+platform::Status SqliteAccountStore::deleteAccount(std::int64_t accountId)
 {
     std::lock_guard lock(m_mutex);
     // Sessions and codes go with it (ON DELETE CASCADE).
     return m_store.execute("DELETE FROM accounts WHERE id = ?", {accountId});
 }
 
-platform::Status AccountStore::addSession(const SessionRecord& session)
+platform::Status SqliteAccountStore::addSession(const SessionRecord& session)
 {
     std::lock_guard lock(m_mutex);
     return m_store.execute("INSERT INTO sessions (account_id, id_token_digest, id_expires_at, refresh_token_digest, "
@@ -176,7 +176,7 @@ platform::Status AccountStore::addSession(const SessionRecord& session)
                             session.refreshTokenDigest, session.refreshExpiresAt, session.authTime});
 }
 
-platform::Result<AccountStore::MaybeSession> AccountStore::sessionWhere(std::string_view sql,
+platform::Result<SqliteAccountStore::MaybeSession> SqliteAccountStore::sessionWhere(std::string_view sql,
                                                                         const std::string& digest,
                                                                         std::int64_t now, bool refresh)
 {
@@ -192,27 +192,27 @@ platform::Result<AccountStore::MaybeSession> AccountStore::sessionWhere(std::str
     return session;
 }
 
-platform::Result<AccountStore::MaybeSession> AccountStore::sessionByIdToken(const std::string& digest,
+platform::Result<SqliteAccountStore::MaybeSession> SqliteAccountStore::sessionByIdToken(const std::string& digest,
                                                                             std::int64_t now)
 {
     return sessionWhere("SELECT * FROM sessions WHERE id_token_digest = ? AND id_expires_at > ?", digest, now,
                         false);
 }
 
-platform::Result<AccountStore::MaybeSession> AccountStore::sessionByRefreshToken(const std::string& digest,
+platform::Result<SqliteAccountStore::MaybeSession> SqliteAccountStore::sessionByRefreshToken(const std::string& digest,
                                                                                  std::int64_t now)
 {
     return sessionWhere("SELECT * FROM sessions WHERE refresh_token_digest = ? AND refresh_expires_at > ?", digest,
                         now, true);
 }
 
-platform::Status AccountStore::updateSession(const SessionRecord& session)
+platform::Status SqliteAccountStore::updateSession(const SessionRecord& session)
 {
     std::lock_guard lock(m_mutex);
     return m_store.update(session);
 }
 
-platform::Result<AccountStore::MaybeSession> AccountStore::renewByRefreshToken(const std::string& digest,
+platform::Result<SqliteAccountStore::MaybeSession> SqliteAccountStore::renewByRefreshToken(const std::string& digest,
                                                                               std::int64_t now, std::int64_t grace,
                                                                               const NewTokens& tokens)
 {
@@ -253,7 +253,7 @@ platform::Result<AccountStore::MaybeSession> AccountStore::renewByRefreshToken(c
 }
 
 template <class... Values>
-platform::Result<std::optional<std::int64_t>> AccountStore::endSessionWhere(std::string_view sql,
+platform::Result<std::optional<std::int64_t>> SqliteAccountStore::endSessionWhere(std::string_view sql,
                                                                            const Values&... values)
 {
     std::lock_guard lock(m_mutex);
@@ -274,12 +274,12 @@ platform::Result<std::optional<std::int64_t>> AccountStore::endSessionWhere(std:
     return accountId;
 }
 
-platform::Result<std::optional<std::int64_t>> AccountStore::endSessionOfIdToken(const std::string& digest)
+platform::Result<std::optional<std::int64_t>> SqliteAccountStore::endSessionOfIdToken(const std::string& digest)
 {
     return endSessionWhere("SELECT * FROM sessions WHERE id_token_digest = ?", digest);
 }
 
-platform::Result<std::optional<std::int64_t>> AccountStore::endSessionOfRefreshToken(const std::string& digest,
+platform::Result<std::optional<std::int64_t>> SqliteAccountStore::endSessionOfRefreshToken(const std::string& digest,
                                                                                     std::int64_t now)
 {
     return endSessionWhere("SELECT * FROM sessions WHERE refresh_token_digest = ? OR "
@@ -287,13 +287,13 @@ platform::Result<std::optional<std::int64_t>> AccountStore::endSessionOfRefreshT
                            digest, digest, now);
 }
 
-platform::Status AccountStore::addMailCode(const MailCodeRecord& code)
+platform::Status SqliteAccountStore::addMailCode(const MailCodeRecord& code)
 {
     std::lock_guard lock(m_mutex);
     return m_store.insert(code);
 }
 
-platform::Result<std::optional<MailCodeRecord>> AccountStore::liveCode(std::string_view kind,
+platform::Result<std::optional<MailCodeRecord>> SqliteAccountStore::liveCode(std::string_view kind,
                                                                        const std::string& digest, std::int64_t now)
 {
     auto rows = m_store.select<MailCodeRecord>(
@@ -306,7 +306,7 @@ platform::Result<std::optional<MailCodeRecord>> AccountStore::liveCode(std::stri
     return code;
 }
 
-platform::Result<AccountStore::MaybeAccount> AccountStore::accountForMailCode(std::string_view kind,
+platform::Result<SqliteAccountStore::MaybeAccount> SqliteAccountStore::accountForMailCode(std::string_view kind,
                                                                               const std::string& digest,
                                                                               std::int64_t now)
 {
@@ -319,7 +319,7 @@ platform::Result<AccountStore::MaybeAccount> AccountStore::accountForMailCode(st
     return accountWhere("SELECT * FROM accounts WHERE id = ?", (*code)->accountId);
 }
 
-platform::Result<AccountStore::MaybeAccount> AccountStore::useVerifyCode(const std::string& digest, std::int64_t now)
+platform::Result<SqliteAccountStore::MaybeAccount> SqliteAccountStore::useVerifyCode(const std::string& digest, std::int64_t now)
 {
     std::lock_guard lock(m_mutex);
     auto transaction = platform::SqliteTransaction::beginImmediate(m_store.database());
@@ -345,7 +345,7 @@ platform::Result<AccountStore::MaybeAccount> AccountStore::useVerifyCode(const s
     return account;
 }
 
-platform::Result<AccountStore::MaybeAccount> AccountStore::useResetCode(const std::string& digest, std::int64_t now,
+platform::Result<SqliteAccountStore::MaybeAccount> SqliteAccountStore::useResetCode(const std::string& digest, std::int64_t now,
                                                                         const std::string& passwordHash)
 {
     std::lock_guard lock(m_mutex);
@@ -376,7 +376,7 @@ platform::Result<AccountStore::MaybeAccount> AccountStore::useResetCode(const st
     return account;
 }
 
-platform::Status AccountStore::deleteExpired(std::int64_t now)
+platform::Status SqliteAccountStore::deleteExpired(std::int64_t now)
 {
     std::lock_guard lock(m_mutex);
     if (auto sessions = m_store.execute("DELETE FROM sessions WHERE refresh_expires_at <= ?", {now}); !sessions)
