@@ -349,9 +349,14 @@ TEST_F(ThreeInstances, ThroughNginxEveryInstanceTakesRequestsOfOneSession)
     }
     // The request log is written in batches; give it time to reach the file.
     std::this_thread::sleep_for(300ms);
-    for (int instance = 0; instance < 3; ++instance)
-        EXPECT_NE(cluster->instance(instance).log().find("/auth/getUser 200"), std::string::npos)
-            << "nginx sent instance " << instance << " none of the session's requests";
+    for (int instance = 0; instance < 3; ++instance) {
+        const std::string log = cluster->instance(instance).log();
+        int served = 0;
+        for (const char* line : {"POST /auth/getUser 200", "POST /api/editSurvey.php 200", "POST /api/getSurvey.php 200"})
+            for (auto at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
+                ++served;
+        EXPECT_GE(served, 6) << "nginx sent instance " << instance << " few of the session's requests";
+    }
 }
 
 } // namespace

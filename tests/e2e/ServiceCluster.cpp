@@ -26,14 +26,6 @@ std::string randomText(const char* alphabet, std::size_t size, std::size_t count
     return text;
 }
 
-// TEMPORARY until the shared mail-queue key lands: the flag is passed once
-// the program lists it.
-bool programKnows(const std::string& flag)
-{
-    ChildProcess help(serverProgram, {"--help"}, "/dev/null");
-    return help.readAll(10s).find(flag) != std::string::npos;
-}
-
 } // namespace
 
 ServiceCluster::ServiceCluster(testing::TestPostgresServer& postgres, std::string database, int instances,
@@ -86,15 +78,12 @@ platform::Status ServiceCluster::prepare()
     std::vector<std::string> shared{"--database", m_databaseUrl, "--media", m_mediaFolder,
                                     "--api-key-file", m_folder + "/api.key",
                                     "--sender-key-file", m_folder + "/push-sender.key",
+                                    "--mail-queue-key-file", m_folder + "/mail-queue.key",
                                     // Every instance writes the same addresses, so
                                     // their answers and tags are the same bytes.
                                     "--public-url", front(),
                                     // Every test client comes from 127.0.0.1.
                                     "--sign-ups-per-hour", "1000000", "--registrations-per-hour", "1000000"};
-    if (programKnows("--mail-queue-key-file")) {
-        shared.push_back("--mail-queue-key-file");
-        shared.push_back(m_folder + "/mail-queue.key");
-    }
     shared.insert(shared.end(), m_flags.begin(), m_flags.end());
     for (std::size_t i = 0; i < m_instances.size(); ++i)
         m_instances[i] = std::make_unique<ServerInstance>(serverProgram, m_folder + "/instance-" + std::to_string(i + 1),
