@@ -9,6 +9,7 @@
 #include "server/PostgresCatalogueSchema.h"
 #include "server/PostgresCatalogueStore.h"
 #include "server/ServerSchema.h"
+#include "server/StorageFailure.h"
 #include "server/SqliteCatalogueStore.h"
 #include "server/accounts/AccountHttp.h"
 #include "server/accounts/AccountService.h"
@@ -332,7 +333,7 @@ HttpReply RecipeServer::health() const
     if (!ok)
         std::fprintf(stderr, "brazzly-server: health check: %s\n",
                      database ? ("writes may fail: " + folder.problem).c_str()
-                              : ("the database does not answer: " + version.errorText()).c_str());
+                              : ("the database does not answer: " + oneLine(version.errorText())).c_str());
     std::optional<std::int64_t> mailQueue;
     if (m_accounts)
         mailQueue = m_accounts->mailQueueLength();

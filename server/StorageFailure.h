@@ -22,9 +22,19 @@ inline HttpReply unavailableReply(int retryAfterSeconds)
     return reply;
 }
 
+// libpq's messages span lines; the log keeps one line per failure.
+inline std::string oneLine(std::string text)
+{
+    for (char& c : text) {
+        if (c == '\n' || c == '\t')
+            c = ' ';
+    }
+    return text;
+}
+
 inline HttpReply storageFailure(const platform::Error& error, int retryAfterSeconds)
 {
-    std::fprintf(stderr, "brazzly-server: storage error: %s\n", error.message.c_str());
+    std::fprintf(stderr, "brazzly-server: storage error: %s\n", oneLine(error.message).c_str());
     if (error.unavailable)
         return unavailableReply(retryAfterSeconds);
     return HttpReply::failure(500, "Internal Server Error");

@@ -1,5 +1,7 @@
 #include "server/api/CatalogueListener.h"
 
+#include "server/StorageFailure.h"
+
 #include <cerrno>
 #include <cstdio>
 
@@ -48,7 +50,7 @@ void CatalogueListener::listenOn(platform::PostgresConnection& connection)
 {
     if (auto listening = connection.listen(m_settings.channel); !listening) {
         std::fprintf(stderr, "brazzly-server: cannot listen for catalogue changes: %s\n",
-                     listening.errorText().c_str());
+                     oneLine(listening.errorText()).c_str());
         return;
     }
     m_listening = true;
@@ -58,7 +60,7 @@ void CatalogueListener::listenOn(platform::PostgresConnection& connection)
         auto notifications = connection.waitForNotifications(std::chrono::milliseconds(0));
         if (!notifications) {
             std::fprintf(stderr, "brazzly-server: catalogue notifications lost: %s\n",
-                         notifications.errorText().c_str());
+                         oneLine(notifications.errorText()).c_str());
             break;
         }
         if (!notifications->empty())
@@ -78,7 +80,7 @@ void CatalogueListener::run()
         } else if (!reported) {
             // One line for an outage, not one per attempt.
             std::fprintf(stderr, "brazzly-server: cannot listen for catalogue changes: %s\n",
-                         connection.errorText().c_str());
+                         oneLine(connection.errorText()).c_str());
             reported = true;
         }
         if (!m_stopping)

@@ -41,7 +41,12 @@ private:
     void (*m_oldHandler)(int) = nullptr;
 };
 
-TEST(Health, AnswersUnavailableWhenWritesToTheDataFolderCannotSucceed)
+class Health : public testing::TestWithParam<Backend> {};
+
+INSTANTIATE_TEST_SUITE_P(Backends, Health, testing::ValuesIn(bothBackends),
+                         [](const testing::TestParamInfo<Backend>& info) { return nameOf(info.param); });
+
+TEST_P(Health, AnswersUnavailableWhenWritesToTheDataFolderCannotSucceed)
 {
     struct Case {
         const char* name;
@@ -58,6 +63,7 @@ TEST(Health, AnswersUnavailableWhenWritesToTheDataFolderCannotSucceed)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RunningServer::Options options;
+        options.backend = GetParam();
         options.adjust = [&](server::ServerOptions& settings) { settings.leastFreeSpace = c.leastFreeSpace; };
         RunningServer server(options);
         std::optional<NoFileGrowth> noGrowth;

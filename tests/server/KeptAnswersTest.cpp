@@ -5,9 +5,10 @@
 #include "ServerTestSupport.h"
 
 #include "api/recipeRows.h"
-#include "platform/sqlite/SqliteDatabase.h"
-#include "server/SqliteCatalogueStore.h"
+#include "platform/postgres/PostgresPool.h"
 #include "server/ConnectionPool.h"
+#include "server/PostgresCatalogueStore.h"
+#include "server/SqliteCatalogueStore.h"
 
 #include <gtest/gtest.h>
 
@@ -32,9 +33,47 @@ std::string api(const std::string& endpoint)
     return RunningServer::api(endpoint);
 }
 
-TEST(KeptAnswers, CarryATagAndAnswer304WhenTheClientHasIt)
+// The catalogue as the test reads it beside a running server, on the
+// server's own database.
+class StoreBeside {
+public:
+    explicit StoreBeside(const RunningServer& running)
+    {
+        if (running.backend() == Backend::postgres) {
+            m_postgres = std::make_unique<platform::PostgresPool>(
+                platform::PostgresPool::Options{.url = running.databaseUrl(), .size = 2});
+            m_store = std::make_unique<server::PostgresCatalogueStore>(*m_postgres, std::chrono::hours(1));
+        } else {
+            m_sqlite = std::make_unique<server::ConnectionPool>(running.dataFolder() + "/" +
+                                                                server::RecipeServer::databaseFileName);
+            m_store = std::make_unique<server::SqliteCatalogueStore>(*m_sqlite);
+        }
+    }
+
+    server::CatalogueStore* operator->() { return m_store.get(); }
+
+private:
+    std::unique_ptr<server::ConnectionPool> m_sqlite;
+    std::unique_ptr<platform::PostgresPool> m_postgres;
+    std::unique_ptr<server::CatalogueStore> m_store;
+};
+
+class KeptAnswers : public testing::TestWithParam<Backend> {
+protected:
+    RunningServer::Options options() const
+    {
+        RunningServer::Options made;
+        made.backend = GetParam();
+        return made;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Backends, KeptAnswers, testing::ValuesIn(bothBackends),
+                         [](const testing::TestParamInfo<Backend>& info) { return nameOf(info.param); });
+
+TEST_P(KeptAnswers, CarryATagAndAnswer304WhenTheClientHasIt)
 {
-    RunningServer running;
+    RunningServer running(options());
     httplib::Client client("127.0.0.1", running.server().port());
     struct Case {
         const char* what;
@@ -83,11 +122,11 @@ TEST(KeptAnswers, CarryATagAndAnswer304WhenTheClientHasIt)
     EXPECT_FALSE(unknown->has_header("ETag"));
 }
 
-TEST(KeptAnswers, ListsAreWhatTheRecordWriterWrites)
+TEST_P(KeptAnswers, ListsAreWhatTheRecordWriterWrites)
 {
     // Kept lists are put together from entries written once per recipe;
     // read and written again they must come out byte for byte.
-    RunningServer running;
+    RunningServer running(options());
     std::size_t entries = 0;
     for (const char* endpoint : {"/getRecipesCatListOrder.php", "/getRecipesByTime.php"}) {
         for (int id = 1; id <= 12; ++id) {
@@ -101,11 +140,15 @@ TEST(KeptAnswers, ListsAreWhatTheRecordWriterWrites)
     EXPECT_GT(entries, 40u);
 }
 
-TEST(KeptAnswers, AreMadeAgainWhenTheCatalogueChanges)
+TEST_P(KeptAnswers, AreMadeAgainWithinASecondWhenTheCatalogueChanges)
 {
-    RunningServer::Options options;
-    options.adjust = [](server::ServerOptions& settings) { settings.catalogueCheck = 20ms; };
-    RunningServer running(options);
+    RunningServer::Options settings = options();
+    // On PostgreSQL only the change notification can make them in time.
+    settings.adjust = [](server::ServerOptions& server) {
+        server.catalogueCheck = 20ms;
+        server.catalogueFallbackCheck = std::chrono::hours(1);
+    };
+    RunningServer running(settings);
     auto details = [&] {
         return running.post(api("/getRecipeDetails.php"), {{"name", "Smoked Beef Brisket"}});
     };
@@ -113,18 +156,16 @@ TEST(KeptAnswers, AreMadeAgainWhenTheCatalogueChanges)
     ASSERT_TRUE(before);
     ASSERT_NE(before->body.find("The king of low and slow."), std::string::npos);
 
-    {
-        auto database = platform::SqliteDatabase::open(running.server().databasePath());
-        ASSERT_TRUE(database);
-        ASSERT_TRUE(database->exec("UPDATE recipe SET synopsis = 'Rested overnight.' WHERE id = 1").ok());
-    }
+    ASSERT_TRUE(running.execute("UPDATE recipe SET synopsis = 'Rested overnight.' WHERE id = 1").ok());
+    const auto edited = std::chrono::steady_clock::now();
     std::string body;
-    for (auto until = std::chrono::steady_clock::now() + 5s; std::chrono::steady_clock::now() < until;) {
+    for (auto until = edited + 5s; std::chrono::steady_clock::now() < until;) {
         body = details()->body;
         if (body.find("Rested overnight.") != std::string::npos)
             break;
         std::this_thread::sleep_for(10ms);
     }
+    EXPECT_LT(std::chrono::steady_clock::now() - edited, 1s);
     EXPECT_NE(body.find("Rested overnight."), std::string::npos) << body;
     auto after = details();
     EXPECT_NE(after->get_header_value("ETag"), before->get_header_value("ETag"));
@@ -134,23 +175,34 @@ TEST(KeptAnswers, AreMadeAgainWhenTheCatalogueChanges)
     EXPECT_EQ(running.server().api().catalogueVersion(), version);
 }
 
-void execute(const std::string& databasePath, const std::string& sql)
+void execute(const RunningServer& running, const std::string& sql)
 {
-    auto database = platform::SqliteDatabase::open(databasePath);
-    ASSERT_TRUE(database);
-    ASSERT_TRUE(database->exec(sql).ok()) << sql;
+    auto ran = running.execute(sql);
+    ASSERT_TRUE(ran.ok()) << sql << ": " << (ran.ok() ? "" : ran.errorText());
 }
 
-TEST(KeptAnswers, TheChangeLogNamesWhatAnEditTouched)
+// Adds recipe `id` without lines or categories.
+std::string newRecipe(int id, const std::string& name)
 {
-    RunningServer::Options options;
-    // No check runs while the test reads the log itself.
-    options.adjust = [](server::ServerOptions& settings) { settings.catalogueCheck = std::chrono::hours(1); };
-    RunningServer running(options);
-    server::ConnectionPool pool(running.server().databasePath());
-    server::SqliteCatalogueStore store(pool);
+    return "INSERT INTO recipe (id, name, synopsis, image, thumbnail, video, blogurl, preptime, prep_time, cooktime, "
+           "cook_time, totaltime, total_time, serves, \"desc\") VALUES (" + std::to_string(id) + ", '" + name +
+           "', 'New.', '/media/r.jpg', '/media/t.jpg', '', '', '5 mins', 5, '10 mins', 10, '15 mins', 15, '2', "
+           "'Grill.')";
+}
+
+TEST_P(KeptAnswers, TheChangeLogNamesWhatAnEditTouched)
+{
+    RunningServer::Options settings = options();
+    // The log stays while the test reads it: no check on SQLite, and
+    // PostgreSQL keeps it for an hour whatever the server's checks do.
+    settings.adjust = [](server::ServerOptions& server) {
+        server.catalogueCheck = std::chrono::hours(1);
+        server.catalogueFallbackCheck = std::chrono::hours(1);
+    };
+    RunningServer running(settings);
+    StoreBeside store(running);
     struct Case {
-        const char* sql;
+        std::string sql;
         bool everything;
         std::vector<int> recipes;
         std::vector<int> categories;
@@ -160,28 +212,30 @@ TEST(KeptAnswers, TheChangeLogNamesWhatAnEditTouched)
         {"UPDATE recipe_line SET value = 9 WHERE recipe_id = 2", false, {2}, {}},
         {"INSERT INTO recipe_link (recipe_id, position, recipename) VALUES (3, 99, 'Smoked Beef Brisket')", false, {3}, {}},
         {"UPDATE category_recipe SET hidden = 1 WHERE recipe_id = 4", false, {4}, {}},
-        {"DELETE FROM recipe WHERE id = 5", false, {5}, {}},
+        {"DELETE FROM recipe_line WHERE recipe_id = 5; DELETE FROM recipe_link WHERE recipe_id = 5; "
+         "DELETE FROM category_recipe WHERE recipe_id = 5; DELETE FROM recipe WHERE id = 5",
+         false, {5}, {}},
         {"UPDATE recipe SET synopsis = 'a' WHERE id IN (6, 7); UPDATE recipe SET serves = '9' WHERE id = 6", false,
          {6, 7}, {}},
         {"UPDATE picture SET caption = 'AB'", false, {}, {}},
         // Changes the log cannot follow row by row.
-        {"UPDATE recipe SET id = 900 WHERE id = 8", true, {}, {}},
+        {newRecipe(800, "Kept Aside") + "; UPDATE recipe SET id = 900 WHERE id = 800", true, {}, {}},
         {"UPDATE ingredient SET name = 'salt' WHERE id = (SELECT MIN(id) FROM ingredient)", true, {}, {}},
         {"UPDATE recipe_category SET catorder = 9 WHERE id = 1", true, {}, {}},
         {"UPDATE catalogue_version SET version = version + 1", true, {}, {}},
     };
     for (const Case& c : cases) {
-        auto before = store.version();
+        auto before = store->version();
         ASSERT_TRUE(before);
-        execute(running.server().databasePath(), c.sql);
-        auto changes = store.changesSince(*before);
+        execute(running, c.sql);
+        auto changes = store->changesSince(*before);
         ASSERT_TRUE(changes) << c.sql;
         EXPECT_GT(changes->version, *before) << c.sql;
         EXPECT_EQ(changes->everything, c.everything) << c.sql;
         if (c.everything)
             continue;
         EXPECT_EQ(changes->recipes, c.recipes) << c.sql;
-        if (std::string(c.sql).find("category_recipe") == std::string::npos)
+        if (c.sql.find("category_recipe") == std::string::npos)
             EXPECT_EQ(changes->categories, c.categories) << c.sql;
         else
             EXPECT_FALSE(changes->categories.empty()) << c.sql;
@@ -208,51 +262,47 @@ std::map<std::string, std::string> everyAnswer(RunningServer& running, const std
     return answers;
 }
 
-std::set<std::string> recipeNamesIn(const std::string& databasePath)
+std::set<std::string> recipeNamesIn(const RunningServer& running)
 {
-    server::ConnectionPool pool(databasePath);
-    server::SqliteCatalogueStore store(pool);
-    auto names = store.recipeNames();
+    StoreBeside store(running);
+    auto names = store->recipeNames();
     return names ? std::set<std::string>(names->begin(), names->end()) : std::set<std::string>{};
 }
 
-TEST(KeptAnswers, AfterAnEditAreThoseAWholeRebuildMakes)
+TEST_P(KeptAnswers, AfterAnEditAreThoseAWholeRebuildMakes)
 {
-    RunningServer::Options options;
-    options.publicUrl = "http://recipes.test";
-    options.adjust = [](server::ServerOptions& settings) { settings.catalogueCheck = 10ms; };
-    RunningServer running(options);
-    const std::string database = running.server().databasePath();
+    RunningServer::Options settings = options();
+    settings.publicUrl = "http://recipes.test";
+    settings.adjust = [](server::ServerOptions& server) { server.catalogueCheck = 10ms; };
+    RunningServer running(settings);
     const std::vector<std::string> edits = {
         "UPDATE recipe SET synopsis = 'Rested overnight.' WHERE id = 1",
         "UPDATE recipe SET name = 'Renamed Ribs' WHERE id = 2",
         "UPDATE category_recipe SET hidden = 1 WHERE recipe_id = 3",
         "UPDATE recipe SET total_time = 5000, name = 'Renamed Slow Roast' WHERE id = 4",
         "DELETE FROM recipe_line WHERE recipe_id = 5 AND position = 0",
-        "INSERT INTO recipe (id, name, synopsis, image, thumbnail, video, blogurl, preptime, prep_time, cooktime, "
-        "cook_time, totaltime, total_time, serves, \"desc\") VALUES (500, 'Lamb Chops', 'New.', '/media/r.jpg', "
-        "'/media/t.jpg', '', '', '5 mins', 5, '10 mins', 10, '15 mins', 15, '2', 'Grill.');"
+        newRecipe(500, "Lamb Chops") + ";"
         "INSERT INTO recipe_line SELECT 500, position, heading, item, value, valueDisplay, type, \"ignore\", "
         "optional, showname, showplural, ingorder FROM recipe_line WHERE recipe_id = 1;"
         "INSERT INTO category_recipe (category_id, recipe_id, position, recorder, hidden) VALUES (1, 500, -1, 0, 0)",
         "DELETE FROM category_recipe WHERE recipe_id = 6 AND category_id = "
         "(SELECT MIN(category_id) FROM category_recipe WHERE recipe_id = 6)",
-        "DELETE FROM recipe WHERE id = 7; DELETE FROM recipe_line WHERE recipe_id = 7",
+        "DELETE FROM recipe_line WHERE recipe_id = 7; DELETE FROM recipe_link WHERE recipe_id = 7; "
+        "DELETE FROM category_recipe WHERE recipe_id = 7; DELETE FROM recipe WHERE id = 7",
         "UPDATE ingredient SET name = 'Renamed salt' WHERE id = (SELECT item FROM recipe_line LIMIT 1)",
     };
-    std::set<std::string> names = recipeNamesIn(database);
+    std::set<std::string> names = recipeNamesIn(running);
     auto previous = everyAnswer(running, names);
-    server::ConnectionPool pool(database);
-    server::SqliteCatalogueStore store(pool);
+    StoreBeside store(running);
     for (const std::string& edit : edits) {
-        execute(database, edit);
-        auto version = store.version();
+        execute(running, edit);
+        auto version = store->version();
         ASSERT_TRUE(version);
         for (auto until = std::chrono::steady_clock::now() + 5s;
              running.server().api().catalogueVersion() != *version && std::chrono::steady_clock::now() < until;)
             std::this_thread::sleep_for(5ms);
         ASSERT_EQ(running.server().api().catalogueVersion(), *version) << edit;
-        for (const std::string& name : recipeNamesIn(database))
+        for (const std::string& name : recipeNamesIn(running))
             names.insert(name);
         auto amended = everyAnswer(running, names);
         EXPECT_NE(amended, previous) << edit << " does not show";

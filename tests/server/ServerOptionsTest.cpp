@@ -49,6 +49,7 @@ TEST(ServerOptions, ReadsTheLimitsAndRepeatedNames)
                                     "--sign-ups-per-hour", "3", "--least-free-space=1000",
                                     "--connections-per-source", "16", "--busy-connections=6",
                                     "--busy-keep-alive-timeout", "0.5",
+                                    "--catalogue-fallback-check", "4.5", "--catalogue-log-keep=60",
                                     "--served-name", "a.example",
                                     "--served-name=b.example", "--trusted-proxy", "10.0.0.1", "--development"});
     EXPECT_EQ(options.limits.headTimeout, std::chrono::milliseconds(2500));
@@ -66,6 +67,8 @@ TEST(ServerOptions, ReadsTheLimitsAndRepeatedNames)
     EXPECT_EQ(options.leastFreeSpace, 1000u);
     EXPECT_EQ(options.searchResults, 7u);
     EXPECT_EQ(options.logInterval, std::chrono::milliseconds(200));
+    EXPECT_EQ(options.catalogueFallbackCheck, std::chrono::milliseconds(4500));
+    EXPECT_EQ(options.catalogueLogKeep, std::chrono::seconds(60));
     EXPECT_EQ(options.servedNames, (std::vector<std::string>{"a.example", "b.example"}));
     EXPECT_EQ(options.trustedProxies, (std::vector<std::string>{"10.0.0.1"}));
     EXPECT_TRUE(options.development);

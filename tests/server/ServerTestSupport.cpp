@@ -159,6 +159,11 @@ RunningServer::RunningServer(Options options) : m_options(std::move(options))
         }
     }
     std::filesystem::copy(preparedDataFolder(), m_data.path(), std::filesystem::copy_options::recursive);
+    // A server on PostgreSQL must not need, or make, the SQLite file.
+    if (m_options.backend == Backend::postgres) {
+        for (const char* ending : {"", "-wal", "-shm"})
+            std::filesystem::remove(m_data.pathOf(std::string(server::RecipeServer::databaseFileName) + ending));
+    }
     startServer();
 }
 
