@@ -1,23 +1,32 @@
-// What the sign-in limiter holds for the failures of one hour: every
-// address typed at the sign-in, with an account or not, keeps a table of
-// failure times for its window, so a guesser cycling through addresses
-// grows it at the rate passwords can be checked. The baseline is the least
-// such a table could hold, the same keys each with one time in a plain
-// map, measured in the same run; "ratio" is the limiter's bytes over it.
+// What a failed sign-in costs the limiter now that its counts are kept in
+// the database (so that every instance counts the same failures): a check
+// and a recorded failure, each one write transaction, for a guesser
+// cycling through typed addresses, on the SQLite back-end; and the heap
+// the limiter keeps meanwhile, which no longer grows with the failures.
+// The baseline is the least such a count could cost, one row inserted per
+// failure in one write transaction on the same kind of file, measured in
+// the same run; "ratio" is the limiter's time over it.
 
+#include "platform/files/Files.h"
+#include "platform/sqlite/RecordStore.h"
+#include "platform/sqlite/SqliteTransaction.h"
 #include "server/accounts/SignInLimiter.h"
+#include "server/accounts/SqliteLimitStore.h"
 
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
 
+#include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
-#include <unordered_map>
 
 namespace {
 
 using server::accounts::SignInLimiter;
+using server::accounts::SqliteLimitStore;
 
 std::size_t heapInUse()
 {
@@ -29,40 +38,86 @@ std::string typedAddress(int i)
     return "guess" + std::to_string(i) + "@example.org";
 }
 
-void BM_SignInLimiterBytesPerFailure(benchmark::State& state)
+class BenchFolder {
+public:
+    BenchFolder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "brazzly-limiter-bench-XXXXXX").string();
+        m_path = mkdtemp(pattern.data());
+    }
+    ~BenchFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    std::string file(const char* name) const { return m_path + "/" + name; }
+
+private:
+    std::string m_path;
+};
+
+double secondsOf(std::chrono::steady_clock::duration duration)
+{
+    return std::chrono::duration<double>(duration).count();
+}
+
+double baselineSeconds(const std::string& path, int failures)
+{
+    auto store = platform::RecordStore::open(path);
+    if (!store || !store->database().exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; "
+                                          "CREATE TABLE failures (key TEXT, at INTEGER)"))
+        return 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < failures; ++i) {
+        auto transaction = platform::SqliteTransaction::beginImmediate(store->database());
+        if (!transaction || !store->execute("INSERT INTO failures (key, at) VALUES (?, ?)", {typedAddress(i), 1000 + i / 100}) ||
+            !transaction->commit())
+            return 0;
+    }
+    return secondsOf(std::chrono::steady_clock::now() - start);
+}
+
+void BM_SignInLimiterFailureOnSqlite(benchmark::State& state)
 {
     const int failures = static_cast<int>(state.range(0));
     const std::string source = "203.0.113.9";
-    double limiterBytes = 0;
-    double baselineBytes = 0;
+    double limiterSeconds = 0, baseline = 0, heapBytes = 0;
     for (auto _ : state) {
-        std::size_t before = heapInUse();
-        {
-            // The same two keys the limiter counts under, one time each.
-            std::unordered_map<std::string, std::int64_t> least;
-            for (int i = 0; i < failures; ++i) {
-                least.emplace(typedAddress(i) + '\n' + source, 1000 + i / 100);
-                least.emplace(typedAddress(i), 1000 + i / 100);
-            }
-            baselineBytes = static_cast<double>(heapInUse() - before);
-            benchmark::DoNotOptimize(least);
+        BenchFolder folder;
+        baseline = baselineSeconds(folder.file("baseline.sqlite"), failures);
+        const std::string path = folder.file("accounts.sqlite");
+        if (!platform::createOwnerOnlyFile(path)) {
+            state.SkipWithError("cannot make the database file");
+            return;
         }
-        before = heapInUse();
         {
-            SignInLimiter limiter;
-            for (int i = 0; i < failures; ++i) {
-                const std::int64_t now = 1000 + i / 100;
-                benchmark::DoNotOptimize(limiter.check(typedAddress(i), source, now));
-                limiter.recordFailure(typedAddress(i), source, now);
+            auto made = platform::RecordStore::open(path);
+            if (!made || !made->database().exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;")) {
+                state.SkipWithError("cannot prepare the database file");
+                return;
             }
-            limiterBytes = static_cast<double>(heapInUse() - before);
-            benchmark::DoNotOptimize(limiter);
         }
+        auto store = SqliteLimitStore::open(path);
+        if (!store) {
+            state.SkipWithError(store.errorText().c_str());
+            return;
+        }
+        SignInLimiter limiter(**store, SignInLimiter::Limits{});
+        const std::size_t before = heapInUse();
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < failures; ++i) {
+            const std::int64_t now = 1000 + i / 100;
+            benchmark::DoNotOptimize(limiter.check(typedAddress(i), source, now));
+            (void)limiter.recordFailure(typedAddress(i), source, now);
+        }
+        limiterSeconds = secondsOf(std::chrono::steady_clock::now() - start);
+        heapBytes = static_cast<double>(heapInUse()) - static_cast<double>(before);
     }
-    state.counters["bytesPerFailure"] = limiterBytes / failures;
-    state.counters["baselineBytesPerFailure"] = baselineBytes / failures;
-    state.counters["ratio"] = limiterBytes / baselineBytes;
+    state.counters["microsecondsPerFailure"] = limiterSeconds * 1e6 / failures;
+    state.counters["baselineMicrosecondsPerFailure"] = baseline * 1e6 / failures;
+    state.counters["ratio"] = baseline > 0 ? limiterSeconds / baseline : 0;
+    state.counters["heapBytesPerFailure"] = heapBytes / failures;
 }
-BENCHMARK(BM_SignInLimiterBytesPerFailure)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SignInLimiterFailureOnSqlite)->Arg(10'000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

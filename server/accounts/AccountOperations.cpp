@@ -87,9 +87,9 @@ std::string mailBody(const char* kind, const std::string& link, std::int64_t lif
 
 AccountFailure AccountOperations::storeFailure(const platform::Error& error)
 {
-    // The databases' messages name tables and constraints, never bound
-    // values.
-    m_parts.log("accounts: storage error: " + error.message);
+    // The first line names the statement and the table; PostgreSQL's
+    // DETAIL lines after it may quote a row's values (an address).
+    m_parts.log("accounts: storage error: " + error.message.substr(0, error.message.find('\n')));
     // Away for now: the client may try again, and this instance goes on.
     if (error.unavailable)
         return AccountFailure::unavailable(m_parts.retryAfterSeconds);

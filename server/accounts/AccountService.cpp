@@ -300,7 +300,8 @@ AccountReply AccountService::health()
     const DataFolderCheck::Findings folder = m_folderCheck.check();
     if (!folder.ok())
         m_settings.log("accounts: health check: writes may fail: " + folder.problem);
-    AccountReply reply = AccountReply::json(probe && folder.ok() ? 200 : 503, folder.json(probe.ok(), mailQueueLength()));
+    AccountReply reply =
+        AccountReply::json(probe && folder.ok() ? 200 : 503, folder.json(probe.ok(), mailQueueLength()));
     if (!probe && probe.error().unavailable)
         reply.headers.emplace_back("Retry-After", std::to_string(m_settings.retryAfterSeconds));
     return reply;

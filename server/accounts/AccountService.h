@@ -15,9 +15,10 @@
 // the limits' counts and the queue of mails to send) and its outbox folder
 // (outbox/) in the data folder; given a PostgreSQL pool, it keeps
 // accounts, sessions, counts and queue in that database instead, shared by
-// every instance, with nothing of them kept in memory between requests. Mails are queued before an operation answers and sent by a
-// thread of the service's own (MailSender), to the outbox folder or an
-// SMTP server (Settings::delivery). Its log lines name user ids and mail
+// every instance, with nothing of them kept in memory between requests.
+// Mails are queued before an operation answers and sent by a thread of the
+// service's own (MailSender), to the outbox folder or an SMTP server
+// (Settings::delivery). Its log lines name user ids and mail
 // file names, never an address, a password, a token or a link's code.
 //
 // handle() is safe to call from many threads at once, which is how the

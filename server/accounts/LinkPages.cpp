@@ -38,10 +38,11 @@ std::string newPasswordProblem(const std::string& password)
 
 AccountReply LinkPages::storeFailure(const platform::Error& error)
 {
-    m_parts.log("accounts: storage error: " + error.message);
+    // Without PostgreSQL's DETAIL lines, which may quote a row's values.
+    m_parts.log("accounts: storage error: " + error.message.substr(0, error.message.find('\n')));
     if (error.unavailable) {
-        AccountReply reply =
-            AccountReply::html(503, AccountPages::failure("The service is unavailable for a moment. Try again shortly."));
+        AccountReply reply = AccountReply::html(
+            503, AccountPages::failure("The service is unavailable for a moment. Try again shortly."));
         reply.headers.emplace_back("Retry-After", std::to_string(m_parts.retryAfterSeconds));
         return reply;
     }

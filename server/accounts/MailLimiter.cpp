@@ -23,7 +23,8 @@ platform::Result<bool> MailLimiter::allow(const std::string& kind, const std::st
         {"mail-to\n" + address, "mail-from\n" + source}, [&](LimitRecords& records) -> platform::Status {
             for (std::string_view scope : {toAddressScope, fromSourceScope}) {
                 const std::string& key = scope == toAddressScope ? address : source;
-                auto dropped = sweep ? records.removeOldEvents(scope, oldest) : records.removeEventsUpTo(scope, key, oldest);
+                auto dropped =
+                    sweep ? records.removeOldEvents(scope, oldest) : records.removeEventsUpTo(scope, key, oldest);
                 if (!dropped)
                     return dropped;
             }

@@ -41,8 +41,9 @@ platform::Result<MailSeal> MailSeal::readFrom(const std::string& path)
         return platform::makeError("cannot read the mail queue's key: " + text.errorText());
     Key key{};
     std::size_t length = 0;
-    const bool read = sodium_hex2bin(key.data(), key.size(), text->data(), text->size(), "\r\n", &length, nullptr) == 0 &&
-                      length == key.size();
+    const bool read =
+        sodium_hex2bin(key.data(), key.size(), text->data(), text->size(), "\r\n", &length, nullptr) == 0 &&
+        length == key.size();
     sodium_memzero(text->data(), text->size());
     if (!read)
         return platform::makeError("the mail queue's key file " + path + " does not hold a key (" +

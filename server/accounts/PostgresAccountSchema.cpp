@@ -39,6 +39,7 @@ CREATE TABLE account_mail_codes (
     expires_at BIGINT NOT NULL
 );
 CREATE INDEX account_mail_codes_by_account ON account_mail_codes(account_id);
+CREATE INDEX account_mail_codes_by_expiry ON account_mail_codes(expires_at);
 CREATE TABLE account_limit_events (
     id BIGSERIAL PRIMARY KEY,
     scope TEXT NOT NULL,
@@ -48,7 +49,7 @@ CREATE TABLE account_limit_events (
     flag INTEGER NOT NULL DEFAULT 0
 );
 CREATE INDEX account_limit_events_by_key ON account_limit_events(scope, key, member, at);
-CREATE INDEX account_limit_events_by_age ON account_limit_events(scope, at);
+CREATE INDEX account_limit_events_by_key_time ON account_limit_events(scope, key, at);
 CREATE TABLE account_limit_marks (
     scope TEXT NOT NULL,
     key TEXT NOT NULL,

@@ -269,7 +269,8 @@ platform::Result<std::optional<std::int64_t>> PostgresAccountStore::endSessionOf
 
 platform::Status PostgresAccountStore::addMailCode(const MailCodeRecord& code)
 {
-    auto rows = run("INSERT INTO account_mail_codes (code_digest, account_id, kind, expires_at) VALUES ($1, $2, $3, $4)",
+    auto rows = run("INSERT INTO account_mail_codes (code_digest, account_id, kind, expires_at) "
+                    "VALUES ($1, $2, $3, $4)",
                     code.codeDigest, code.accountId, code.kind, code.expiresAt);
     if (!rows)
         return rows.error();

@@ -20,8 +20,8 @@ platform::Result<bool> SignUpLimiter::take(const std::string& source, std::int64
     const std::int64_t oldest = now - m_limits.windowSeconds;
     bool taken = false;
     auto done = m_store.transact({lockOf(source)}, [&](LimitRecords& records) -> platform::Status {
-        if (auto swept = sweep ? records.removeOldEvents(scope, oldest) : records.removeEventsUpTo(scope, source, oldest);
-            !swept)
+        auto swept = sweep ? records.removeOldEvents(scope, oldest) : records.removeEventsUpTo(scope, source, oldest);
+        if (!swept)
             return swept;
         auto made = records.countEvents(scope, source, "", oldest, false);
         if (!made)

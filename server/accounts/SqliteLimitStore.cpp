@@ -6,7 +6,10 @@ namespace server::accounts {
 
 namespace {
 
+// NORMAL syncing, as for the account store: a crash may forget the last
+// counts, and a commit costs no fsync of its own.
 constexpr const char* schema = R"sql(
+PRAGMA synchronous = NORMAL;
 CREATE TABLE IF NOT EXISTS limit_events (
     id INTEGER PRIMARY KEY,
     scope TEXT NOT NULL,
@@ -16,7 +19,8 @@ CREATE TABLE IF NOT EXISTS limit_events (
     flag INTEGER NOT NULL DEFAULT 0
 );
 CREATE INDEX IF NOT EXISTS limit_events_by_key ON limit_events(scope, key, member, at);
-CREATE INDEX IF NOT EXISTS limit_events_by_age ON limit_events(scope, at);
+-- Whole-key counts and drops by time; the sweep reads the table through.
+CREATE INDEX IF NOT EXISTS limit_events_by_key_time ON limit_events(scope, key, at);
 CREATE TABLE IF NOT EXISTS limit_marks (
     scope TEXT NOT NULL,
     key TEXT NOT NULL,

@@ -130,6 +130,20 @@ TEST(ServerOptions, PublicUrlFollowsTheBoundSocket)
     EXPECT_EQ(parsed({"--data", "/d", "--host", "192.168.1.20"}).publicUrlFor(80), "http://192.168.1.20:80");
 }
 
+TEST(ServerOptions, ASharedDatabaseNeedsTheSharedMailQueueKey)
+{
+    ServerOptions options =
+        parsed({"--data", "/d", "--database", "postgresql://brazzly@/brazzly?host=/run/postgresql",
+                "--mail-queue-key-file=/etc/brazzly/mail-queue.key"});
+    EXPECT_EQ(options.mailQueueKeyFile, "/etc/brazzly/mail-queue.key");
+    EXPECT_EQ(parsed({"--data", "/d"}).mailQueueKeyFile, std::nullopt) << "SQLite keeps DIR/mail-queue.key";
+
+    auto refused = ServerOptions::parse({"--data", "/d", "--database", "postgresql://brazzly@/brazzly"}, "/c");
+    ASSERT_FALSE(refused.ok());
+    EXPECT_NE(refused.errorText().find("--mail-queue-key-file"), std::string::npos) << refused.errorText();
+    EXPECT_NE(ServerOptions::usage().find("--mail-queue-key-file FILE"), std::string::npos);
+}
+
 TEST(ServerOptions, HelpNeedsNoDataFolder)
 {
     EXPECT_TRUE(parsed({"--help"}).showHelp);
@@ -166,6 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
                     std::vector<std::string>{"--data", "/d", "--smtp-url", "smtp://127.0.0.1:25"},
                     std::vector<std::string>{"--data", "/d", "--mail-from", "a@b.example\r\nBcc: c@d.example"},
                     std::vector<std::string>{"--data", "/d", "--mail-retry-first", "0"},
-                    std::vector<std::string>{"--data", "/d", "--connections-per-source", "0"}));
+                    std::vector<std::string>{"--data", "/d", "--connections-per-source", "0"},
+                    std::vector<std::string>{"--data", "/d", "--mail-queue-key-file="}));
 
 } // namespace

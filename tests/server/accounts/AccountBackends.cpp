@@ -106,6 +106,27 @@ std::unique_ptr<LimitStore> AccountDatabase::openLimitStore()
     return std::move(*store);
 }
 
+std::string AccountDatabase::storedText() const
+{
+    auto connection = platform::PostgresConnection::open(m_url);
+    if (!connection) {
+        ADD_FAILURE() << connection.errorText();
+        return {};
+    }
+    std::string text;
+    for (const char* table : {"accounts", "account_sessions", "account_mail_codes", "account_mail_queue",
+                              "account_limit_events", "account_limit_marks"}) {
+        auto rows = connection->execute(std::string("SELECT CAST(t AS text) FROM ") + table + " t");
+        if (!rows) {
+            ADD_FAILURE() << rows.errorText();
+            continue;
+        }
+        for (int row = 0; row < rows->rowCount(); ++row)
+            text += std::string(rows->text(row, 0)) + "\n";
+    }
+    return text;
+}
+
 platform::Status AccountDatabase::stopServer()
 {
     return sharedServer()->stop();

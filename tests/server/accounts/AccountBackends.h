@@ -48,6 +48,8 @@ public:
     std::unique_ptr<platform::PostgresPool> openPool(std::size_t size = 4) const;
     // A limit store on this database (an SQLite file of its own on SQLite).
     std::unique_ptr<LimitStore> openLimitStore();
+    // Every row of the account tables as text (PostgreSQL only).
+    std::string storedText() const;
     // Stops and starts the whole cluster (PostgreSQL only): every database
     // goes away and comes back.
     static platform::Status stopServer();

@@ -1,5 +1,6 @@
 // The account service through real HTTP on a loopback port: accounts,
-// sessions, the mailed links and what it refuses.
+// sessions, the mailed links and what it refuses, on SQLite and on
+// PostgreSQL.
 
 #include "tests/server/accounts/TestAccountServer.h"
 
@@ -24,7 +25,7 @@ using nlohmann::json;
 
 constexpr const char* password = "grill-master-42";
 
-class AccountServiceTest : public ::testing::Test {
+class AccountServiceTest : public ::testing::TestWithParam<test::Backend> {
 protected:
     Answer signUp(const std::string& email, const std::string& secret = password)
     {
@@ -45,12 +46,20 @@ protected:
 
     Answer getUser(const Session& session) { return server.call("getUser", {{"idToken", session.idToken}}); }
 
-    TestAccountServer server;
+    static TestAccountServer::Options onBackend(test::Backend backend)
+    {
+        TestAccountServer::Options options;
+        if (backend == test::Backend::postgres)
+            options.database = test::AccountDatabase::make(backend);
+        return options;
+    }
+
+    TestAccountServer server{onBackend(GetParam())};
 };
 
 // --- Creating accounts -------------------------------------------------------
 
-TEST_F(AccountServiceTest, SignUpGivesAnUnverifiedUserAndASessionThatWorks)
+TEST_P(AccountServiceTest, SignUpGivesAnUnverifiedUserAndASessionThatWorks)
 {
     Answer created = signUp("Cook@Example.org");
 
@@ -70,7 +79,7 @@ TEST_F(AccountServiceTest, SignUpGivesAnUnverifiedUserAndASessionThatWorks)
     EXPECT_EQ(reloaded.json["user"], user);
 }
 
-TEST_F(AccountServiceTest, AnAddressInUseIsRefusedWhateverItsLetterCase)
+TEST_P(AccountServiceTest, AnAddressInUseIsRefusedWhateverItsLetterCase)
 {
     signedUp("cook@example.org");
 
@@ -81,7 +90,7 @@ TEST_F(AccountServiceTest, AnAddressInUseIsRefusedWhateverItsLetterCase)
     }
 }
 
-TEST_F(AccountServiceTest, SignUpRefusesBadFieldsWithTheirCodes)
+TEST_P(AccountServiceTest, SignUpRefusesBadFieldsWithTheirCodes)
 {
     struct Case {
         const char* what;
@@ -120,13 +129,13 @@ TEST_F(AccountServiceTest, SignUpRefusesBadFieldsWithTheirCodes)
     EXPECT_EQ(signIn("cook@example.org", "abcde").errorCode(), "UserNotFound") << "no refused sign-up made an account";
 }
 
-TEST_F(AccountServiceTest, SixCharactersAreEnoughForAPassword)
+TEST_P(AccountServiceTest, SixCharactersAreEnoughForAPassword)
 {
     EXPECT_EQ(signUp("six@example.org", "abcdef").status, 200);
     EXPECT_EQ(signUp("six-accented@example.org", "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9").status, 200);
 }
 
-TEST_F(AccountServiceTest, SeveralProblemsAreReportedTogether)
+TEST_P(AccountServiceTest, SeveralProblemsAreReportedTogether)
 {
     Answer answer = server.call("signUp", json::object());
 
@@ -135,7 +144,7 @@ TEST_F(AccountServiceTest, SeveralProblemsAreReportedTogether)
     EXPECT_EQ(answer.innerCodes(), (std::vector<std::string>{"MissingEmail", "MissingPassword"}));
 }
 
-TEST_F(AccountServiceTest, RacingSignUpsForOneAddressMakeOneAccount)
+TEST_P(AccountServiceTest, RacingSignUpsForOneAddressMakeOneAccount)
 {
     std::vector<int> statuses(6);
     std::vector<std::thread> racers;
@@ -150,7 +159,7 @@ TEST_F(AccountServiceTest, RacingSignUpsForOneAddressMakeOneAccount)
 
 // --- Signing in --------------------------------------------------------------
 
-TEST_F(AccountServiceTest, SignInWithTheRightPasswordOpensANewSession)
+TEST_P(AccountServiceTest, SignInWithTheRightPasswordOpensANewSession)
 {
     Session first = signedUp("cook@example.org");
 
@@ -163,7 +172,7 @@ TEST_F(AccountServiceTest, SignInWithTheRightPasswordOpensANewSession)
     EXPECT_EQ(getUser(first).status, 200) << "an earlier session stays open";
 }
 
-TEST_F(AccountServiceTest, AWrongPasswordGetsTheSameAnswerHoweverCloseItWas)
+TEST_P(AccountServiceTest, AWrongPasswordGetsTheSameAnswerHoweverCloseItWas)
 {
     signedUp("cook@example.org");
 
@@ -177,7 +186,7 @@ TEST_F(AccountServiceTest, AWrongPasswordGetsTheSameAnswerHoweverCloseItWas)
     EXPECT_EQ(prefix.body, nearMiss.body);
 }
 
-TEST_F(AccountServiceTest, SignInWithAnUnknownAddressIsUserNotFound)
+TEST_P(AccountServiceTest, SignInWithAnUnknownAddressIsUserNotFound)
 {
     signedUp("cook@example.org");
 
@@ -187,7 +196,7 @@ TEST_F(AccountServiceTest, SignInWithAnUnknownAddressIsUserNotFound)
     EXPECT_EQ(answer.errorCode(), "UserNotFound");
 }
 
-TEST_F(AccountServiceTest, TenFailedSignInsAMinuteFromOneAddressLockItOutForTheRestOfIt)
+TEST_P(AccountServiceTest, TenFailedSignInsAMinuteFromOneAddressLockItOutForTheRestOfIt)
 {
     signedUp("cook@example.org");
     signedUp("baker@example.org");
@@ -212,7 +221,7 @@ TEST_F(AccountServiceTest, TenFailedSignInsAMinuteFromOneAddressLockItOutForTheR
 
 // --- Verification by mail -----------------------------------------------------
 
-TEST_F(AccountServiceTest, TheVerificationMailIsAnEmlFileWhoseLinkVerifiesTheAddress)
+TEST_P(AccountServiceTest, TheVerificationMailIsAnEmlFileWhoseLinkVerifiesTheAddress)
 {
     Session session = signedUp("cook@example.org");
 
@@ -237,7 +246,7 @@ TEST_F(AccountServiceTest, TheVerificationMailIsAnEmlFileWhoseLinkVerifiesTheAdd
     EXPECT_EQ(server.get(link).status, 400) << "a used link does nothing more";
 }
 
-TEST_F(AccountServiceTest, AVerificationLinkStopsWorkingAfterADay)
+TEST_P(AccountServiceTest, AVerificationLinkStopsWorkingAfterADay)
 {
     Session session = signedUp("cook@example.org");
     ASSERT_EQ(server.call("sendVerification", {{"idToken", session.idToken}}).status, 200);
@@ -250,7 +259,7 @@ TEST_F(AccountServiceTest, AVerificationLinkStopsWorkingAfterADay)
     EXPECT_EQ(getUser(again).json["user"]["emailVerified"], false);
 }
 
-TEST_F(AccountServiceTest, MadeUpLinkCodesAreRefused)
+TEST_P(AccountServiceTest, MadeUpLinkCodesAreRefused)
 {
     for (const char* path : {"/auth/verify", "/auth/verify?code=", "/auth/verify?code=abc",
                              "/auth/verify?code=AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA",
@@ -261,7 +270,7 @@ TEST_F(AccountServiceTest, MadeUpLinkCodesAreRefused)
 
 // --- Password reset -----------------------------------------------------------
 
-TEST_F(AccountServiceTest, TheResetFormSetsANewPasswordAndEndsEverySession)
+TEST_P(AccountServiceTest, TheResetFormSetsANewPasswordAndEndsEverySession)
 {
     Session session = signedUp("cook@example.org");
     ASSERT_EQ(server.call("sendPasswordReset", {{"email", "cook@example.org"}}).status, 200);
@@ -293,7 +302,7 @@ TEST_F(AccountServiceTest, TheResetFormSetsANewPasswordAndEndsEverySession)
     EXPECT_EQ(signIn("cook@example.org", "third-password").errorCode(), "WrongPassword");
 }
 
-TEST_F(AccountServiceTest, AResetLinkStopsWorkingAfterAnHour)
+TEST_P(AccountServiceTest, AResetLinkStopsWorkingAfterAnHour)
 {
     signedUp("cook@example.org");
     ASSERT_EQ(server.call("sendPasswordReset", {{"email", "cook@example.org"}}).status, 200);
@@ -309,7 +318,7 @@ TEST_F(AccountServiceTest, AResetLinkStopsWorkingAfterAnHour)
     EXPECT_EQ(signIn("cook@example.org", password).status, 200);
 }
 
-TEST_F(AccountServiceTest, AResetForAnUnknownOrBadAddressIsRefused)
+TEST_P(AccountServiceTest, AResetForAnUnknownOrBadAddressIsRefused)
 {
     EXPECT_EQ(server.call("sendPasswordReset", {{"email", "nobody@example.org"}}).errorCode(), "UserNotFound");
     EXPECT_EQ(server.call("sendPasswordReset", {{"email", ""}}).errorCode(), "MissingEmail");
@@ -319,7 +328,7 @@ TEST_F(AccountServiceTest, AResetForAnUnknownOrBadAddressIsRefused)
 
 // --- Sessions -------------------------------------------------------------------
 
-TEST_F(AccountServiceTest, IdTokensExpireAfterAnHourAndRefreshTokensRenewThemOnce)
+TEST_P(AccountServiceTest, IdTokensExpireAfterAnHourAndRefreshTokensRenewThemOnce)
 {
     Session session = signedUp("cook@example.org");
 
@@ -339,7 +348,7 @@ TEST_F(AccountServiceTest, IdTokensExpireAfterAnHourAndRefreshTokensRenewThemOnc
     EXPECT_EQ(server.call("refresh", {{"refreshToken", next.refreshToken}}).errorCode(), "InvalidToken");
 }
 
-TEST_F(AccountServiceTest, TokenFieldsThatAreNotOursAreInvalid)
+TEST_P(AccountServiceTest, TokenFieldsThatAreNotOursAreInvalid)
 {
     signedUp("cook@example.org");
     for (const std::string& token : {std::string(), std::string("x"), std::string(43, 'A'), std::string(44, 'A'),
@@ -349,7 +358,7 @@ TEST_F(AccountServiceTest, TokenFieldsThatAreNotOursAreInvalid)
     }
 }
 
-TEST_F(AccountServiceTest, TheDisplayNameIsStoredAndChecked)
+TEST_P(AccountServiceTest, TheDisplayNameIsStoredAndChecked)
 {
     Session session = signedUp("cook@example.org");
 
@@ -367,7 +376,7 @@ TEST_F(AccountServiceTest, TheDisplayNameIsStoredAndChecked)
 
 // --- Re-authentication and deletion ---------------------------------------------
 
-TEST_F(AccountServiceTest, ReauthenticationChecksTheCredentialsOfTheSignedInUser)
+TEST_P(AccountServiceTest, ReauthenticationChecksTheCredentialsOfTheSignedInUser)
 {
     Session cook = signedUp("cook@example.org");
     signedUp("baker@example.org", "baker-password");
@@ -385,7 +394,7 @@ TEST_F(AccountServiceTest, ReauthenticationChecksTheCredentialsOfTheSignedInUser
     EXPECT_EQ(getUser(cook).errorCode(), "InvalidToken") << "the session's tokens were replaced";
 }
 
-TEST_F(AccountServiceTest, DeletionNeedsARecentPasswordCheckAndRemovesTheAccount)
+TEST_P(AccountServiceTest, DeletionNeedsARecentPasswordCheckAndRemovesTheAccount)
 {
     Session session = signedUp("cook@example.org");
 
@@ -407,7 +416,7 @@ TEST_F(AccountServiceTest, DeletionNeedsARecentPasswordCheckAndRemovesTheAccount
 
 // --- What the service refuses -------------------------------------------------------
 
-TEST_F(AccountServiceTest, UnreadableRequestsAreRefusedAsAWhole)
+TEST_P(AccountServiceTest, UnreadableRequestsAreRefusedAsAWhole)
 {
     struct Case {
         const char* what;
@@ -438,7 +447,7 @@ TEST_F(AccountServiceTest, UnreadableRequestsAreRefusedAsAWhole)
     EXPECT_EQ(signIn("cook@example.org", password).errorCode(), "UserNotFound");
 }
 
-TEST_F(AccountServiceTest, FormsAndJsonCarryTheSameFields)
+TEST_P(AccountServiceTest, FormsAndJsonCarryTheSameFields)
 {
     Answer created = server.post("/auth/signUp", "email=cook%40example.org&password=grill-master-42",
                                  "application/x-www-form-urlencoded");
@@ -446,7 +455,7 @@ TEST_F(AccountServiceTest, FormsAndJsonCarryTheSameFields)
     EXPECT_EQ(signIn("cook@example.org", password).status, 200);
 }
 
-TEST_F(AccountServiceTest, RoutesAnswerOnlyTheirOwnMethod)
+TEST_P(AccountServiceTest, RoutesAnswerOnlyTheirOwnMethod)
 {
     EXPECT_EQ(server.get("/auth/signIn").errorCode(), "MethodNotAllowed");
     EXPECT_EQ(server.post("/auth/health", "{}", "application/json").errorCode(), "MethodNotAllowed");
@@ -458,7 +467,7 @@ TEST_F(AccountServiceTest, RoutesAnswerOnlyTheirOwnMethod)
 
 // --- Secrets stay secret ------------------------------------------------------------------
 
-TEST_F(AccountServiceTest, NoLogLineHoldsAPasswordATokenALinkCodeOrAnAddress)
+TEST_P(AccountServiceTest, NoLogLineHoldsAPasswordATokenALinkCodeOrAnAddress)
 {
     const std::string email = "cook@example.org";
     Session session = signedUp(email);
@@ -498,19 +507,15 @@ TEST_F(AccountServiceTest, NoLogLineHoldsAPasswordATokenALinkCodeOrAnAddress)
     EXPECT_TRUE(mentions("POST /auth/signIn 401"));
 }
 
-TEST_F(AccountServiceTest, TheDatabaseHoldsNoPasswordOrTokenInTheClear)
+TEST_P(AccountServiceTest, TheDatabaseHoldsNoPasswordOrTokenInTheClear)
 {
     Session session = signedUp("cook@example.org");
     ASSERT_EQ(server.call("sendPasswordReset", {{"email", "cook@example.org"}}).status, 200);
     const std::string link = server.newestLink("reset");
 
-    // Fresh rows may still be in the write-ahead log rather than the file.
-    std::string bytes;
-    for (const std::string& path : {server.service().databasePath(), server.service().databasePath() + "-wal"}) {
-        auto text = platform::readFileText(path);
-        if (text)
-            bytes += *text;
-    }
+    // On SQLite fresh rows may still be in the write-ahead log rather than
+    // the file.
+    const std::string bytes = server.storedText();
     ASSERT_FALSE(bytes.empty());
     for (const std::string& secret :
          {std::string(password), session.idToken, session.refreshToken, link.substr(link.find("code=") + 5)})
@@ -521,7 +526,7 @@ TEST_F(AccountServiceTest, TheDatabaseHoldsNoPasswordOrTokenInTheClear)
 
 // --- The outbox page ---------------------------------------------------------------------
 
-TEST_F(AccountServiceTest, TheOutboxPageListsMailsWithTheirLinksAndEscapesWhatItShows)
+TEST_P(AccountServiceTest, TheOutboxPageListsMailsWithTheirLinksAndEscapesWhatItShows)
 {
     const std::string email = "o'neil&sons@example.org";
     Session session = signedUp(email);
@@ -546,9 +551,11 @@ TEST_F(AccountServiceTest, TheOutboxPageListsMailsWithTheirLinksAndEscapesWhatIt
     EXPECT_EQ(form.body.find(email), std::string::npos);
 }
 
+BRAZZLY_ON_EACH_BACKEND(AccountServiceTest);
+
 TEST(AccountServiceOutbox, WithoutDevelopmentModeMailsAreWrittenButNotListed)
 {
-    TestAccountServer server({false, {4, 16}});
+    TestAccountServer server({false, {4, 16}, nullptr});
     Session session = Session::from(
         server.call("signUp", {{"email", "cook@example.org"}, {"password", password}}));
     ASSERT_EQ(server.call("sendVerification", {{"idToken", session.idToken}}).status, 200);

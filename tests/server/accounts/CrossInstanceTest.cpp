@@ -3,10 +3,14 @@
 // the limits count the requests of both. Then the database going away and
 // coming back.
 
+#include "server/accounts/MailLimiter.h"
+#include "server/accounts/PostgresLimitStore.h"
+#include "server/accounts/SignUpLimiter.h"
 #include "tests/server/accounts/DirectAccountService.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <set>
 #include <string>
 #include <thread>
@@ -89,6 +93,8 @@ TEST_F(TwoInstances, TwoRenewalsWithOneTokenAtOnceLeaveOneSessionThatWorks)
         const int working = (a.call("getUser", {{"idToken", first.json["idToken"]}}).status == 200) +
                             (b.call("getUser", {{"idToken", second.json["idToken"]}}).status == 200);
         EXPECT_EQ(working, 1);
+        EXPECT_EQ(a.call("refresh", {{"refreshToken", tokens.refreshToken}}).errorCode(), "InvalidToken")
+            << "the replaced token works once more, not twice";
     }
 }
 
@@ -129,6 +135,22 @@ TEST_F(TwoInstancesWithFewSignUps, SignUpsFromOneAddressAreCountedOverBoth)
     EXPECT_EQ(signUp(a, 4).errorCode(), "TooManyRequests");
 }
 
+TEST_F(TwoInstancesWithFewSignUps, SignUpsAtOnceOnBothTakeNoMoreThanTheLimit)
+{
+    std::atomic<int> made{0};
+    std::vector<std::thread> clients;
+    for (int n = 0; n < 12; ++n) {
+        clients.emplace_back([&, n] {
+            DirectAnswer answer = (n % 2 ? a : b).call(
+                "signUp", {{"email", "rush" + std::to_string(n) + "@example.org"}, {"password", password}}, stranger);
+            made += answer.status == 200;
+        });
+    }
+    for (std::thread& client : clients)
+        client.join();
+    EXPECT_EQ(made.load(), 3);
+}
+
 TEST_F(TwoInstances, MailLimitsCountOverBothAndEachQueuedMailIsSentOnce)
 {
     a.signUp(owner, password, home);
@@ -156,6 +178,53 @@ TEST_F(TwoInstances, MailLimitsCountOverBothAndEachQueuedMailIsSentOnce)
     EXPECT_EQ(a.service().mailQueueLength(), std::optional<std::int64_t>(0)) << "the shared queue is empty";
 }
 
+TEST_F(TwoInstances, TheQueueLengthOfEitherIsTheSharedQueues)
+{
+    a.service().stopSendingMail();
+    b.service().stopSendingMail();
+    a.signUp(owner, password, home);
+    ASSERT_EQ(a.call("sendPasswordReset", {{"email", owner}}, home).status, 200);
+    ASSERT_EQ(b.call("sendPasswordReset", {{"email", owner}}, home).status, 200);
+    EXPECT_EQ(b.service().mailQueueLength(), std::optional<std::int64_t>(2));
+    EXPECT_EQ(a.service().mailQueueLength(), std::optional<std::int64_t>(2));
+}
+
+// Many decisions at the same moment from two instances' own pools: the
+// counts in the database let exactly the limit through.
+TEST(SharedLimits, DecisionsAtOnceFromTwoInstancesStopAtTheLimit)
+{
+    auto database = AccountDatabase::make(Backend::postgres);
+    std::vector<std::unique_ptr<platform::PostgresPool>> pools;
+    std::vector<std::unique_ptr<LimitStore>> stores;
+    for (int instance = 0; instance < 2; ++instance) {
+        pools.push_back(database->openPool(8));
+        stores.push_back(std::make_unique<PostgresLimitStore>(*pools.back()));
+    }
+    SignUpLimiter signUpsOnA(*stores[0], {5, 3600}), signUpsOnB(*stores[1], {5, 3600});
+    MailLimiter mailsOnA(*stores[0], {3, 100, 3600}), mailsOnB(*stores[1], {3, 100, 3600});
+
+    std::atomic<bool> go{false};
+    std::atomic<int> signUps{0}, mails{0};
+    std::vector<std::thread> threads;
+    for (int n = 0; n < 16; ++n) {
+        threads.emplace_back([&, n] {
+            while (!go)
+                std::this_thread::yield();
+            auto taken = (n % 2 ? signUpsOnA : signUpsOnB).take(stranger, 1000);
+            EXPECT_TRUE(taken) << taken.errorText();
+            signUps += taken && *taken;
+            auto allowed = (n % 2 ? mailsOnA : mailsOnB).allow("reset", owner, "source" + std::to_string(n), 1000);
+            EXPECT_TRUE(allowed) << allowed.errorText();
+            mails += allowed && *allowed;
+        });
+    }
+    go = true;
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(signUps.load(), 5);
+    EXPECT_EQ(mails.load(), 3) << "mails to one address from many sources";
+}
+
 TEST(SharedDatabase, IsRefusedWithoutASharedMailKey)
 {
     auto database = AccountDatabase::make(Backend::postgres);
@@ -172,7 +241,10 @@ TEST(SharedDatabase, IsRefusedWithoutASharedMailKey)
 TEST(DatabaseOutage, AccountRoutesAnswer503WithRetryAfterAndRecoverByThemselves)
 {
     auto database = AccountDatabase::make(Backend::postgres);
-    DirectAccountService service(database, [](AccountService::Settings& settings) { settings.retryAfterSeconds = 7; });
+    DirectAccountService service(database, [](AccountService::Settings& settings) {
+        settings.retryAfterSeconds = 7;
+        settings.delivery.poll = std::chrono::milliseconds(100);
+    });
     auto tokens = service.signUp(owner, password, home);
 
     ASSERT_TRUE(AccountDatabase::stopServer());
@@ -202,6 +274,9 @@ TEST(DatabaseOutage, AccountRoutesAnswer503WithRetryAfterAndRecoverByThemselves)
     EXPECT_EQ(service.call("getUser", {{"idToken", tokens.idToken}}, home).status, 200) << "back by itself";
     EXPECT_EQ(service.call("signIn", {{"email", owner}, {"password", password}}, home).status, 200);
     EXPECT_EQ(service.service().handle(health).status, 200);
+    // The sender went on through the outage and sends again.
+    ASSERT_EQ(service.call("sendPasswordReset", {{"email", owner}}, home).status, 200);
+    EXPECT_EQ(service.outboxFiles().size(), 1u);
 }
 
 } // namespace

@@ -338,6 +338,18 @@ TEST(MailSeal, OpensOnlyWhatItSealedUnchanged)
     EXPECT_EQ(*again->open(made->seal("kept")), "kept") << "the key file is read back";
     EXPECT_EQ(fs::status(folder.path + "/mail-queue.key").permissions() & fs::perms::all, fs::perms::owner_read |
                                                                                               fs::perms::owner_write);
+
+    // A key file given by flag, shared by instances, is read as it is,
+    // never made; anything but a key is refused.
+    auto shared = MailSeal::readFrom(folder.path + "/mail-queue.key");
+    ASSERT_TRUE(shared.ok()) << shared.errorText();
+    EXPECT_EQ(*shared->open(made->seal("shared")), "shared");
+    EXPECT_FALSE(MailSeal::readFrom(folder.path + "/missing.key").ok());
+    EXPECT_FALSE(fs::exists(folder.path + "/missing.key"));
+    for (const std::string& text : {std::string(63, 'a'), std::string(66, 'a'), std::string(64, 'g'), std::string()}) {
+        ASSERT_TRUE(platform::writeFileAtomically(folder.path + "/bad.key", text, platform::Access::OwnerOnly).ok());
+        EXPECT_FALSE(MailSeal::readFrom(folder.path + "/bad.key").ok()) << text;
+    }
 }
 
 TEST_P(MailSenderTest, TheThreadWakesWhenAMailIsQueuedAndStopsPromptly)

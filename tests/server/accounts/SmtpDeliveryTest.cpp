@@ -2,6 +2,7 @@
 // well formed, with a link that works; retried after a 4xx answer, a
 // server that was down, and a restart; given up after a 5xx; AUTH with the
 // password file, over TLS only; and the settings refused before anything is sent.
+// Two instances on one PostgreSQL database: each mail arrives once.
 
 #include "platform/files/Files.h"
 #include "server/accounts/SqliteMailQueue.h"
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <filesystem>
 #include <regex>
+#include <set>
 #include <thread>
 
 namespace server::accounts::test {
@@ -126,6 +128,26 @@ TEST_F(SmtpDelivery, AResetMailArrivesOnceWellFormedWithALinkThatWorks)
         EXPECT_EQ(line.find(address), std::string::npos) << line;
         EXPECT_EQ(line.find(link[2].str()), std::string::npos) << line;
     }
+}
+
+TEST_F(SmtpDelivery, TwoInstancesOnOneDatabaseSendEachQueuedMailOnce)
+{
+    auto database = AccountDatabase::make(Backend::postgres);
+    auto smtp = [&](AccountService::Settings& s) { sendThroughSmtp(s, server.url()); };
+    DirectAccountService a(database, smtp), b(database, smtp);
+    a.signUp(address, password);
+    for (int n = 1; n <= 4; ++n)
+        ASSERT_EQ((n % 2 ? a : b).call("sendPasswordReset", {{"email", address}}, "192.0.2." + std::to_string(n)).status,
+                  200);
+    auto messages = server.waitForMessages(4);
+    ASSERT_EQ(messages.size(), 4u);
+    std::this_thread::sleep_for(600ms); // longer than any retry delay and the senders' polls
+    EXPECT_EQ(server.received().size(), 4u) << "a mail sent twice";
+    std::set<std::string> ids;
+    for (const auto& message : server.received())
+        ids.insert(headerOf(message.message, "Message-ID"));
+    EXPECT_EQ(ids.size(), 4u);
+    EXPECT_EQ(a.service().mailQueueLength(), std::optional<std::int64_t>(0));
 }
 
 TEST(SmtpAnswers, A4xxIsRetriedAndA5xxIsGivenUpAndLogged)

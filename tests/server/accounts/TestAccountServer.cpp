@@ -96,6 +96,12 @@ TestAccountServer::TestAccountServer(Options options) : m_dataFolder(makeTempora
     settings.hashing = options.hashing;
     settings.clock = [this] { return m_clock.load(); };
     settings.log = [this](const std::string& line) { keepLine(line); };
+    m_database = options.database;
+    if (m_database) {
+        m_pool = m_database->openPool();
+        settings.postgres = m_pool.get();
+        settings.mailKeyFile = m_database->mailKeyFile();
+    }
     auto service = AccountService::open(std::move(settings));
     if (!service) {
         ADD_FAILURE() << service.errorText();
@@ -122,6 +128,17 @@ TestAccountServer::~TestAccountServer()
     m_http.reset();
     std::error_code ignored;
     std::filesystem::remove_all(m_dataFolder, ignored);
+}
+
+std::string TestAccountServer::storedText() const
+{
+    if (m_database)
+        return m_database->storedText();
+    std::string bytes;
+    for (const std::string& path : {m_service->databasePath(), m_service->databasePath() + "-wal"})
+        if (auto text = platform::readFileText(path))
+            bytes += *text;
+    return bytes;
 }
 
 std::string TestAccountServer::baseUrl() const

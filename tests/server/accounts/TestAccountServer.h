@@ -8,6 +8,7 @@
 #include "server/accounts/AccountService.h"
 #include "server/http/HttpServer.h"
 #include "server/http/WorkerPool.h"
+#include "tests/server/accounts/AccountBackends.h"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -42,6 +43,8 @@ public:
         bool developmentMode = true;
         // Every test request comes from 127.0.0.1: room for all of them.
         HashingGate::Limits hashing{4, 16, 16, 16};
+        // PostgreSQL when given; accounts.sqlite in the data folder otherwise.
+        std::shared_ptr<AccountDatabase> database;
     };
 
     TestAccountServer();
@@ -55,6 +58,9 @@ public:
     std::string serviceUrl() const;              // ...:PORT/auth
     const std::string& dataFolder() const { return m_dataFolder; }
     AccountService& service() { return *m_service; }
+    // Every stored row as text (on SQLite: the database file and its
+    // write-ahead log).
+    std::string storedText() const;
 
     // A JSON operation: POST /auth/<operation>.
     Answer call(const std::string& operation, const nlohmann::json& body);
@@ -82,6 +88,8 @@ private:
     std::atomic<std::int64_t> m_clock{startTime};
     mutable std::mutex m_logMutex;
     std::vector<std::string> m_log;
+    std::shared_ptr<AccountDatabase> m_database;
+    std::unique_ptr<platform::PostgresPool> m_pool;
     std::unique_ptr<AccountService> m_service;
     http::WorkerPool m_workers{4};
     std::unique_ptr<http::HttpServer> m_http;
