@@ -23,7 +23,9 @@
 #include "server/http/HttpServer.h"
 #include "server/http/WorkerPool.h"
 #include "server/media/PictureMaker.h"
+#include "server/push/PostgresPushStore.h"
 #include "server/push/PushService.h"
+#include "server/push/SqlitePushStore.h"
 
 #include <chrono>
 #include <csignal>
@@ -87,6 +89,7 @@ std::vector<platform::PostgresSchemaTrack> postgresTracks()
     return {
         PostgresCatalogueSchema::track(),
         accounts::PostgresAccountSchema::track(),
+        {"push", push::PostgresPushStore::migrations()},
     };
 }
 
@@ -235,15 +238,36 @@ platform::Status RecipeServer::mountServices(const Settings& settings, ApiKey ke
     m_api->mount(*m_router, ServerOptions::apiPrefix);
     m_router->addFolder(ServerOptions::mediaPrefix,
                         [media = m_media.get()](std::string_view rest) { return media->serve(rest); });
+    if (auto mounted = mountPush(options); !mounted)
+        return mounted;
+    m_folderCheck = std::make_unique<accounts::DataFolderCheck>(options.dataFolder, options.leastFreeSpace);
+    m_router->add(HttpMethod::get, "/health", KeyCheck::none, RunsOn::storage,
+                  [this](const FormFields&) { return health(); });
+    return {};
+}
+
+platform::Status RecipeServer::mountPush(const ServerOptions& options)
+{
     push::PushService::Settings push;
     push.deviceIdleSeconds = std::int64_t{options.deviceIdleDays} * 24 * 3600;
     push.registrationsPerHour = options.registrationsPerHour;
     push.mostDevices = options.mostDevices;
-    m_push = std::make_unique<push::PushService>(std::move(push));
+    push.retryAfterSeconds = options.retryAfterSeconds;
+    // Every store call on the storage pool; a waiting poll holds none of it.
+    push.storage = [pool = m_storagePool.get()](std::function<void()> job) { pool->post(std::move(job)); };
+    std::unique_ptr<push::PushStore> store;
+    if (m_postgres) {
+        store = std::make_unique<push::PostgresPushStore>(*m_postgres, push::PostgresPushStore::Options{.url = *options.database},
+                                                          push::PushService::limitsOf(push));
+    } else {
+        auto opened = push::SqlitePushStore::open(platform::joinPath(options.dataFolder, pushDatabaseFileName),
+                                                  push::PushService::limitsOf(push));
+        if (!opened)
+            return failure("cannot open the push database", opened.error());
+        store = std::move(*opened);
+    }
+    m_push = std::make_unique<push::PushService>(std::move(push), std::move(store));
     m_push->mount(*m_router);
-    m_folderCheck = std::make_unique<accounts::DataFolderCheck>(options.dataFolder, options.leastFreeSpace);
-    m_router->add(HttpMethod::get, "/health", KeyCheck::none, RunsOn::storage,
-                  [this](const FormFields&) { return health(); });
     return {};
 }
 

@@ -16,7 +16,7 @@
 // whose catalogue changes are notified to every instance.
 //
 // Where requests run: the I/O threads answer from memory (kept catalogue
-// answers, pictures, push); the database and search go to the storage pool, the
+// answers, pictures); the database, push and search go to the storage pool, the
 // account service to a pool of its own, so a burst of password hashing
 // never holds up the catalogue.
 
@@ -105,6 +105,8 @@ public:
     const ApiRouter& router() const { return *m_router; }
 
     static constexpr const char* databaseFileName = "brazzly-server.sqlite";
+    // Push devices, topics and inboxes on the embedded default.
+    static constexpr const char* pushDatabaseFileName = "push.sqlite";
 
 private:
     platform::Status prepareStorage(const Settings& settings);
@@ -113,6 +115,7 @@ private:
     platform::Status listen(const Settings& settings);
     platform::Status mountServices(const Settings& settings, ApiKey key, ApiKey senderKey);
     platform::Status mountAccounts(const Settings& settings);
+    platform::Status mountPush(const ServerOptions& options);
     void serve(const Settings& settings);
     void serveRequest(const http::HttpExchange& exchange) const;
     bool isAccountRequest(const http::HttpRequest& request) const;

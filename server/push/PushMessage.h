@@ -23,4 +23,7 @@ struct PushMessage {
     std::vector<std::pair<std::string, std::string>> data;
 };
 
+// The message as a poll answers it: {"id", "topic", "notification"?, "data"}.
+std::string messageJson(const PushMessage& message);
+
 } // namespace server::push

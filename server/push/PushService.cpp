@@ -8,8 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
-
-#include <arpa/inet.h>
+#include <cstdio>
 
 namespace server::push {
 
@@ -17,7 +16,7 @@ namespace {
 
 HttpReply jsonText(int status, std::string body)
 {
-    return {status, "application/json; charset=utf-8", std::move(body), {}, {}};
+    return {status, "application/json; charset=utf-8", std::move(body), {}, {}, {}};
 }
 
 HttpReply jsonReply(int status, const nlohmann::json& body)
@@ -30,33 +29,58 @@ HttpReply refusal(int status, const char* code)
     return jsonReply(status, {{"error", code}});
 }
 
-nlohmann::json toJson(const PushMessage& message)
+HttpReply messagesReply(const std::vector<std::string>& messages)
 {
-    nlohmann::json data = nlohmann::json::array();
-    for (const auto& [key, value] : message.data)
-        data.push_back({{"key", key}, {"value", value}});
-    nlohmann::json json = {{"id", message.id}, {"topic", message.topic}, {"data", std::move(data)}};
-    if (message.notification)
-        json["notification"] = {{"title", message.notification->title}, {"body", message.notification->body}};
-    return json;
+    std::string body = R"({"messages":[)";
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        if (i)
+            body.push_back(',');
+        body += messages[i];
+    }
+    body += "]}";
+    return jsonText(200, std::move(body));
+}
+
+HttpReply nothingYet()
+{
+    return messagesReply({});
+}
+
+// Only a token of ours is looked up; the store holds its digest.
+std::string deviceKey(const std::string& token)
+{
+    return accounts::SecretToken::hasTokenShape(token) ? accounts::SecretToken::digest(token) : std::string();
 }
 
 constexpr std::int64_t secondsPerHour = 3600;
 
 } // namespace
 
-PushService::PushService(Settings settings) : m_settings(std::move(settings))
+PushService::PushService(Settings settings, std::unique_ptr<PushStore> store)
+    : m_settings(std::move(settings)), m_store(std::move(store))
 {
     if (!m_settings.fanOut) {
         m_fanOutThread = std::make_unique<http::WorkerPool>(1);
         m_settings.fanOut = [pool = m_fanOutThread.get()](std::function<void()> job) { pool->post(std::move(job)); };
     }
+    if (!m_settings.storage)
+        m_settings.storage = [](std::function<void()> job) { job(); };
+    m_store->watch([this] { requestWake(); });
 }
 
 PushService::~PushService()
 {
+    m_store->stopWatching();
     if (m_fanOutThread)
         m_fanOutThread->stop();
+}
+
+PushStore::Limits PushService::limitsOf(const Settings& settings)
+{
+    return {.largestInbox = settings.largestInbox,
+            .mostDevices = settings.mostDevices,
+            .mostTopicsPerDevice = settings.mostTopicsPerDevice,
+            .registrationsPerHour = settings.registrationsPerHour};
 }
 
 std::int64_t PushService::unixSeconds()
@@ -69,34 +93,34 @@ void PushService::mount(ApiRouter& router)
 {
     const std::string& prefix = m_settings.prefix;
     router.addExchange(prefix + "/register", [this](const FormFields& form, const http::HttpExchange& exchange) {
-        exchange.answer(registerDevice(form, exchange.request().remoteAddress));
+        m_settings.storage([this, form, exchange] {
+            exchange.answer(registerDevice(form, exchange.request().remoteAddress));
+        });
     });
-    router.add(HttpMethod::post, prefix + "/subscribe", KeyCheck::none, RunsOn::memory,
+    router.add(HttpMethod::post, prefix + "/subscribe", KeyCheck::none, RunsOn::storage,
                [this](const FormFields& form) { return subscribe(form); });
     router.addExchange(prefix + "/poll",
                        [this](const FormFields& form, const http::HttpExchange& exchange) { poll(form, exchange); });
-    // Anyone could otherwise put text on every phone. A send touches every
-    // device, so it runs on the worker pool; its waiting polls are
-    // answered from the fan-out thread.
+    // Anyone could otherwise put text on every phone.
     router.add(HttpMethod::post, prefix + "/send", KeyCheck::sender, RunsOn::storage,
                [this](const FormFields& form) { return send(form); });
 }
 
 void PushService::shutDown()
 {
-    Answering answering;
+    std::vector<http::HttpExchange> waiting;
     {
         std::lock_guard lock(m_mutex);
         m_shutDown = true;
-        for (auto& [token, device] : m_devices) {
-            if (device.waiting)
-                answering.emplace_back(std::move(device.waiting->exchange), messagesOf(&device));
-            device.waiting.reset();
-        }
-        m_waiting = 0;
+        for (auto& [key, waiter] : m_waiters)
+            waiting.push_back(std::move(waiter.exchange));
+        m_waiters.clear();
+        m_parked = 0;
     }
-    for (auto& [exchange, reply] : answering)
-        exchange.answer(std::move(reply));
+    // A parked poll's inbox was empty, and every message since answered it.
+    for (const http::HttpExchange& exchange : waiting)
+        exchange.answer(nothingYet());
+    m_store->stopWatching();
     // What a send left for the fan-out is answered before the stop goes on.
     if (m_fanOutThread)
         m_fanOutThread->stop();
@@ -112,78 +136,53 @@ bool PushService::isTopicName(const std::string& topic)
     });
 }
 
-PushService::Device* PushService::findDevice(const std::string& token)
+HttpReply PushService::unavailable(const platform::Error& error, const char* what) const
 {
-    auto found = m_devices.find(token);
-    return found == m_devices.end() ? nullptr : &found->second;
+    std::fprintf(stderr, "brazzly-server: push: cannot %s: %s\n", what, error.message.c_str());
+    if (!error.unavailable)
+        return refusal(500, "StorageFailed");
+    HttpReply reply = refusal(503, "Unavailable");
+    reply.headers.emplace_back("Retry-After", std::to_string(m_settings.retryAfterSeconds));
+    return reply;
 }
 
-void PushService::dropReceived(Device& device, std::int64_t after)
+void PushService::sweepIfDue(std::int64_t now)
 {
-    auto received = std::find_if(device.inbox.begin(), device.inbox.end(),
-                                 [after](const auto& sent) { return sent->message.id > after; });
-    device.inbox.erase(device.inbox.begin(), received);
-}
-
-HttpReply PushService::messagesOf(const Device* device)
-{
-    std::string body = R"({"messages":[)";
-    if (device) {
-        for (std::size_t i = 0; i < device->inbox.size(); ++i) {
-            if (i)
-                body.push_back(',');
-            body += device->inbox[i]->json;
-        }
+    {
+        // Often enough that idle devices go within a small part of their
+        // idle time; each sweep walks the idle ones once.
+        std::lock_guard lock(m_sweepMutex);
+        if (now - m_lastSweep < std::min<std::int64_t>(secondsPerHour, m_settings.deviceIdleSeconds / 10 + 1))
+            return;
+        m_lastSweep = now;
     }
-    body += "]}";
-    return jsonText(200, std::move(body));
-}
-
-bool PushService::mayRegister(const std::string& source, std::int64_t now)
-{
-    Registrations& made = m_registrations[source];
-    if (now - made.hourStart >= secondsPerHour)
-        made = Registrations{now, 0};
-    if (made.count >= m_settings.registrationsPerHour)
-        return false;
-    ++made.count;
-    return true;
-}
-
-void PushService::dropIdleDevices(std::int64_t now)
-{
-    m_lastSweep = now;
-    std::erase_if(m_devices, [&](const auto& entry) {
-        const Device& device = entry.second;
-        return !device.waiting && now - device.lastSeen > m_settings.deviceIdleSeconds;
-    });
-    std::erase_if(m_registrations,
-                  [&](const auto& entry) { return now - entry.second.hourStart >= secondsPerHour; });
+    if (auto swept = m_store->dropIdleDevices(now - m_settings.deviceIdleSeconds, now); !swept)
+        std::fprintf(stderr, "brazzly-server: push: cannot drop idle devices: %s\n", swept.errorText().c_str());
 }
 
 HttpReply PushService::registerDevice(const FormFields& form, const std::string& sourceAddress)
 {
     const std::int64_t now = m_settings.clock();
+    sweepIfDue(now);
     const std::string known = form.text("token");
-    std::lock_guard lock(m_mutex);
-    // Often enough that idle devices go within a small part of their
-    // idle time; each sweep walks every device once.
-    if (now - m_lastSweep >= std::min<std::int64_t>(secondsPerHour, m_settings.deviceIdleSeconds / 10 + 1))
-        dropIdleDevices(now);
-    if (Device* device = known.empty() ? nullptr : findDevice(known)) {
-        device->lastSeen = now;
-        return jsonReply(200, {{"token", known}});
-    }
-    if (m_devices.size() >= m_settings.mostDevices) {
-        dropIdleDevices(now);
-        if (m_devices.size() >= m_settings.mostDevices)
-            return refusal(503, "TooManyDevices");
-    }
-    if (!mayRegister(http::ClientAddress::sourceOf(sourceAddress), now))
-        return refusal(429, "TooManyRegistrations");
     std::string token = accounts::SecretToken::make();
-    m_devices[token].lastSeen = now;
-    return jsonReply(200, {{"token", token}});
+    PushStore::NewDevice device{deviceKey(known), accounts::SecretToken::digest(token),
+                                http::ClientAddress::sourceOf(sourceAddress), now};
+    auto registered = m_store->registerDevice(device);
+    if (registered && *registered == PushStore::Registration::tooManyDevices) {
+        // Idle devices make room before anyone is turned away.
+        if (auto swept = m_store->dropIdleDevices(now - m_settings.deviceIdleSeconds, now); swept && *swept > 0)
+            registered = m_store->registerDevice(device);
+    }
+    if (!registered)
+        return unavailable(registered.error(), "register a device");
+    switch (*registered) {
+    case PushStore::Registration::kept: return jsonReply(200, {{"token", known}});
+    case PushStore::Registration::made: return jsonReply(200, {{"token", token}});
+    case PushStore::Registration::tooManyDevices: return refusal(503, "TooManyDevices");
+    case PushStore::Registration::tooManyRegistrations: return refusal(429, "TooManyRegistrations");
+    }
+    return refusal(500, "StorageFailed");
 }
 
 HttpReply PushService::subscribe(const FormFields& form)
@@ -191,116 +190,194 @@ HttpReply PushService::subscribe(const FormFields& form)
     const std::string topic = form.text("topic");
     if (!isTopicName(topic))
         return refusal(400, "InvalidTopic");
-    std::lock_guard lock(m_mutex);
-    Device* device = findDevice(form.text("token"));
-    if (!device)
+    const std::string key = deviceKey(form.text("token"));
+    if (key.empty())
         return refusal(404, "UnknownDevice");
-    device->lastSeen = m_settings.clock();
-    if (!device->topics.contains(topic) && device->topics.size() >= m_settings.mostTopicsPerDevice)
-        return refusal(400, "TooManyTopics");
-    device->topics.insert(topic);
+    auto subscribed = m_store->subscribe(key, topic, m_settings.clock());
+    if (!subscribed)
+        return unavailable(subscribed.error(), "subscribe a device");
+    switch (*subscribed) {
+    case PushStore::Subscription::unknownDevice: return refusal(404, "UnknownDevice");
+    case PushStore::Subscription::tooManyTopics: return refusal(400, "TooManyTopics");
+    case PushStore::Subscription::subscribed: break;
+    }
     return jsonReply(200, {{"topic", topic}});
 }
 
 std::size_t PushService::waitingPolls()
 {
     std::lock_guard lock(m_mutex);
-    return m_waiting;
+    return m_parked;
 }
 
 std::size_t PushService::devices()
 {
-    std::lock_guard lock(m_mutex);
-    return m_devices.size();
+    return m_store->deviceCount().valueOr(0);
 }
 
 void PushService::poll(const FormFields& form, const http::HttpExchange& exchange)
 {
-    const std::string token = form.text("token");
-    const std::int64_t after = std::max(0, form.integer("after").value_or(0));
-    const int wait = std::clamp(form.integer("wait").value_or(0), 0, m_settings.longestWaitSeconds);
-
-    std::optional<HttpReply> now;
-    std::optional<Waiter> replaced;
-    HttpReply replacedReply;
-    std::uint64_t waiter = 0;
-    {
-        std::lock_guard lock(m_mutex);
-        Device* device = findDevice(token);
-        if (!device) {
-            now = refusal(404, "UnknownDevice");
-        } else {
-            device->lastSeen = m_settings.clock();
-            dropReceived(*device, after);
-            // One poll waits per device: a phone that asks again has given
-            // up on the first, which would otherwise hold a connection.
-            if (device->waiting) {
-                replaced = std::move(device->waiting);
-                device->waiting.reset();
-                --m_waiting;
-                replacedReply = messagesOf(device);
-            }
-            // An empty answer at once would have the device ask again at
-            // once, over and over; waiting tells it to pause first.
-            if (!device->inbox.empty() || wait == 0 || m_shutDown) {
-                now = messagesOf(device);
-            } else {
-                waiter = ++m_lastWaiter;
-                device->waiting = Waiter{waiter, exchange};
-                ++m_waiting;
-            }
-        }
-    }
-    if (replaced)
-        replaced->exchange.answer(std::move(replacedReply));
-    if (now) {
-        exchange.answer(std::move(*now));
+    PollAsk ask{deviceKey(form.text("token")), std::max(0, form.integer("after").value_or(0)),
+                std::clamp(form.integer("wait").value_or(0), 0, m_settings.longestWaitSeconds)};
+    if (ask.key.empty()) {
+        exchange.answer(refusal(404, "UnknownDevice"));
         return;
     }
-    exchange.answerAfter(
-        std::chrono::seconds(wait), [this, token, waiter] { return pollDue(token, waiter); },
-        [this, token, waiter] { dropWaiter(token, waiter); });
+    m_settings.storage([this, ask = std::move(ask), exchange] { pollNow(ask, exchange); });
 }
 
-bool PushService::dropWaiter(const std::string& token, std::uint64_t waiter)
+std::uint64_t PushService::startWaiting(const PollAsk& ask, const http::HttpExchange& exchange)
+{
+    std::optional<http::HttpExchange> replaced;
+    std::uint64_t id = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        if (ask.wait == 0 || m_shutDown)
+            return 0;
+        // One poll waits per device: a phone that asks again has given up
+        // on the first, which would otherwise hold a connection.
+        auto earlier = m_waiters.find(ask.key);
+        if (earlier != m_waiters.end()) {
+            if (earlier->second.parked)
+                --m_parked;
+            replaced = std::move(earlier->second.exchange);
+            m_waiters.erase(earlier);
+        }
+        id = ++m_lastWaiter;
+        // Known before the inbox is read, so a message that lands during
+        // the read is not missed.
+        m_waiters.emplace(ask.key, Waiter{id, exchange, false, false});
+    }
+    if (replaced)
+        replaced->answer(nothingYet());
+    return id;
+}
+
+bool PushService::park(const std::string& key, std::uint64_t waiter, bool& readAgain)
 {
     std::lock_guard lock(m_mutex);
-    Device* device = findDevice(token);
-    if (!device || !device->waiting || device->waiting->id != waiter)
+    readAgain = false;
+    auto found = m_waiters.find(key);
+    if (found == m_waiters.end() || found->second.id != waiter)
         return false;
-    device->waiting.reset();
-    --m_waiting;
+    if (found->second.readAgain) {
+        found->second.readAgain = false;
+        readAgain = true;
+        return false;
+    }
+    found->second.parked = true;
+    ++m_parked;
     return true;
 }
 
-HttpReply PushService::pollDue(const std::string& token, std::uint64_t waiter)
+void PushService::pollNow(const PollAsk& ask, const http::HttpExchange& exchange)
 {
-    dropWaiter(token, waiter);
-    std::lock_guard lock(m_mutex);
-    return messagesOf(findDevice(token));
+    const std::uint64_t waiter = startWaiting(ask, exchange);
+    while (true) {
+        auto inbox = m_store->startPoll(ask.key, ask.after, m_settings.clock());
+        const bool answerNow = !inbox || !*inbox || !(*inbox)->empty() || waiter == 0;
+        if (answerNow) {
+            if (waiter)
+                dropWaiter(ask.key, waiter);
+            if (!inbox)
+                exchange.answer(unavailable(inbox.error(), "read an inbox"));
+            else if (!*inbox)
+                exchange.answer(refusal(404, "UnknownDevice"));
+            else
+                exchange.answer(messagesReply(**inbox));
+            return;
+        }
+        bool readAgain = false;
+        if (park(ask.key, waiter, readAgain))
+            break;
+        // Replaced by a newer poll (which answered this one) or ended by the stop.
+        if (!readAgain)
+            return;
+    }
+    exchange.answerAfter(
+        std::chrono::seconds(ask.wait),
+        [this, key = ask.key, waiter] {
+            dropWaiter(key, waiter);
+            return nothingYet();
+        },
+        [this, key = ask.key, waiter] { dropWaiter(key, waiter); });
 }
 
-void PushService::answerWoken(const Woken& woken)
+bool PushService::dropWaiter(const std::string& key, std::uint64_t waiter)
 {
-    // In slices, so a send or a poll never waits long for the lock.
-    constexpr std::size_t slice = 256;
-    Answering answering;
-    for (std::size_t start = 0; start < woken.size(); start += slice) {
-        answering.clear();
-        {
-            std::lock_guard lock(m_mutex);
-            for (std::size_t i = start; i < std::min(woken.size(), start + slice); ++i)
-                answering.emplace_back(woken[i].first, messagesOf(findDevice(woken[i].second)));
-        }
-        for (auto& [exchange, reply] : answering)
-            exchange.answer(std::move(reply));
+    std::lock_guard lock(m_mutex);
+    auto found = m_waiters.find(key);
+    if (found == m_waiters.end() || found->second.id != waiter)
+        return false;
+    if (found->second.parked)
+        --m_parked;
+    m_waiters.erase(found);
+    return true;
+}
+
+void PushService::requestWake()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_wakePending || m_shutDown)
+            return;
+        m_wakePending = true;
     }
+    m_settings.fanOut([this] { wakeWaiting(); });
+}
+
+void PushService::wakeWaiting()
+{
+    std::vector<std::string> keys;
+    {
+        std::lock_guard lock(m_mutex);
+        // From here on a new message asks for another round.
+        m_wakePending = false;
+        keys.reserve(m_waiters.size());
+        for (const auto& [key, waiter] : m_waiters)
+            keys.push_back(key);
+    }
+    // A parked poll's inbox was empty: anything in it now is new.
+    const std::size_t slice = std::max<std::size_t>(1, m_settings.wakeSlice);
+    for (std::size_t start = 0; start < keys.size(); start += slice) {
+        std::vector<std::string> part(keys.begin() + static_cast<std::ptrdiff_t>(start),
+                                      keys.begin() + static_cast<std::ptrdiff_t>(std::min(keys.size(), start + slice)));
+        auto inboxes = m_store->inboxesOf(part);
+        if (!inboxes) {
+            // The listener wakes everyone again once the database is back.
+            std::fprintf(stderr, "brazzly-server: push: cannot read the waiting inboxes: %s\n",
+                         inboxes.errorText().c_str());
+            return;
+        }
+        answerInboxes(*inboxes);
+    }
+}
+
+void PushService::answerInboxes(const std::vector<PushStore::Inbox>& inboxes)
+{
+    std::vector<std::pair<http::HttpExchange, const PushStore::Inbox*>> answering;
+    {
+        std::lock_guard lock(m_mutex);
+        for (const PushStore::Inbox& inbox : inboxes) {
+            auto found = m_waiters.find(inbox.key);
+            if (found == m_waiters.end())
+                continue;
+            if (!found->second.parked) {
+                found->second.readAgain = true;
+                continue;
+            }
+            --m_parked;
+            answering.emplace_back(std::move(found->second.exchange), &inbox);
+            m_waiters.erase(found);
+        }
+    }
+    for (auto& [exchange, inbox] : answering)
+        exchange.answer(messagesReply(inbox->messages));
 }
 
 HttpReply PushService::send(const FormFields& form)
 {
-    auto sent = std::make_shared<Sent>();
-    PushMessage& message = sent->message;
+    PushMessage message;
     message.topic = form.text("topic");
     if (!isTopicName(message.topic))
         return refusal(400, "InvalidTopic");
@@ -311,33 +388,10 @@ HttpReply PushService::send(const FormFields& form)
         if (field.name.size() > prefix.size() && field.name.compare(0, prefix.size(), prefix) == 0)
             message.data.emplace_back(field.name.substr(prefix.size()), field.value);
     }
-
-    std::size_t reached = 0;
-    auto woken = std::make_shared<Woken>();
-    {
-        std::lock_guard lock(m_mutex);
-        message.id = ++m_lastId;
-        sent->json = toJson(message).dump();
-        std::shared_ptr<const Sent> shared = sent;
-        for (auto& [token, device] : m_devices) {
-            if (!device.topics.contains(message.topic))
-                continue;
-            device.inbox.push_back(shared);
-            // A device that stopped polling must not grow without end.
-            if (device.inbox.size() > m_settings.largestInbox)
-                device.inbox.erase(device.inbox.begin(),
-                                   device.inbox.begin() + (device.inbox.size() - m_settings.largestInbox));
-            ++reached;
-            if (!device.waiting)
-                continue;
-            woken->emplace_back(std::move(device.waiting->exchange), token);
-            device.waiting.reset();
-            --m_waiting;
-        }
-    }
-    if (!woken->empty())
-        m_settings.fanOut([this, woken] { answerWoken(*woken); });
-    return jsonReply(200, {{"id", message.id}, {"devices", reached}});
+    auto sent = m_store->send(message, m_settings.clock());
+    if (!sent)
+        return unavailable(sent.error(), "send a message");
+    return jsonReply(200, {{"id", sent->id}, {"devices", sent->devices}});
 }
 
 } // namespace server::push

@@ -1,15 +1,12 @@
 // brazzly-server under SIGKILL: clients sign up, save surveys, count
 // ingredients added and store visits, and register push devices, while
 // the server is killed at a random moment, again and again on the same data
-// folder. After every kill both databases pass SQLite's integrity check,
+// folder. After every kill every database passes SQLite's integrity check,
 // and once the server is back every write it had answered 2xx is there:
-// each account, each survey with its values, and at least as many counts
-// as were answered (never more than were sent).
-//
-// Push devices are kept in memory on purpose: a restarted server knows
-// none, and what it promises instead is that a device from before says so
-// (a poll answers 404 UnknownDevice, which is the app's cue to register
-// again) and that registering again with its old token gives a new device.
+// each account, each survey with its values, at least as many counts as
+// were answered (never more than were sent), and each push device whose
+// subscription was answered: its poll answers, and registering again with
+// its token keeps it.
 //
 // BRAZZLY_SERVER_KILLS sets the number of kills (15 by default; more by
 // hand) and BRAZZLY_KILL_SEED the random moments, printed so a run can be
@@ -217,7 +214,7 @@ protected:
 
     void expectIntact()
     {
-        for (const char* name : {"brazzly-server.sqlite", "accounts.sqlite"}) {
+        for (const char* name : {"brazzly-server.sqlite", "accounts.sqlite", "push.sqlite"}) {
             std::string verdict;
             eachRow(name, "PRAGMA integrity_check", [&](const auto& row) { verdict += row.columnText(0); });
             EXPECT_EQ(verdict, "ok") << name;
@@ -253,23 +250,25 @@ protected:
         EXPECT_LE(visits, writes.visitsSent);
     }
 
-    // What a restarted server says to a device from before it.
-    void expectDevicesForgottenAsPromised()
+    // Every device whose subscription was answered is known after the kill
+    // (the newest few hundred are asked, each poll being a commit).
+    void expectDevicesKept()
     {
+        httplib::Client client(origin);
+        const std::size_t asked = std::min<std::size_t>(writes.devices.size(), 300);
+        for (auto token = writes.devices.end() - static_cast<std::ptrdiff_t>(asked); token != writes.devices.end(); ++token) {
+            auto poll = client.Post("/push/poll", httplib::Params{{"token", *token}, {"after", "0"}, {"wait", "0"}});
+            ASSERT_TRUE(poll);
+            EXPECT_EQ(poll->status, 200) << "the device " << *token << " was lost: " << poll->body;
+        }
         if (writes.devices.empty())
             return;
         const std::string old = writes.devices.back();
-        httplib::Client client(origin);
-        auto poll = client.Post("/push/poll", httplib::Params{{"token", old}, {"after", "0"}, {"wait", "0"}});
-        ASSERT_TRUE(poll);
-        EXPECT_EQ(poll->status, 404);
-        EXPECT_EQ(poll->body, "{\"error\":\"UnknownDevice\"}");
         auto again = client.Post("/push/register", httplib::Params{{"token", old}});
         ASSERT_TRUE(again);
         EXPECT_EQ(again->status, 200);
-        auto token = nlohmann::json::parse(again->body, nullptr, false).value("token", "");
-        EXPECT_FALSE(token.empty());
-        EXPECT_NE(token, old) << "a restarted server kept a device it cannot know";
+        EXPECT_EQ(nlohmann::json::parse(again->body, nullptr, false).value("token", ""), old)
+            << "a restarted server made a new device for a known one";
     }
 
     std::string folder;
@@ -292,7 +291,7 @@ TEST_F(ServerUnderKills, EveryAnsweredWriteSurvivesAndTheDatabasesStayWhole)
         ASSERT_NO_FATAL_FAILURE(start());
         if (run > 0) {
             expectEveryAnsweredWrite();
-            expectDevicesForgottenAsPromised();
+            expectDevicesKept();
         }
         // Two sign-up clients, since a password hash takes tens of milliseconds.
         Writer signUps(origin, apiKey, run), moreSignUps(origin, apiKey, run + 100000), surveys(origin, apiKey, run),
@@ -328,7 +327,7 @@ TEST_F(ServerUnderKills, EveryAnsweredWriteSurvivesAndTheDatabasesStayWhole)
     }
     ASSERT_NO_FATAL_FAILURE(start());
     expectEveryAnsweredWrite();
-    expectDevicesForgottenAsPromised();
+    expectDevicesKept();
     EXPECT_EQ(server->stop(10s), 0);
 
     int counts = writes.visitsAnswered;

@@ -14,6 +14,7 @@
 #include "platform/push/PushAnswer.h"
 #include "server/FormFields.h"
 #include "server/push/PushService.h"
+#include "server/push/SqlitePushStore.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 #include <nlohmann/json.hpp>
@@ -73,7 +74,9 @@ public:
         // A message's waiting polls answered before the send returns, so
         // the model can look at once.
         settings.fanOut = [](std::function<void()> job) { job(); };
-        m_service = std::make_unique<server::push::PushService>(settings);
+        auto store = server::push::SqlitePushStore::open(":memory:", server::push::PushService::limitsOf(settings));
+        FUZZ_CHECK(store.ok(), "the push store did not open: " + (store ? std::string() : store.errorText()));
+        m_service = std::make_unique<server::push::PushService>(settings, std::move(*store));
     }
 
     // A deadline holds its exchange, which holds the channel holding the

@@ -4,13 +4,22 @@
 
 #include "ServerTestSupport.h"
 
+#include "SharedPostgres.h"
+
+#include "platform/postgres/PostgresMigrations.h"
+#include "platform/postgres/PostgresPool.h"
+#include "server/push/PostgresPushStore.h"
 #include "server/push/PushService.h"
+#include "server/push/SqlitePushStore.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <future>
+#include <map>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -19,21 +28,58 @@ using namespace server_test;
 using nlohmann::json;
 using Clock = std::chrono::steady_clock;
 
-class PushService : public testing::Test {
+enum class Backend { sqlite, postgres };
+
+void PrintTo(Backend backend, std::ostream* out)
+{
+    *out << (backend == Backend::sqlite ? "sqlite" : "postgres");
+}
+
+std::string nameOf(const testing::TestParamInfo<Backend>& info)
+{
+    return info.param == Backend::sqlite ? "Sqlite" : "Postgres";
+}
+
+// A server on the back-end, with every device allowed from 127.0.0.1.
+RunningServer::Options serverOn(const std::string& database, std::size_t registrationsPerHour = 1000)
+{
+    RunningServer::Options options;
+    options.adjust = [database, registrationsPerHour](server::ServerOptions& settings) {
+        settings.registrationsPerHour = registrationsPerHour;
+        if (!database.empty())
+            settings.database = database;
+    };
+    return options;
+}
+
+// The routes' side, shared by the tests of one back-end.
+class PushService : public testing::TestWithParam<Backend> {
 protected:
-    static void SetUpTestSuite()
+    static void TearDownTestSuite() { s_servers.clear(); }
+
+    void SetUp() override
     {
-        // Every device here registers from 127.0.0.1.
-        RunningServer::Options options;
-        options.adjust = [](server::ServerOptions& settings) { settings.registrationsPerHour = 1000; };
-        s_server = std::make_unique<RunningServer>(options);
+        if (GetParam() == Backend::postgres) {
+            std::string why;
+            ASSERT_TRUE(sharedPostgres(&why)) << why;
+        }
+        auto& running = s_servers[GetParam()];
+        if (!running) {
+            const std::string database = GetParam() == Backend::postgres ? freshDatabase() : std::string();
+            ASSERT_TRUE(GetParam() == Backend::sqlite || !database.empty());
+            running = std::make_unique<RunningServer>(serverOn(database));
+        }
     }
-    static void TearDownTestSuite() { s_server.reset(); }
-    RunningServer& server() { return *s_server; }
+    RunningServer& server() { return *s_servers[GetParam()]; }
 
     json postJson(const std::string& path, const Fields& fields, int expectedStatus = 200)
     {
-        auto result = server().post(path, fields);
+        return postTo(server(), path, fields, expectedStatus);
+    }
+
+    static json postTo(RunningServer& running, const std::string& path, const Fields& fields, int expectedStatus = 200)
+    {
+        auto result = running.post(path, fields);
         if (!result) {
             ADD_FAILURE() << path << ": no answer";
             return {};
@@ -42,27 +88,42 @@ protected:
         return json::parse(result->body, nullptr, false);
     }
 
-    std::string newDevice(const std::vector<std::string>& topics)
+    std::string newDevice(const std::vector<std::string>& topics) { return newDeviceOn(server(), topics); }
+
+    static std::string newDeviceOn(RunningServer& running, const std::vector<std::string>& topics)
     {
-        std::string token = postJson("/push/register", {}).value("token", "");
+        std::string token = postTo(running, "/push/register", {}).value("token", "");
         EXPECT_FALSE(token.empty());
         for (const std::string& topic : topics)
-            EXPECT_EQ(postJson("/push/subscribe", {{"token", token}, {"topic", topic}}).value("topic", ""), topic);
+            EXPECT_EQ(postTo(running, "/push/subscribe", {{"token", token}, {"topic", topic}}).value("topic", ""), topic);
         return token;
     }
 
     json messagesOf(const std::string& token, int after = 0, int wait = 0)
     {
-        return postJson("/push/poll", {{"token", token}, {"after", std::to_string(after)}, {"wait", std::to_string(wait)}})
+        return messagesOn(server(), token, after, wait);
+    }
+
+    static json messagesOn(RunningServer& running, const std::string& token, int after = 0, int wait = 0)
+    {
+        return postTo(running, "/push/poll",
+                      {{"token", token}, {"after", std::to_string(after)}, {"wait", std::to_string(wait)}})
             .value("messages", json::array());
     }
 
-    static std::unique_ptr<RunningServer> s_server;
+    static inline std::map<Backend, std::unique_ptr<RunningServer>> s_servers;
 };
 
-std::unique_ptr<RunningServer> PushService::s_server;
+INSTANTIATE_TEST_SUITE_P(Backends, PushService, testing::Values(Backend::sqlite, Backend::postgres), nameOf);
 
-TEST_F(PushService, SendingWithoutTheSenderKeyIsRefusedAndReachesNobody)
+// The fixture's helpers, for the tests that start servers of their own.
+struct PushServiceAccess : PushService {
+    using PushService::messagesOn;
+    using PushService::newDeviceOn;
+    using PushService::postTo;
+};
+
+TEST_P(PushService, SendingWithoutTheSenderKeyIsRefusedAndReachesNobody)
 {
     const std::string token = newDevice({"KeyTopic"});
     const std::string key = server().senderKey();
@@ -88,7 +149,7 @@ TEST_F(PushService, SendingWithoutTheSenderKeyIsRefusedAndReachesNobody)
     ASSERT_EQ(messagesOf(token).size(), 1u);
 }
 
-TEST_F(PushService, AMessageReachesOnlyTheDevicesOfItsTopicWithItsDataInOrder)
+TEST_P(PushService, AMessageReachesOnlyTheDevicesOfItsTopicWithItsDataInOrder)
 {
     const std::string subscribed = newDevice({"BZY_ANDROID", "Quinby_Testing"});
     const std::string elsewhere = newDevice({"Ardel_Testing"});
@@ -118,7 +179,7 @@ TEST_F(PushService, AMessageReachesOnlyTheDevicesOfItsTopicWithItsDataInOrder)
     EXPECT_FALSE(dataOnly[0].contains("notification"));
 }
 
-TEST_F(PushService, APollAfterAMessageIdCountsItAsReceived)
+TEST_P(PushService, APollAfterAMessageIdCountsItAsReceived)
 {
     const std::string token = newDevice({"CursorTopic"});
     for (const char* body : {"first", "second"})
@@ -132,7 +193,7 @@ TEST_F(PushService, APollAfterAMessageIdCountsItAsReceived)
     EXPECT_TRUE(messagesOf(token, rest[0]["id"].get<int>()).empty());
 }
 
-TEST_F(PushService, ALongPollAnswersWithAMessageSentAfterItBegan)
+TEST_P(PushService, ALongPollAnswersWithAMessageSentAfterItBegan)
 {
     const std::string token = newDevice({"WaitTopic"});
     const auto began = Clock::now();
@@ -147,7 +208,7 @@ TEST_F(PushService, ALongPollAnswersWithAMessageSentAfterItBegan)
     EXPECT_LT(Clock::now() - began, std::chrono::milliseconds(3500));
 }
 
-TEST_F(PushService, UnknownDevicesAndBadTopicsAreRefused)
+TEST_P(PushService, UnknownDevicesAndBadTopicsAreRefused)
 {
     postJson("/push/subscribe", {{"token", "no-such-device"}, {"topic", "BZY_ANDROID"}}, 404);
     postJson("/push/poll", {{"token", "no-such-device"}}, 404);
@@ -159,7 +220,7 @@ TEST_F(PushService, UnknownDevicesAndBadTopicsAreRefused)
     EXPECT_EQ(result->status, 400);
 }
 
-TEST_F(PushService, AMessageReachesEveryWaitingDeviceOfItsTopic)
+TEST_P(PushService, AMessageReachesEveryWaitingDeviceOfItsTopic)
 {
     // Far more than the few threads the server has: waiting holds none.
     constexpr int listeners = 24;
@@ -186,7 +247,7 @@ TEST_F(PushService, AMessageReachesEveryWaitingDeviceOfItsTopic)
     EXPECT_EQ(server().server().push().waitingPolls(), 0u);
 }
 
-TEST_F(PushService, AKnownTokenKeepsItsDeviceAndAnUnknownOneGetsANewDevice)
+TEST_P(PushService, AKnownTokenKeepsItsDeviceAndAnUnknownOneGetsANewDevice)
 {
     const std::string token = newDevice({"KeptTopic"});
     const std::size_t devicesBefore = server().server().push().devices();
@@ -200,6 +261,166 @@ TEST_F(PushService, AKnownTokenKeepsItsDeviceAndAnUnknownOneGetsANewDevice)
     EXPECT_FALSE(made.empty());
     EXPECT_NE(made, "made-up-token");
     EXPECT_EQ(server().server().push().devices(), devicesBefore + 1);
+}
+
+TEST_P(PushService, AnInboxKeepsTheNewestMessagesOfAllItsTopics)
+{
+    const std::string token = newDevice({"FullA", "FullB"});
+    // 100 is the inbox's size: 60 and 60 leave the last 40 of A and all of B.
+    for (int i = 0; i < 60; ++i)
+        postJson("/push/send", {{"key", server().senderKey()}, {"topic", "FullA"}, {"body", "a" + std::to_string(i)}});
+    for (int i = 0; i < 60; ++i)
+        postJson("/push/send", {{"key", server().senderKey()}, {"topic", "FullB"}, {"body", "b" + std::to_string(i)}});
+    json messages = messagesOf(token);
+    ASSERT_EQ(messages.size(), 100u);
+    EXPECT_EQ(messages.front()["notification"]["body"], "a20");
+    EXPECT_EQ(messages[39]["notification"]["body"], "a59");
+    EXPECT_EQ(messages[40]["notification"]["body"], "b0");
+    EXPECT_EQ(messages.back()["notification"]["body"], "b59");
+    for (std::size_t i = 1; i < messages.size(); ++i)
+        EXPECT_LT(messages[i - 1]["id"].get<std::int64_t>(), messages[i]["id"].get<std::int64_t>());
+}
+
+// A server of its own on each back-end, restarted.
+class PushRestart : public testing::TestWithParam<Backend> {};
+
+INSTANTIATE_TEST_SUITE_P(Backends, PushRestart, testing::Values(Backend::sqlite, Backend::postgres), nameOf);
+
+TEST_P(PushRestart, DevicesTopicsAndInboxesOutliveARestart)
+{
+    std::string database;
+    if (GetParam() == Backend::postgres) {
+        database = freshDatabase();
+        ASSERT_FALSE(database.empty());
+    }
+    RunningServer running(serverOn(database));
+    const std::string token = PushServiceAccess::newDeviceOn(running, {"Kept"});
+    PushServiceAccess::postTo(running, "/push/send", {{"key", running.senderKey()}, {"topic", "Kept"}, {"body", "before"}});
+    running.restart();
+
+    EXPECT_EQ(PushServiceAccess::postTo(running, "/push/register", {{"token", token}}).value("token", ""), token);
+    json waiting = PushServiceAccess::messagesOn(running, token);
+    ASSERT_EQ(waiting.size(), 1u);
+    EXPECT_EQ(waiting[0]["notification"]["body"], "before");
+    // Its topic came through too, and ids go on above the old ones.
+    PushServiceAccess::postTo(running, "/push/send", {{"key", running.senderKey()}, {"topic", "Kept"}, {"body", "after"}});
+    json both = PushServiceAccess::messagesOn(running, token);
+    ASSERT_EQ(both.size(), 2u);
+    EXPECT_GT(both[1]["id"].get<std::int64_t>(), both[0]["id"].get<std::int64_t>());
+    EXPECT_EQ(both[1]["notification"]["body"], "after");
+    EXPECT_EQ(running.server().push().devices(), 1u);
+}
+
+// Several instances on one PostgreSQL database.
+class PushInstances : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string why;
+        ASSERT_TRUE(sharedPostgres(&why)) << why;
+        database = freshDatabase();
+        ASSERT_FALSE(database.empty());
+    }
+    std::vector<std::unique_ptr<RunningServer>> start(int count, std::size_t registrationsPerHour = 1000)
+    {
+        std::vector<std::unique_ptr<RunningServer>> instances;
+        for (int i = 0; i < count; ++i)
+            instances.push_back(std::make_unique<RunningServer>(serverOn(database, registrationsPerHour)));
+        return instances;
+    }
+    static bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds longest)
+    {
+        const auto began = Clock::now();
+        while (!done()) {
+            if (Clock::now() - began > longest)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+
+    std::string database;
+};
+
+TEST_F(PushInstances, ADeviceRegisteredOnOnePollingOnAnotherGetsAMessageSentThroughAThird)
+{
+    auto instances = start(3);
+    RunningServer& a = *instances[0];
+    RunningServer& b = *instances[1];
+    RunningServer& c = *instances[2];
+    const std::string token = PushServiceAccess::newDeviceOn(a, {"Across"});
+    auto waiting = std::async(std::launch::async, [&] { return PushServiceAccess::messagesOn(b, token, 0, 20); });
+    ASSERT_TRUE(waitUntil([&] { return b.server().push().waitingPolls() == 1; }, std::chrono::seconds(5)));
+
+    const auto sending = Clock::now();
+    json sent = PushServiceAccess::postTo(c, "/push/send", {{"key", c.senderKey()}, {"topic", "Across"}, {"body", "hi"}});
+    EXPECT_EQ(sent.value("devices", -1), 1);
+    ASSERT_EQ(waiting.wait_for(std::chrono::seconds(5)), std::future_status::ready) << "not woken across instances";
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sending);
+    json messages = waiting.get();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0]["notification"]["body"], "hi");
+    RecordProperty("send_to_receipt_ms", static_cast<int>(took.count()));
+    std::printf("registered on A, polled on B, sent through C: received %lld ms after the send\n",
+                static_cast<long long>(took.count()));
+    // The same device reads its inbox anywhere: empty now that B acknowledged it.
+    EXPECT_TRUE(PushServiceAccess::messagesOn(c, token, messages[0]["id"].get<int>()).empty());
+}
+
+TEST_F(PushInstances, TheRegistrationLimitHoldsAcrossInstances)
+{
+    auto instances = start(3, 3);
+    PushServiceAccess::postTo(*instances[0], "/push/register", {});
+    PushServiceAccess::postTo(*instances[1], "/push/register", {});
+    PushServiceAccess::postTo(*instances[2], "/push/register", {});
+    for (auto& instance : instances) {
+        json refused = PushServiceAccess::postTo(*instance, "/push/register", {}, 429);
+        EXPECT_EQ(refused.value("error", ""), "TooManyRegistrations");
+    }
+    EXPECT_EQ(instances[0]->server().push().devices(), 3u);
+}
+
+TEST_F(PushInstances, ADatabaseThatGoesAwayAnswers503AndComesBackByItself)
+{
+    auto instances = start(2);
+    RunningServer& a = *instances[0];
+    RunningServer& b = *instances[1];
+    const std::string token = PushServiceAccess::newDeviceOn(a, {"Away"});
+    auto waiting = std::async(std::launch::async, [&] { return b.post("/push/poll", {{"token", token}, {"wait", "2"}}); });
+    ASSERT_TRUE(waitUntil([&] { return b.server().push().waitingPolls() == 1; }, std::chrono::seconds(5)));
+
+    ASSERT_TRUE(sharedPostgres()->stop());
+    // The waiting poll ends at its time with nothing, as without a message.
+    auto ended = waiting.get();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(ended->status, 200);
+    EXPECT_EQ(json::parse(ended->body), json::parse(R"({"messages":[]})"));
+    const std::vector<std::pair<std::string, Fields>> routes = {
+        {"/push/register", {}},
+        {"/push/subscribe", {{"token", token}, {"topic", "Away"}}},
+        {"/push/poll", {{"token", token}, {"wait", "5"}}},
+        {"/push/send", {{"key", a.senderKey()}, {"topic", "Away"}, {"body", "lost?"}}},
+    };
+    for (const auto& [path, fields] : routes) {
+        auto answer = a.post(path, fields);
+        ASSERT_TRUE(answer) << path;
+        EXPECT_EQ(answer->status, 503) << path << ": " << answer->body;
+        EXPECT_EQ(answer->get_header_value("Retry-After"), "2") << path;
+    }
+
+    ASSERT_TRUE(sharedPostgres()->restart());
+    // Back by itself: a poll waits on B again and a send through A reaches it.
+    ASSERT_TRUE(waitUntil([&] {
+        auto answer = b.post("/push/poll", {{"token", token}});
+        return answer && answer->status == 200;
+    }, std::chrono::seconds(10)));
+    auto again = std::async(std::launch::async, [&] { return PushServiceAccess::messagesOn(b, token, 0, 20); });
+    ASSERT_TRUE(waitUntil([&] { return b.server().push().waitingPolls() == 1; }, std::chrono::seconds(5)));
+    PushServiceAccess::postTo(a, "/push/send", {{"key", a.senderKey()}, {"topic", "Away"}, {"body", "back"}});
+    ASSERT_EQ(again.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    json messages = again.get();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0]["notification"]["body"], "back");
 }
 
 TEST(PushServiceStop, StoppingTheServerEndsAWaitingPollAtOnce)
@@ -218,13 +439,49 @@ TEST(PushServiceStop, StoppingTheServerEndsAWaitingPollAtOnce)
 }
 
 // Without the HTTP server, on a clock moved by hand.
-class PushDevices : public testing::Test {
+class PushDevices : public testing::TestWithParam<Backend> {
 protected:
     PushDevices()
     {
-        settings.clock = [this] { return now; };
+        settings.clock = [this] { return now.load(); };
         settings.deviceIdleSeconds = 30 * day;
         settings.registrationsPerHour = 3;
+    }
+
+    // The service over a new, empty store of the back-end.
+    std::unique_ptr<server::push::PushService> makeService()
+    {
+        const auto limits = server::push::PushService::limitsOf(settings);
+        std::unique_ptr<server::push::PushStore> store;
+        if (GetParam() == Backend::sqlite) {
+            auto opened = server::push::SqlitePushStore::open(":memory:", limits);
+            EXPECT_TRUE(opened) << opened.errorText();
+            if (opened)
+                store = std::move(*opened);
+        } else {
+            store = postgresStore(limits);
+        }
+        if (!store)
+            return nullptr;
+        return std::make_unique<server::push::PushService>(settings, std::move(store));
+    }
+
+    std::unique_ptr<server::push::PushStore> postgresStore(const server::push::PushStore::Limits& limits)
+    {
+        const std::string url = freshDatabase();
+        EXPECT_FALSE(url.empty()) << "no PostgreSQL database";
+        if (url.empty())
+            return nullptr;
+        m_pool = std::make_unique<platform::PostgresPool>(platform::PostgresPool::Options{.url = url, .size = 4});
+        auto lease = m_pool->lease();
+        EXPECT_TRUE(lease) << lease.errorText();
+        if (!lease)
+            return nullptr;
+        const platform::PostgresSchemaTrack tracks[] = {{"push", server::push::PostgresPushStore::migrations()}};
+        auto migrated = platform::PostgresMigrations::apply(lease->connection(), tracks, 1);
+        EXPECT_TRUE(migrated) << migrated.errorText();
+        return std::make_unique<server::push::PostgresPushStore>(*m_pool, server::push::PostgresPushStore::Options{.url = url},
+                                                                 limits);
     }
 
     static server::FormFields form(const std::string& body) { return server::FormFields::parse(body).value(); }
@@ -236,13 +493,18 @@ protected:
     static std::string tokenOf(const server::HttpReply& reply) { return json::parse(reply.body).value("token", ""); }
 
     static constexpr std::int64_t day = 24 * 3600;
-    std::int64_t now = 1'700'000'000;
+    std::atomic<std::int64_t> now = 1'700'000'000;
     server::push::PushService::Settings settings;
+    std::unique_ptr<platform::PostgresPool> m_pool;
 };
 
-TEST_F(PushDevices, DevicesUnheardOfForTheIdleTimeAreDropped)
+INSTANTIATE_TEST_SUITE_P(Backends, PushDevices, testing::Values(Backend::sqlite, Backend::postgres), nameOf);
+
+TEST_P(PushDevices, DevicesUnheardOfForTheIdleTimeAreDropped)
 {
-    server::push::PushService service(settings);
+    auto made = makeService();
+    ASSERT_TRUE(made);
+    server::push::PushService& service = *made;
     const std::string quiet = tokenOf(registerFrom(service, "192.0.2.1"));
     const std::string busy = tokenOf(registerFrom(service, "192.0.2.2"));
     now += 20 * day;
@@ -257,9 +519,11 @@ TEST_F(PushDevices, DevicesUnheardOfForTheIdleTimeAreDropped)
     EXPECT_NE(tokenOf(registerFrom(service, "192.0.2.1", quiet)), quiet) << "a dropped token is unknown";
 }
 
-TEST_F(PushDevices, NewDevicesAreLimitedPerSourceAndHour)
+TEST_P(PushDevices, NewDevicesAreLimitedPerSourceAndHour)
 {
-    server::push::PushService service(settings);
+    auto made = makeService();
+    ASSERT_TRUE(made);
+    server::push::PushService& service = *made;
     std::string kept;
     for (int i = 0; i < 3; ++i)
         kept = tokenOf(registerFrom(service, "198.51.100.7"));
@@ -275,10 +539,12 @@ TEST_F(PushDevices, NewDevicesAreLimitedPerSourceAndHour)
     EXPECT_EQ(registerFrom(service, "198.51.100.7").status, 200);
 }
 
-TEST_F(PushDevices, TheDeviceCapAnswers503OnlyWhenReached)
+TEST_P(PushDevices, TheDeviceCapAnswers503OnlyWhenReached)
 {
     settings.mostDevices = 2;
-    server::push::PushService service(settings);
+    auto made = makeService();
+    ASSERT_TRUE(made);
+    server::push::PushService& service = *made;
     EXPECT_EQ(registerFrom(service, "192.0.2.1").status, 200);
     EXPECT_EQ(registerFrom(service, "192.0.2.2").status, 200);
     server::HttpReply full = registerFrom(service, "192.0.2.3");
@@ -289,19 +555,62 @@ TEST_F(PushDevices, TheDeviceCapAnswers503OnlyWhenReached)
 }
 
 
-// The connection's side of a poll, stood in for.
+// The connection's side of a poll, stood in for. Answers may come from
+// the fan-out thread.
 class HeldAnswer final : public server::http::AnswerChannel {
 public:
-    void send(server::http::SharedAnswer answer, std::string) override { answers.push_back(std::move(answer)); }
+    void send(server::http::SharedAnswer answer, std::string) override
+    {
+        std::lock_guard lock(mutex);
+        answers.push_back(std::move(answer));
+    }
     void startTimer(std::chrono::milliseconds, std::function<void()>) override {}
     void whenGone(std::function<void()> gone) override { clientGone = std::move(gone); }
+    std::size_t answered()
+    {
+        std::lock_guard lock(mutex);
+        return answers.size();
+    }
 
+    std::mutex mutex;
     std::vector<server::http::SharedAnswer> answers;
     std::function<void()> clientGone;
 };
 
 struct Poll {
     std::shared_ptr<HeldAnswer> channel = std::make_shared<HeldAnswer>();
+};
+
+// Jobs handed to the fan-out, run when the test says so.
+class HeldJobs {
+public:
+    void post(std::function<void()> job)
+    {
+        std::lock_guard lock(m_mutex);
+        m_jobs.push_back(std::move(job));
+    }
+    // Runs what has come, again and again, until `done` or five seconds.
+    bool runUntil(const std::function<bool()>& done)
+    {
+        const auto began = Clock::now();
+        while (!done()) {
+            if (Clock::now() - began > std::chrono::seconds(5))
+                return false;
+            std::vector<std::function<void()>> jobs;
+            {
+                std::lock_guard lock(m_mutex);
+                jobs.swap(m_jobs);
+            }
+            for (auto& job : jobs)
+                job();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::function<void()>> m_jobs;
 };
 
 Poll startPoll(server::push::PushService& service, const std::string& token)
@@ -312,57 +621,65 @@ Poll startPoll(server::push::PushService& service, const std::string& token)
     return poll;
 }
 
-TEST_F(PushDevices, ASecondPollOfADeviceEndsTheFirstAtOnce)
+TEST_P(PushDevices, ASecondPollOfADeviceEndsTheFirstAtOnce)
 {
-    server::push::PushService service(settings);
+    auto made = makeService();
+    ASSERT_TRUE(made);
+    server::push::PushService& service = *made;
     const std::string token = tokenOf(registerFrom(service, "192.0.2.1"));
     Poll first = startPoll(service, token);
-    EXPECT_TRUE(first.channel->answers.empty());
+    EXPECT_EQ(first.channel->answered(), 0u);
     EXPECT_EQ(service.waitingPolls(), 1u);
     Poll second = startPoll(service, token);
     ASSERT_EQ(first.channel->answers.size(), 1u);
     EXPECT_EQ(first.channel->answers[0]->status, 200);
     EXPECT_EQ(json::parse(first.channel->answers[0]->body), json::parse(R"({"messages":[]})"));
-    EXPECT_TRUE(second.channel->answers.empty());
+    EXPECT_EQ(second.channel->answered(), 0u);
     EXPECT_EQ(service.waitingPolls(), 1u);
 }
 
-TEST_F(PushDevices, APollWhoseClientGoesStopsWaiting)
+TEST_P(PushDevices, APollWhoseClientGoesStopsWaiting)
 {
-    server::push::PushService service(settings);
+    auto made = makeService();
+    ASSERT_TRUE(made);
+    server::push::PushService& service = *made;
     const std::string token = tokenOf(registerFrom(service, "192.0.2.1"));
     Poll poll = startPoll(service, token);
     ASSERT_TRUE(poll.channel->clientGone);
     ASSERT_EQ(service.waitingPolls(), 1u);
     poll.channel->clientGone();
     EXPECT_EQ(service.waitingPolls(), 0u);
-    EXPECT_TRUE(poll.channel->answers.empty());
+    EXPECT_EQ(poll.channel->answered(), 0u);
 }
 
-TEST_F(PushDevices, ASendAnswersBeforeItsWaitingPollsAreAnswered)
+TEST_P(PushDevices, ASendAnswersBeforeItsWaitingPollsAreAnswered)
 {
-    std::vector<std::function<void()>> fanOut;
-    settings.fanOut = [&](std::function<void()> job) { fanOut.push_back(std::move(job)); };
-    server::push::PushService service(settings);
+    HeldJobs fanOut;
+    settings.fanOut = [&](std::function<void()> job) { fanOut.post(std::move(job)); };
+    auto made = makeService();
+    ASSERT_TRUE(made);
+    server::push::PushService& service = *made;
     std::vector<Poll> polls;
     for (int i = 0; i < 3; ++i) {
         const std::string token = tokenOf(registerFrom(service, "192.0.2." + std::to_string(i + 1)));
         service.subscribe(form("token=" + token + "&topic=Ribs"));
         polls.push_back(startPoll(service, token));
     }
+    const std::string elsewhere = tokenOf(registerFrom(service, "192.0.2.9"));
+    Poll other = startPoll(service, elsewhere);
+    EXPECT_EQ(service.waitingPolls(), 4u);
     server::HttpReply sent = service.send(form("topic=Ribs&body=now"));
     EXPECT_EQ(json::parse(sent.body).value("devices", -1), 3);
     for (const Poll& poll : polls)
-        EXPECT_TRUE(poll.channel->answers.empty()) << "answered on the send's path";
-    EXPECT_EQ(service.waitingPolls(), 0u);
-    ASSERT_EQ(fanOut.size(), 1u);
-    fanOut.front()();
+        EXPECT_EQ(poll.channel->answered(), 0u) << "answered on the send's path";
+    ASSERT_TRUE(fanOut.runUntil([&] { return service.waitingPolls() == 1; }));
     for (const Poll& poll : polls) {
-        ASSERT_EQ(poll.channel->answers.size(), 1u);
+        ASSERT_EQ(poll.channel->answered(), 1u);
         json messages = json::parse(poll.channel->answers[0]->body)["messages"];
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(messages[0]["notification"]["body"], "now");
     }
+    EXPECT_EQ(other.channel->answered(), 0u) << "a device of another topic was woken";
 }
 
 } // namespace
