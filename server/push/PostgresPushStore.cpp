@@ -67,10 +67,25 @@ std::string textArray(const std::vector<std::string>& values)
     return array;
 }
 
+enum class RowLock { none, held };
+
+// The device's id, its last sight moved on when that is old enough. With
+// the row held, it stays locked until the transaction ends.
 platform::Result<std::optional<std::int64_t>> touchDevice(PostgresConnection& connection, const std::string& key,
-                                                          std::int64_t now)
+                                                          std::int64_t now, std::int64_t every,
+                                                          RowLock lock = RowLock::none)
 {
-    auto rows = connection.run("UPDATE push_device SET last_seen = $1 WHERE token_digest = $2 RETURNING id", now, key);
+    auto rows = connection.run(lock == RowLock::held ? "WITH found AS (SELECT id, last_seen FROM push_device "
+                                                       "WHERE token_digest = $1 FOR UPDATE), "
+                                                       "touched AS (UPDATE push_device d SET last_seen = $2 FROM found "
+                                                       "WHERE d.id = found.id AND found.last_seen <= $2::bigint - $3::bigint) "
+                                                       "SELECT id FROM found"
+                                                     : "WITH found AS (SELECT id, last_seen FROM push_device "
+                                                       "WHERE token_digest = $1), "
+                                                       "touched AS (UPDATE push_device d SET last_seen = $2 FROM found "
+                                                       "WHERE d.id = found.id AND found.last_seen <= $2::bigint - $3::bigint) "
+                                                       "SELECT id FROM found",
+                               key, now, every);
     if (!rows)
         return rows.error();
     if (rows->rowCount() == 0)
@@ -153,7 +168,7 @@ platform::Result<PushStore::Registration> PostgresPushStore::registerDevice(cons
         return lease.error();
     PostgresConnection& connection = lease->connection();
     if (!device.knownKey.empty()) {
-        auto known = touchDevice(connection, device.knownKey, device.now);
+        auto known = touchDevice(connection, device.knownKey, device.now, m_limits.seenEverySeconds);
         if (!known)
             return known.error();
         if (*known)
@@ -174,7 +189,7 @@ platform::Result<PushStore::Subscription> PostgresPushStore::subscribe(const std
         return transaction.error();
     // The device's row stays locked until the commit, so two instances
     // subscribing it at once count its topics one after the other.
-    auto device = touchDevice(connection, key, now);
+    auto device = touchDevice(connection, key, now, m_limits.seenEverySeconds, RowLock::held);
     if (!device)
         return device.error();
     if (!*device)
@@ -212,7 +227,7 @@ platform::Result<std::optional<std::vector<std::string>>> PostgresPushStore::sta
     auto transaction = platform::PostgresTransaction::begin(connection);
     if (!transaction)
         return transaction.error();
-    auto device = touchDevice(connection, key, now);
+    auto device = touchDevice(connection, key, now, m_limits.seenEverySeconds);
     if (!device)
         return device.error();
     if (!*device)

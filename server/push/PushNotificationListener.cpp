@@ -1,13 +1,13 @@
 #include "server/push/PushNotificationListener.h"
 
 #include "platform/postgres/PostgresConnection.h"
+#include "server/push/PushLog.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 
 namespace server::push {
 
@@ -71,13 +71,12 @@ bool PushNotificationListener::listenOnce(bool& warned)
     platform::Status listening = connection ? connection->listen(m_options.channel) : platform::Status(connection.error());
     if (!listening) {
         if (!warned)
-            std::fprintf(stderr, "brazzly-server: push: not hearing other instances' messages, trying again: %s\n",
-                         listening.errorText().c_str());
+            pushLog("not hearing other instances' messages, trying again: " + listening.errorText());
         warned = true;
         return !stopWithin(std::chrono::milliseconds(0));
     }
     if (warned)
-        std::fprintf(stderr, "brazzly-server: push: hearing other instances' messages again\n");
+        pushLog("hearing other instances' messages again");
     warned = false;
     // Whatever was sent while nobody listened.
     m_heard();
@@ -99,8 +98,7 @@ bool PushNotificationListener::listenOnce(bool& warned)
         }
         auto heard = connection->waitForNotifications(std::chrono::milliseconds(0));
         if (!heard) {
-            std::fprintf(stderr, "brazzly-server: push: lost the database's notifications: %s\n",
-                         heard.errorText().c_str());
+            pushLog("lost the database's notifications: " + heard.errorText());
             return true;
         }
         if (!heard->empty())

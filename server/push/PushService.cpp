@@ -3,12 +3,12 @@
 #include "server/accounts/SecretToken.h"
 #include "server/http/ClientAddress.h"
 #include "server/http/WorkerPool.h"
+#include "server/push/PushLog.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 
 namespace server::push {
 
@@ -80,7 +80,9 @@ PushStore::Limits PushService::limitsOf(const Settings& settings)
     return {.largestInbox = settings.largestInbox,
             .mostDevices = settings.mostDevices,
             .mostTopicsPerDevice = settings.mostTopicsPerDevice,
-            .registrationsPerHour = settings.registrationsPerHour};
+            .registrationsPerHour = settings.registrationsPerHour,
+            // Far finer than the idle time, which counts in days.
+            .seenEverySeconds = std::min<std::int64_t>(secondsPerHour, settings.deviceIdleSeconds / 24)};
 }
 
 std::int64_t PushService::unixSeconds()
@@ -138,7 +140,7 @@ bool PushService::isTopicName(const std::string& topic)
 
 HttpReply PushService::unavailable(const platform::Error& error, const char* what) const
 {
-    std::fprintf(stderr, "brazzly-server: push: cannot %s: %s\n", what, error.message.c_str());
+    pushLog(std::string("cannot ") + what + ": " + error.message);
     if (!error.unavailable)
         return refusal(500, "StorageFailed");
     HttpReply reply = refusal(503, "Unavailable");
@@ -157,7 +159,7 @@ void PushService::sweepIfDue(std::int64_t now)
         m_lastSweep = now;
     }
     if (auto swept = m_store->dropIdleDevices(now - m_settings.deviceIdleSeconds, now); !swept)
-        std::fprintf(stderr, "brazzly-server: push: cannot drop idle devices: %s\n", swept.errorText().c_str());
+        pushLog("cannot drop idle devices: " + swept.errorText());
 }
 
 HttpReply PushService::registerDevice(const FormFields& form, const std::string& sourceAddress)
@@ -232,10 +234,9 @@ std::uint64_t PushService::startWaiting(const PollAsk& ask, const http::HttpExch
     std::uint64_t id = 0;
     {
         std::lock_guard lock(m_mutex);
-        if (ask.wait == 0 || m_shutDown)
-            return 0;
-        // One poll waits per device: a phone that asks again has given up
-        // on the first, which would otherwise hold a connection.
+        // One poll waits per device: a phone that asks again, waiting or
+        // not, has given up on the first, which would otherwise hold a
+        // connection.
         auto earlier = m_waiters.find(ask.key);
         if (earlier != m_waiters.end()) {
             if (earlier->second.parked)
@@ -243,10 +244,12 @@ std::uint64_t PushService::startWaiting(const PollAsk& ask, const http::HttpExch
             replaced = std::move(earlier->second.exchange);
             m_waiters.erase(earlier);
         }
-        id = ++m_lastWaiter;
-        // Known before the inbox is read, so a message that lands during
-        // the read is not missed.
-        m_waiters.emplace(ask.key, Waiter{id, exchange, false, false});
+        if (ask.wait > 0 && !m_shutDown) {
+            id = ++m_lastWaiter;
+            // Known before the inbox is read, so a message that lands
+            // during the read is not missed.
+            m_waiters.emplace(ask.key, Waiter{id, exchange, false, false});
+        }
     }
     if (replaced)
         replaced->answer(nothingYet());
@@ -345,8 +348,7 @@ void PushService::wakeWaiting()
         auto inboxes = m_store->inboxesOf(part);
         if (!inboxes) {
             // The listener wakes everyone again once the database is back.
-            std::fprintf(stderr, "brazzly-server: push: cannot read the waiting inboxes: %s\n",
-                         inboxes.errorText().c_str());
+            pushLog("cannot read the waiting inboxes: " + inboxes.errorText());
             return;
         }
         answerInboxes(*inboxes);

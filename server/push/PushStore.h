@@ -31,6 +31,9 @@ public:
         std::size_t mostTopicsPerDevice = 50;
         // New devices per source and hour.
         std::size_t registrationsPerHour = 60;
+        // A device's last sight is written again only once it is this old,
+        // so a poll every few seconds is not a write every few seconds.
+        std::int64_t seenEverySeconds = 3600;
     };
 
     enum class Registration { kept, made, tooManyDevices, tooManyRegistrations };

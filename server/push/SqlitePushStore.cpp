@@ -98,7 +98,9 @@ platform::Result<std::unique_ptr<SqlitePushStore>> SqlitePushStore::open(const s
     if (auto status = database->exec("PRAGMA foreign_keys = ON;"); !status)
         return status.error();
     if (path != ":memory:") {
-        if (auto status = database->exec("PRAGMA journal_mode = WAL;"); !status)
+        // A commit outlives a killed process; only a power cut may take
+        // the last few, as with the accounts' file.
+        if (auto status = database->exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;"); !status)
             return status.error();
     }
     auto version = integerOf(*database, "PRAGMA user_version", {});
@@ -126,12 +128,15 @@ SqlitePushStore::SqlitePushStore(platform::SqliteDatabase database, Limits limit
 
 platform::Result<std::optional<std::int64_t>> SqlitePushStore::touchDevice(const std::string& key, std::int64_t now)
 {
-    if (auto status = run(m_database, "UPDATE push_device SET last_seen = ? WHERE token_digest = ?", {now, key});
+    auto device = integerOf(m_database, "SELECT id FROM push_device WHERE token_digest = ?", {key});
+    if (!device || !*device)
+        return device;
+    // Written again only once old enough: most polls then write nothing.
+    if (auto status = run(m_database, "UPDATE push_device SET last_seen = ?1 WHERE id = ?2 AND last_seen <= ?1 - ?3",
+                          {now, **device, m_limits.seenEverySeconds});
         !status)
         return status.error();
-    if (m_database.changes() == 0)
-        return std::optional<std::int64_t>{};
-    return integerOf(m_database, "SELECT id FROM push_device WHERE token_digest = ?", {key});
+    return device;
 }
 
 platform::Result<PushStore::Registration> SqlitePushStore::registerDevice(const NewDevice& device)

@@ -4,8 +4,6 @@
 
 #include "ServerTestSupport.h"
 
-#include "SharedPostgres.h"
-
 #include "platform/postgres/PostgresMigrations.h"
 #include "platform/postgres/PostgresPool.h"
 #include "server/push/PostgresPushStore.h"
@@ -21,6 +19,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -28,26 +27,15 @@ using namespace server_test;
 using nlohmann::json;
 using Clock = std::chrono::steady_clock;
 
-enum class Backend { sqlite, postgres };
-
-void PrintTo(Backend backend, std::ostream* out)
+// A server on the back-end (on `database` when given), with every device
+// allowed from 127.0.0.1.
+RunningServer::Options serverOn(Backend backend, std::size_t registrationsPerHour = 1000,
+                                std::optional<std::string> database = std::nullopt)
 {
-    *out << (backend == Backend::sqlite ? "sqlite" : "postgres");
-}
-
-std::string nameOf(const testing::TestParamInfo<Backend>& info)
-{
-    return info.param == Backend::sqlite ? "Sqlite" : "Postgres";
-}
-
-// A server on the back-end, with every device allowed from 127.0.0.1.
-RunningServer::Options serverOn(const std::string& database, std::size_t registrationsPerHour = 1000)
-{
-    RunningServer::Options options;
-    options.adjust = [database, registrationsPerHour](server::ServerOptions& settings) {
+    RunningServer::Options options = RunningServer::Options::on(backend);
+    options.databaseUrl = std::move(database);
+    options.adjust = [registrationsPerHour](server::ServerOptions& settings) {
         settings.registrationsPerHour = registrationsPerHour;
-        if (!database.empty())
-            settings.database = database;
     };
     return options;
 }
@@ -59,16 +47,9 @@ protected:
 
     void SetUp() override
     {
-        if (GetParam() == Backend::postgres) {
-            std::string why;
-            ASSERT_TRUE(sharedPostgres(&why)) << why;
-        }
         auto& running = s_servers[GetParam()];
-        if (!running) {
-            const std::string database = GetParam() == Backend::postgres ? freshDatabase() : std::string();
-            ASSERT_TRUE(GetParam() == Backend::sqlite || !database.empty());
-            running = std::make_unique<RunningServer>(serverOn(database));
-        }
+        if (!running)
+            running = std::make_unique<RunningServer>(serverOn(GetParam()));
     }
     RunningServer& server() { return *s_servers[GetParam()]; }
 
@@ -114,7 +95,7 @@ protected:
     static inline std::map<Backend, std::unique_ptr<RunningServer>> s_servers;
 };
 
-INSTANTIATE_TEST_SUITE_P(Backends, PushService, testing::Values(Backend::sqlite, Backend::postgres), nameOf);
+INSTANTIATE_TEST_SUITE_P(Backends, PushService, testing::ValuesIn(bothBackends), backendName<testing::TestParamInfo<Backend>>);
 
 // The fixture's helpers, for the tests that start servers of their own.
 struct PushServiceAccess : PushService {
@@ -284,16 +265,11 @@ TEST_P(PushService, AnInboxKeepsTheNewestMessagesOfAllItsTopics)
 // A server of its own on each back-end, restarted.
 class PushRestart : public testing::TestWithParam<Backend> {};
 
-INSTANTIATE_TEST_SUITE_P(Backends, PushRestart, testing::Values(Backend::sqlite, Backend::postgres), nameOf);
+INSTANTIATE_TEST_SUITE_P(Backends, PushRestart, testing::ValuesIn(bothBackends), backendName<testing::TestParamInfo<Backend>>);
 
 TEST_P(PushRestart, DevicesTopicsAndInboxesOutliveARestart)
 {
-    std::string database;
-    if (GetParam() == Backend::postgres) {
-        database = freshDatabase();
-        ASSERT_FALSE(database.empty());
-    }
-    RunningServer running(serverOn(database));
+    RunningServer running(serverOn(GetParam()));
     const std::string token = PushServiceAccess::newDeviceOn(running, {"Kept"});
     PushServiceAccess::postTo(running, "/push/send", {{"key", running.senderKey()}, {"topic", "Kept"}, {"body", "before"}});
     running.restart();
@@ -314,18 +290,14 @@ TEST_P(PushRestart, DevicesTopicsAndInboxesOutliveARestart)
 // Several instances on one PostgreSQL database.
 class PushInstances : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string why;
-        ASSERT_TRUE(sharedPostgres(&why)) << why;
-        database = freshDatabase();
-        ASSERT_FALSE(database.empty());
-    }
-    std::vector<std::unique_ptr<RunningServer>> start(int count, std::size_t registrationsPerHour = 1000)
+    // The first on a database of its own, the others on the same one.
+    static std::vector<std::unique_ptr<RunningServer>> start(int count, std::size_t registrationsPerHour = 1000)
     {
         std::vector<std::unique_ptr<RunningServer>> instances;
-        for (int i = 0; i < count; ++i)
-            instances.push_back(std::make_unique<RunningServer>(serverOn(database, registrationsPerHour)));
+        instances.push_back(std::make_unique<RunningServer>(serverOn(Backend::postgres, registrationsPerHour)));
+        for (int i = 1; i < count; ++i)
+            instances.push_back(std::make_unique<RunningServer>(
+                serverOn(Backend::postgres, registrationsPerHour, instances.front()->databaseUrl())));
         return instances;
     }
     static bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds longest)
@@ -338,8 +310,6 @@ protected:
         }
         return true;
     }
-
-    std::string database;
 };
 
 TEST_F(PushInstances, ADeviceRegisteredOnOnePollingOnAnotherGetsAMessageSentThroughAThird)
@@ -389,7 +359,7 @@ TEST_F(PushInstances, ADatabaseThatGoesAwayAnswers503AndComesBackByItself)
     auto waiting = std::async(std::launch::async, [&] { return b.post("/push/poll", {{"token", token}, {"wait", "2"}}); });
     ASSERT_TRUE(waitUntil([&] { return b.server().push().waitingPolls() == 1; }, std::chrono::seconds(5)));
 
-    ASSERT_TRUE(sharedPostgres()->stop());
+    ASSERT_TRUE(sharedPostgres().stop());
     // The waiting poll ends at its time with nothing, as without a message.
     auto ended = waiting.get();
     ASSERT_TRUE(ended);
@@ -408,7 +378,7 @@ TEST_F(PushInstances, ADatabaseThatGoesAwayAnswers503AndComesBackByItself)
         EXPECT_EQ(answer->get_header_value("Retry-After"), "2") << path;
     }
 
-    ASSERT_TRUE(sharedPostgres()->restart());
+    ASSERT_TRUE(sharedPostgres().restart());
     // Back by itself: a poll waits on B again and a send through A reaches it.
     ASSERT_TRUE(waitUntil([&] {
         auto answer = b.post("/push/poll", {{"token", token}});
@@ -468,10 +438,7 @@ protected:
 
     std::unique_ptr<server::push::PushStore> postgresStore(const server::push::PushStore::Limits& limits)
     {
-        const std::string url = freshDatabase();
-        EXPECT_FALSE(url.empty()) << "no PostgreSQL database";
-        if (url.empty())
-            return nullptr;
+        const std::string url = freshPostgresDatabase();
         m_pool = std::make_unique<platform::PostgresPool>(platform::PostgresPool::Options{.url = url, .size = 4});
         auto lease = m_pool->lease();
         EXPECT_TRUE(lease) << lease.errorText();
@@ -498,7 +465,7 @@ protected:
     std::unique_ptr<platform::PostgresPool> m_pool;
 };
 
-INSTANTIATE_TEST_SUITE_P(Backends, PushDevices, testing::Values(Backend::sqlite, Backend::postgres), nameOf);
+INSTANTIATE_TEST_SUITE_P(Backends, PushDevices, testing::ValuesIn(bothBackends), backendName<testing::TestParamInfo<Backend>>);
 
 TEST_P(PushDevices, DevicesUnheardOfForTheIdleTimeAreDropped)
 {
@@ -636,6 +603,12 @@ TEST_P(PushDevices, ASecondPollOfADeviceEndsTheFirstAtOnce)
     EXPECT_EQ(json::parse(first.channel->answers[0]->body), json::parse(R"({"messages":[]})"));
     EXPECT_EQ(second.channel->answered(), 0u);
     EXPECT_EQ(service.waitingPolls(), 1u);
+    // One that does not wait ends it too.
+    auto quick = std::make_shared<HeldAnswer>();
+    service.poll(form("token=" + token + "&wait=0"), server::http::HttpExchange(server::http::HttpRequest{}, quick));
+    EXPECT_EQ(quick->answered(), 1u);
+    EXPECT_EQ(second.channel->answered(), 1u);
+    EXPECT_EQ(service.waitingPolls(), 0u);
 }
 
 TEST_P(PushDevices, APollWhoseClientGoesStopsWaiting)
@@ -680,6 +653,77 @@ TEST_P(PushDevices, ASendAnswersBeforeItsWaitingPollsAreAnswered)
         EXPECT_EQ(messages[0]["notification"]["body"], "now");
     }
     EXPECT_EQ(other.channel->answered(), 0u) << "a device of another topic was woken";
+}
+
+} // namespace
+
+namespace {
+
+// A store that lets a send land just after a poll has read its inbox.
+class SendDuringRead final : public server::push::PushStore {
+public:
+    explicit SendDuringRead(std::unique_ptr<server::push::PushStore> inner) : m_inner(std::move(inner)) {}
+
+    platform::Result<Registration> registerDevice(const NewDevice& device) override
+    {
+        return m_inner->registerDevice(device);
+    }
+    platform::Result<Subscription> subscribe(const std::string& key, const std::string& topic, std::int64_t now) override
+    {
+        return m_inner->subscribe(key, topic, now);
+    }
+    platform::Result<std::optional<std::vector<std::string>>> startPoll(const std::string& key, std::int64_t after,
+                                                                        std::int64_t now) override
+    {
+        auto read = m_inner->startPoll(key, after, now);
+        if (auto send = std::exchange(sendAfterRead, nullptr))
+            send();
+        return read;
+    }
+    platform::Result<Sent> send(const server::push::PushMessage& message, std::int64_t now) override
+    {
+        return m_inner->send(message, now);
+    }
+    platform::Result<std::vector<Inbox>> inboxesOf(const std::vector<std::string>& keys) override
+    {
+        return m_inner->inboxesOf(keys);
+    }
+    platform::Result<std::size_t> dropIdleDevices(std::int64_t seenBefore, std::int64_t now) override
+    {
+        return m_inner->dropIdleDevices(seenBefore, now);
+    }
+    platform::Result<std::size_t> deviceCount() override { return m_inner->deviceCount(); }
+    void watch(std::function<void()> changed) override { m_inner->watch(std::move(changed)); }
+    void stopWatching() override { m_inner->stopWatching(); }
+
+    std::function<void()> sendAfterRead;
+
+private:
+    std::unique_ptr<server::push::PushStore> m_inner;
+};
+
+TEST(PushWake, AMessageThatLandsWhileAPollReadsItsInboxIsNotMissed)
+{
+    server::push::PushService::Settings settings;
+    settings.fanOut = [](std::function<void()> job) { job(); };
+    auto inner = server::push::SqlitePushStore::open(":memory:", server::push::PushService::limitsOf(settings));
+    ASSERT_TRUE(inner) << inner.errorText();
+    auto store = std::make_unique<SendDuringRead>(std::move(*inner));
+    SendDuringRead& hooked = *store;
+    server::push::PushService service(settings, std::move(store));
+    auto form = [](const std::string& body) { return server::FormFields::parse(body).value(); };
+    const std::string token = json::parse(service.registerDevice(form(""), "192.0.2.1").body).value("token", "");
+    ASSERT_EQ(service.subscribe(form("token=" + token + "&topic=Race")).status, 200);
+
+    // The read finds nothing; the message lands before the poll parks.
+    hooked.sendAfterRead = [&] { EXPECT_EQ(service.send(form("topic=Race&body=between")).status, 200); };
+    auto channel = std::make_shared<HeldAnswer>();
+    service.poll(form("token=" + token + "&wait=30"), server::http::HttpExchange(server::http::HttpRequest{}, channel));
+    ASSERT_EQ(channel->answered(), 1u) << "the poll waits for a message already in its inbox";
+    json messages = json::parse(channel->answers[0]->body)["messages"];
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0]["notification"]["body"], "between");
+    EXPECT_EQ(service.waitingPolls(), 0u);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <atomic>
 
+#include <atomic>
 #include <cstdlib>
 #include <chrono>
 #include <filesystem>

@@ -81,6 +81,13 @@ public:
         // Applied to the settings just before each start, for limits and
         // the like.
         std::function<void(server::ServerOptions&)> adjust;
+
+        static Options on(Backend chosen)
+        {
+            Options options;
+            options.backend = chosen;
+            return options;
+        }
     };
 
     RunningServer() : RunningServer(Options{}) {}
