@@ -1,11 +1,12 @@
-// Push listeners by the thousand, for bench/server/compare-nginx: opens N
-// connections to a running brazzly-server, registers and subscribes a
+// Push listeners by the thousand, for bench/server/compare-nginx and
+// cluster: opens N connections to running brazzly-servers (spread in turn
+// over the ports given, comma-separated), registers and subscribes a
 // device on each and leaves a long-poll waiting on every one. Once all
 // wait it prints "waiting N" and reads a line from stdin; on that line it
-// sends one message to the topic with the sender key and prints how long
-// it took to reach every listener:
+// sends one message to the topic with the sender key, through the first
+// port, and prints how long it took to reach every listener:
 //
-//   bench_push_listeners PORT SENDER_KEY_FILE N
+//   bench_push_listeners PORT[,PORT...] SENDER_KEY_FILE N
 //   -> waiting 10000
 //   <- (any line)
 //   -> reached 10000 of 10000 in 312.4 ms
@@ -26,6 +27,7 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -115,10 +117,18 @@ std::string formValue(const std::string& text)
 int main(int argc, char** argv)
 {
     if (argc != 4) {
-        std::cerr << "usage: bench_push_listeners PORT SENDER_KEY_FILE N\n";
+        std::cerr << "usage: bench_push_listeners PORT[,PORT...] SENDER_KEY_FILE N\n";
         return 2;
     }
-    const int port = std::atoi(argv[1]);
+    std::vector<int> ports;
+    for (const char* at = argv[1]; *at;) {
+        ports.push_back(std::atoi(at));
+        while (*at && *at != ',')
+            ++at;
+        if (*at == ',')
+            ++at;
+    }
+    const int port = ports.front();
     std::string key;
     std::getline(std::ifstream(argv[2]), key);
     const int listeners = std::atoi(argv[3]);
@@ -128,16 +138,28 @@ int main(int argc, char** argv)
     setrlimit(RLIMIT_NOFILE, &limit);
 
     std::vector<int> sockets;
+    std::vector<std::string> tokens;
     sockets.reserve(static_cast<std::size_t>(listeners));
-    for (int i = 0; i < listeners; ++i) {
-        int socket = connectTo(port);
-        sendAll(socket, post("/push/register", ""));
-        std::string token = tokenIn(answerOn(socket));
-        sendAll(socket, post("/push/subscribe", "token=" + token + "&topic=Bench"));
-        answerOn(socket);
-        sendAll(socket, post("/push/poll", "token=" + token + "&after=0&wait=30"));
-        sockets.push_back(socket);
+    // In batches, many requests under way at once: a server that stores
+    // devices in a database answers each after a round trip to it.
+    constexpr int batch = 256;
+    for (int first = 0; first < listeners; first += batch) {
+        const int last = std::min(listeners, first + batch);
+        for (int i = first; i < last; ++i) {
+            sockets.push_back(connectTo(ports[static_cast<std::size_t>(i) % ports.size()]));
+            sendAll(sockets.back(), post("/push/register", ""));
+        }
+        for (int i = first; i < last; ++i) {
+            tokens.push_back(tokenIn(answerOn(sockets[static_cast<std::size_t>(i)])));
+            sendAll(sockets[static_cast<std::size_t>(i)], post("/push/subscribe", "token=" + tokens.back() + "&topic=Bench"));
+        }
+        for (int i = first; i < last; ++i)
+            answerOn(sockets[static_cast<std::size_t>(i)]);
     }
+    // Every poll only once every device is in: none waits out its 30 s meanwhile.
+    for (int i = 0; i < listeners; ++i)
+        sendAll(sockets[static_cast<std::size_t>(i)], post("/push/poll", "token=" + tokens[static_cast<std::size_t>(i)] + "&after=0&wait=30"));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
     std::cout << "waiting " << listeners << std::endl;
     std::string line;
     std::getline(std::cin, line);

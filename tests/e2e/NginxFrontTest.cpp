@@ -160,6 +160,8 @@ protected:
         ASSERT_TRUE(config.ok()) << config.errorText();
         std::string text = *config;
         replaceOnce(text, "server 127.0.0.1:8081 ", "server " + upstream + " ");
+        // One instance here; the cluster tests run several.
+        replaceOnce(text, "    server 127.0.0.1:8082 max_fails=3 fail_timeout=10s;\n", "");
         replaceOnce(text, "listen 80;", "listen 127.0.0.1:" + std::to_string(httpPort) + ";");
         replaceOnce(text, "listen 443 ssl http2;", "listen 127.0.0.1:" + std::to_string(httpsPort) + " ssl http2;");
         replaceOnce(text, "listen [::]:80;", "");
