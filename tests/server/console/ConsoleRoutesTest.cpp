@@ -507,4 +507,41 @@ TEST_P(ConsoleRoutes, AnIdleSessionEnds)
     EXPECT_EQ(call("GET", "/console/api/recipes", nullptr, session.headers())->status, 403);
 }
 
+TEST_P(ConsoleRoutes, SignInEndsTheBrowsersFormerSessionAndSignOutEndsItsOwn)
+{
+    const Session first = editor();
+    auto again = call("POST", "/console/api/session", {{"email", editorEmail}, {"password", password}},
+                      {{"Cookie", first.cookie}});
+    ASSERT_TRUE(again);
+    ASSERT_EQ(again->status, 200) << again->body;
+    const std::string setCookie = again->get_header_value("Set-Cookie");
+    const Session second{setCookie.substr(0, setCookie.find(';')), json::parse(again->body)["csrfToken"]};
+    EXPECT_NE(second.cookie, first.cookie);
+    EXPECT_EQ(call("GET", "/console/api/recipes", nullptr, first.headers())->status, 403) << "the cookie replaced";
+    EXPECT_EQ(call("GET", "/console/api/recipes", nullptr, second.headers())->status, 200);
+
+    EXPECT_EQ(call("DELETE", "/console/api/session", nullptr, {{"Cookie", second.cookie}})->status, 403)
+        << "signing out needs the CSRF token too";
+    EXPECT_EQ(call("DELETE", "/console/api/session", nullptr, second.headers())->status, 200);
+    EXPECT_EQ(call("GET", "/console/api/recipes", nullptr, second.headers())->status, 403) << "a replayed cookie";
+}
+
+TEST_P(ConsoleRoutes, ADeletedAccountsSessionEnds)
+{
+    const Session session = editor();
+    auto signedIn = call("POST", "/auth/signIn", {{"email", editorEmail}, {"password", password}});
+    ASSERT_TRUE(signedIn);
+    ASSERT_EQ(signedIn->status, 200) << signedIn->body;
+    auto deleted = call("POST", "/auth/deleteAccount", {{"idToken", json::parse(signedIn->body)["idToken"]}});
+    ASSERT_TRUE(deleted);
+    ASSERT_EQ(deleted->status, 200) << deleted->body;
+    EXPECT_EQ(call("GET", "/console/api/recipes", nullptr, session.headers())->status, 403);
+    // A new account of the same address is not the editor the role was given to.
+    signUp(editorEmail);
+    EXPECT_EQ(call("GET", "/console/api/recipes", nullptr, session.headers())->status, 403);
+    auto refused = call("POST", "/console/api/session", {{"email", editorEmail}, {"password", password}});
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 403);
+}
+
 } // namespace
