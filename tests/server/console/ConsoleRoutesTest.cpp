@@ -544,4 +544,39 @@ TEST_P(ConsoleRoutes, ADeletedAccountsSessionEnds)
     EXPECT_EQ(refused->status, 403);
 }
 
+TEST_P(ConsoleRoutes, AnIdBeyondTheLargestIsRefusedNotReadAsAnotherRecords)
+{
+    const Session session = editor();
+    const std::int64_t wrap = std::int64_t(1) << 32; // 4294967297 would be read as 1
+    json order = answerJson(call("GET", "/console/api/recipe-order/1", nullptr, session.headers()));
+    json recipes = json::array();
+    for (const json& id : order["recipes"])
+        recipes.push_back(id.get<std::int64_t>() + wrap);
+    json categoryOrder = answerJson(call("GET", "/console/api/order/categories", nullptr, session.headers()));
+    json categoryIds = json::array();
+    for (const json& id : categoryOrder["ids"])
+        categoryIds.push_back(id.get<std::int64_t>() + wrap);
+    json recipe = answerJson(call("GET", "/console/api/recipes/1", nullptr, session.headers()));
+    recipe["categories"] = {{{"id", 1 + wrap}, {"hidden", false}}};
+    struct Change {
+        const char* method;
+        std::string path;
+        json body;
+    };
+    const std::vector<Change> changes = {
+        {"PUT", "/console/api/recipe-order/1", {{"version", order["version"]}, {"recipes", recipes}}},
+        {"PUT", "/console/api/order/categories", {{"version", categoryOrder["version"]}, {"ids", categoryIds}}},
+        {"PUT", "/console/api/recipes/1", recipe},
+        {"POST", "/console/api/recipe-ingredients", {{"name", "Oak chips"}, {"plural", ""}, {"category_id", 1 + wrap}}},
+    };
+    for (const Change& change : changes) {
+        auto answer = call(change.method, change.path, change.body, session.headers());
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, 422) << change.method << " " << change.path << ": " << answer->body;
+    }
+    json audit = answerJson(call("GET", "/console/api/audit", nullptr, session.headers()));
+    for (const json& entry : audit)
+        EXPECT_EQ(entry["action"], "sign-in") << entry.dump();
+}
+
 } // namespace
