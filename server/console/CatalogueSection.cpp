@@ -5,6 +5,7 @@
 #include "server/console/CatalogueFieldRules.h"
 #include "server/console/CatalogueRecordJson.h"
 #include "server/console/ConsoleAnswers.h"
+#include "server/console/RecordIdJson.h"
 
 #include <algorithm>
 #include <mutex>
@@ -573,8 +574,8 @@ http::HttpAnswer CatalogueSection::reorder(const ConsoleCall& call)
     std::vector<int> wanted;
     if (call.body.contains("ids") && call.body["ids"].is_array())
         for (const nlohmann::json& id : call.body["ids"])
-            if (id.is_number_integer())
-                wanted.push_back(id.get<int>());
+            if (auto recordId = recordIdIn(id))
+                wanted.push_back(*recordId);
     std::vector<int> current;
     auto read = m_edits.inSections([&](Sections& sections) -> platform::Status {
         auto ids = list->ids(sections);

@@ -132,6 +132,9 @@ http::HttpAnswer ConsoleService::sessionCall(const http::HttpRequest& request)
         if (auto* refused = std::get_if<http::HttpAnswer>(&signedIn))
             return std::move(*refused);
         const auto& made = std::get<ConsoleSessions::SignedIn>(signedIn);
+        // The session the browser held before (anyone's) ends: one live session per cookie.
+        if (auto ended = m_sessions.signOut(request); !ended)
+            return ConsoleAnswers::storeFailure(ended.error());
         if (auto noted = m_audit.record(made.session.email, made.session.lastSeen, "sign-in", "session", "", nullptr,
                                         nullptr);
             !noted)

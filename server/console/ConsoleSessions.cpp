@@ -57,7 +57,18 @@ platform::Result<std::optional<ConsoleSession>> ConsoleSessions::sessionOf(const
     const std::string token = cookieToken(request.cookie);
     if (!accounts::SecretToken::hasTokenShape(token))
         return std::optional<ConsoleSession>{};
-    return m_store.useSession(digestOf(token), m_settings.clock(), m_settings.idleSeconds);
+    auto session = m_store.useSession(digestOf(token), m_settings.clock(), m_settings.idleSeconds);
+    if (!session || !*session)
+        return session;
+    // A deleted account's sessions end with it, though the role row is the console's.
+    auto account = m_accounts.accountOfEmail((*session)->email);
+    if (!account)
+        return account.error();
+    if (*account && (*account)->userId == (*session)->userId)
+        return session;
+    if (auto ended = m_store.endSession(digestOf(token)); !ended)
+        return ended.error();
+    return std::optional<ConsoleSession>{};
 }
 
 platform::Status ConsoleSessions::signOut(const http::HttpRequest& request)

@@ -5,7 +5,8 @@
 // console's own: a random token in the cookie "brazzly_console", stored
 // only as a digest taken apart from the account service's (a phone's
 // tokens never open a console session), ended when unused for the idle
-// time, with a CSRF token of its own that every change must carry.
+// time or when its account is deleted, with a CSRF token of its own that
+// every change must carry.
 
 #include "server/accounts/AccountService.h"
 #include "server/console/ConsoleStore.h"

@@ -1,5 +1,7 @@
 #include "server/console/RecipeJson.h"
 
+#include "server/console/RecordIdJson.h"
+
 #include <cmath>
 
 namespace server::console {
@@ -201,7 +203,7 @@ void RecipeJson::fromJson(const nlohmann::json& body, RecipeRecord& recipe, Cons
             errors.emplace("categories", "a list of categories");
         } else {
             for (const nlohmann::json& listing : list) {
-                if (!listing.is_object() || !listing.value("id", nlohmann::json()).is_number_integer() ||
+                if (!listing.is_object() || !recordIdIn(listing.value("id", nlohmann::json())) ||
                     !listing.value("hidden", nlohmann::json(false)).is_boolean()) {
                     errors.emplace("categories", "each category as {\"id\": N, \"hidden\": false}");
                     break;

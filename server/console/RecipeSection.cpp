@@ -3,6 +3,7 @@
 #include "platform/text/UnicodeCase.h"
 #include "server/FormFields.h"
 #include "server/console/RecipeJson.h"
+#include "server/console/RecordIdJson.h"
 
 #include <set>
 
@@ -311,8 +312,8 @@ http::HttpAnswer RecipeSection::reorder(const ConsoleCall& call)
     std::vector<int> wanted;
     if (call.body.contains("recipes") && call.body["recipes"].is_array())
         for (const nlohmann::json& recipe : call.body["recipes"])
-            if (recipe.is_number_integer())
-                wanted.push_back(recipe.get<int>());
+            if (auto recipeId = recordIdIn(recipe))
+                wanted.push_back(*recipeId);
     if (std::multiset<int>(wanted.begin(), wanted.end()) != std::multiset<int>(current->begin(), current->end()))
         return ConsoleAnswers::invalid({{"recipes", "the same recipes as the category holds, in a new order"}});
     const nlohmann::json before = {{"recipes", *current}};
@@ -382,8 +383,8 @@ http::HttpAnswer RecipeSection::createIngredient(const ConsoleCall& call)
     if (!shopping)
         return ConsoleAnswers::storeFailure(shopping.error());
     bool known = false;
-    if (body.contains("category_id") && body["category_id"].is_number_integer()) {
-        ingredient.category_id = body["category_id"].get<int>();
+    if (auto categoryId = body.contains("category_id") ? recordIdIn(body["category_id"]) : std::nullopt) {
+        ingredient.category_id = *categoryId;
         for (const ListChoice& category : *shopping)
             known = known || category.id == ingredient.category_id;
     }

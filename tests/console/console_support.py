@@ -202,9 +202,10 @@ class ConsoleBrowser:
         return self.driver.find_elements(By.CSS_SELECTOR, selector)
 
     def script_errors(self):
-        """Errors the pages' scripts raised since the last call."""
+        """Errors the pages' scripts raised since the last call, and what the
+        Content-Security-Policy refused (an inline script, handler or style)."""
         return [entry["message"] for entry in self.driver.get_log("browser")
-                if entry.get("source") == "javascript" and entry.get("level") == "SEVERE"]
+                if entry.get("source") in ("javascript", "security") and entry.get("level") == "SEVERE"]
 
     def screenshot(self, path):
         os.makedirs(os.path.dirname(path), exist_ok=True)

@@ -507,4 +507,76 @@ TEST_P(ConsoleRoutes, AnIdleSessionEnds)
     EXPECT_EQ(call("GET", "/console/api/recipes", nullptr, session.headers())->status, 403);
 }
 
+TEST_P(ConsoleRoutes, SignInEndsTheBrowsersFormerSessionAndSignOutEndsItsOwn)
+{
+    const Session first = editor();
+    auto again = call("POST", "/console/api/session", {{"email", editorEmail}, {"password", password}},
+                      {{"Cookie", first.cookie}});
+    ASSERT_TRUE(again);
+    ASSERT_EQ(again->status, 200) << again->body;
+    const std::string setCookie = again->get_header_value("Set-Cookie");
+    const Session second{setCookie.substr(0, setCookie.find(';')), json::parse(again->body)["csrfToken"]};
+    EXPECT_NE(second.cookie, first.cookie);
+    EXPECT_EQ(call("GET", "/console/api/recipes", nullptr, first.headers())->status, 403) << "the cookie replaced";
+    EXPECT_EQ(call("GET", "/console/api/recipes", nullptr, second.headers())->status, 200);
+
+    EXPECT_EQ(call("DELETE", "/console/api/session", nullptr, {{"Cookie", second.cookie}})->status, 403)
+        << "signing out needs the CSRF token too";
+    EXPECT_EQ(call("DELETE", "/console/api/session", nullptr, second.headers())->status, 200);
+    EXPECT_EQ(call("GET", "/console/api/recipes", nullptr, second.headers())->status, 403) << "a replayed cookie";
+}
+
+TEST_P(ConsoleRoutes, ADeletedAccountsSessionEnds)
+{
+    const Session session = editor();
+    auto signedIn = call("POST", "/auth/signIn", {{"email", editorEmail}, {"password", password}});
+    ASSERT_TRUE(signedIn);
+    ASSERT_EQ(signedIn->status, 200) << signedIn->body;
+    auto deleted = call("POST", "/auth/deleteAccount", {{"idToken", json::parse(signedIn->body)["idToken"]}});
+    ASSERT_TRUE(deleted);
+    ASSERT_EQ(deleted->status, 200) << deleted->body;
+    EXPECT_EQ(call("GET", "/console/api/recipes", nullptr, session.headers())->status, 403);
+    // A new account of the same address is not the editor the role was given to.
+    signUp(editorEmail);
+    EXPECT_EQ(call("GET", "/console/api/recipes", nullptr, session.headers())->status, 403);
+    auto refused = call("POST", "/console/api/session", {{"email", editorEmail}, {"password", password}});
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 403);
+}
+
+TEST_P(ConsoleRoutes, AnIdBeyondTheLargestIsRefusedNotReadAsAnotherRecords)
+{
+    const Session session = editor();
+    const std::int64_t wrap = std::int64_t(1) << 32; // 4294967297 would be read as 1
+    json order = answerJson(call("GET", "/console/api/recipe-order/1", nullptr, session.headers()));
+    json recipes = json::array();
+    for (const json& id : order["recipes"])
+        recipes.push_back(id.get<std::int64_t>() + wrap);
+    json categoryOrder = answerJson(call("GET", "/console/api/order/categories", nullptr, session.headers()));
+    json categoryIds = json::array();
+    for (const json& id : categoryOrder["ids"])
+        categoryIds.push_back(id.get<std::int64_t>() + wrap);
+    json recipe = answerJson(call("GET", "/console/api/recipes/1", nullptr, session.headers()));
+    recipe["categories"] = {{{"id", 1 + wrap}, {"hidden", false}}};
+    struct Change {
+        const char* method;
+        std::string path;
+        json body;
+    };
+    const std::vector<Change> changes = {
+        {"PUT", "/console/api/recipe-order/1", {{"version", order["version"]}, {"recipes", recipes}}},
+        {"PUT", "/console/api/order/categories", {{"version", categoryOrder["version"]}, {"ids", categoryIds}}},
+        {"PUT", "/console/api/recipes/1", recipe},
+        {"POST", "/console/api/recipe-ingredients", {{"name", "Oak chips"}, {"plural", ""}, {"category_id", 1 + wrap}}},
+    };
+    for (const Change& change : changes) {
+        auto answer = call(change.method, change.path, change.body, session.headers());
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, 422) << change.method << " " << change.path << ": " << answer->body;
+    }
+    json audit = answerJson(call("GET", "/console/api/audit", nullptr, session.headers()));
+    for (const json& entry : audit)
+        EXPECT_EQ(entry["action"], "sign-in") << entry.dump();
+}
+
 } // namespace
