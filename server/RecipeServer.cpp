@@ -248,7 +248,9 @@ platform::Status RecipeServer::mountConsole(const Settings& settings)
 platform::Status RecipeServer::openPostgres(const ServerOptions& options)
 {
     m_postgres = std::make_unique<platform::PostgresPool>(
-        platform::PostgresPool::Options{.url = *options.database, .size = options.databaseConnections});
+        platform::PostgresPool::Options{.url = *options.database,
+                                        .size = options.databaseConnections,
+                                        .connectTimeout = options.databaseConnectTimeout});
     auto lease = m_postgres->lease();
     if (!lease)
         return failure("cannot reach the database", lease.error());
@@ -379,7 +381,8 @@ platform::Status RecipeServer::mountPush(const ServerOptions& options)
     push.storage = [pool = m_storagePool.get()](std::function<void()> job) { pool->post(std::move(job)); };
     std::unique_ptr<push::PushStore> store;
     if (m_postgres) {
-        store = std::make_unique<push::PostgresPushStore>(*m_postgres, push::PostgresPushStore::Options{.url = *options.database},
+        store = std::make_unique<push::PostgresPushStore>(*m_postgres, push::PostgresPushStore::Options{.url = *options.database,
+                                                                                           .connectTimeout = options.databaseConnectTimeout},
                                                           push::PushService::limitsOf(push));
     } else {
         auto opened = push::SqlitePushStore::open(platform::joinPath(options.dataFolder, pushDatabaseFileName),
@@ -441,6 +444,7 @@ void RecipeServer::serve(const Settings& settings)
     if (shared) {
         CatalogueListener::Settings listening;
         listening.url = *options.database;
+        listening.connectTimeout = options.databaseConnectTimeout;
         listening.channel = PostgresCatalogueSchema::channel;
         listening.reconnectWait = std::chrono::seconds(std::max(options.retryAfterSeconds, 1));
         m_listener = std::make_unique<CatalogueListener>(std::move(listening), [this] { m_watcher->wake(); });

@@ -7,6 +7,7 @@
 #include "platform/postgres/PostgresConnection.h"
 #include "server/CatalogueLoader.h"
 #include "server/PostgresCatalogueSchema.h"
+#include "tests/support/postgres/SilentPort.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -121,6 +122,54 @@ TEST(SharedDatabase, TwoInstancesStartingTogetherOnAnEmptyDatabaseMigrateAndLoad
     EXPECT_EQ(failures.load(), 0);
     EXPECT_EQ(first->server().users().ingredientAddedCount(101).valueOr(-1), 2 * 4 * 25);
     EXPECT_EQ(countOf(url, "SELECT count(*) FROM survey"), 4);
+}
+
+// What start() refused with, or "" when it started.
+std::string startFailure(const RunningServer::Options& options)
+{
+    try {
+        RunningServer running(options);
+    } catch (const std::exception& refused) {
+        return refused.what();
+    }
+    return "";
+}
+
+TEST(SharedDatabase, StartIsRefusedWithAClearMessageWhenTheDatabaseIsAwayOrNewer)
+{
+    {
+        // A database host that does not answer: given up after the
+        // connect timeout, not waited on for the system's minutes.
+        brazzly::testing::SilentPort silent;
+        ASSERT_GT(silent.port(), 0);
+        RunningServer::Options options =
+            sharedOptions("postgresql://brazzly@127.0.0.1:" + std::to_string(silent.port()) + "/brazzly");
+        options.adjust = [](server::ServerOptions& settings) { settings.databaseConnectTimeout = 2s; };
+        std::atomic<bool> finished{false};
+        std::string refused;
+        const auto begun = std::chrono::steady_clock::now();
+        std::thread starting([&] {
+            refused = startFailure(options);
+            finished = true;
+        });
+        while (!finished && std::chrono::steady_clock::now() < begun + 10s)
+            std::this_thread::sleep_for(20ms);
+        const auto took = std::chrono::steady_clock::now() - begun;
+        silent.close();
+        starting.join();
+        EXPECT_LT(took, 8s);
+        EXPECT_NE(refused.find("cannot reach the database"), std::string::npos) << refused;
+    }
+    {
+        // A database a newer program has migrated.
+        const std::string url = freshPostgresDatabase();
+        ASSERT_EQ(startFailure(sharedOptions(url)), "");
+        ASSERT_EQ(countOf(url, "WITH raised AS (UPDATE schema_track SET version = version + 1 "
+                               "WHERE track = 'catalogue' RETURNING 1) SELECT count(*) FROM raised"),
+                  1);
+        const std::string refused = startFailure(sharedOptions(url));
+        EXPECT_NE(refused.find("newer than this program"), std::string::npos) << refused;
+    }
 }
 
 TEST(SharedDatabase, AnEditByHandReachesEveryInstanceWithinASecond)
