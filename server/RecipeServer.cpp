@@ -42,6 +42,8 @@
 #include "server/push/PushService.h"
 #include "server/push/SqlitePushStore.h"
 
+#include <nlohmann/json.hpp>
+
 #include <chrono>
 #include <csignal>
 #include <malloc.h>
@@ -71,6 +73,23 @@ platform::Status loadCatalogue(platform::RecordStore& store, const std::string& 
     if (auto status = ServerSchema::markReady(store); !status)
         return status;
     return transaction->commit();
+}
+
+// The account service reads JSON (and its pages' forms): the log shows a
+// JSON object's names only, never the whole text, which holds a password.
+std::string accountFieldsForLog(const std::string& body)
+{
+    const auto json = nlohmann::json::parse(body, nullptr, false);
+    if (json.is_object()) {
+        std::vector<std::string> names;
+        for (const auto& [name, value] : json.items())
+            names.push_back(name);
+        return RequestLog::namesOf(names);
+    }
+    if (!json.is_discarded())
+        return "(JSON that is not an object)";
+    auto form = FormFields::parse(body);
+    return form ? RequestLog::fieldsOf(*form) : std::string(RequestLog::unreadableForm);
 }
 
 // The host of an http(s) URL, for the names the server answers for.
@@ -523,8 +542,8 @@ void RecipeServer::serveRequest(const http::HttpExchange& exchange) const
     m_accountPool->post([this, exchange] {
         // The account service reads its form itself; its names for the
         // log are read here, on the account thread, not on an I/O thread.
-        if (auto form = FormFields::parse(exchange.request().body); form && !exchange.request().body.empty())
-            exchange.noteForLog(RequestLog::fieldsOf(*form));
+        if (!exchange.request().body.empty())
+            exchange.noteForLog(accountFieldsForLog(exchange.request().body));
         accounts::AccountReply reply = m_accounts->handle(accounts::AccountHttp::requestOf(exchange.request()));
         exchange.answer(accounts::AccountHttp::answerOf(std::move(reply)));
     });
