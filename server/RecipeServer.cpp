@@ -42,6 +42,8 @@
 #include "server/push/PushService.h"
 #include "server/push/SqlitePushStore.h"
 
+#include <nlohmann/json.hpp>
+
 #include <chrono>
 #include <csignal>
 #include <malloc.h>
@@ -71,6 +73,23 @@ platform::Status loadCatalogue(platform::RecordStore& store, const std::string& 
     if (auto status = ServerSchema::markReady(store); !status)
         return status;
     return transaction->commit();
+}
+
+// The account service reads JSON (and its pages' forms): the log shows a
+// JSON object's names only, never the whole text, which holds a password.
+std::string accountFieldsForLog(const std::string& body)
+{
+    const auto json = nlohmann::json::parse(body, nullptr, false);
+    if (json.is_object()) {
+        std::vector<std::string> names;
+        for (const auto& [name, value] : json.items())
+            names.push_back(name);
+        return RequestLog::namesOf(names);
+    }
+    if (!json.is_discarded())
+        return "(JSON that is not an object)";
+    auto form = FormFields::parse(body);
+    return form ? RequestLog::fieldsOf(*form) : std::string(RequestLog::unreadableForm);
 }
 
 // The host of an http(s) URL, for the names the server answers for.
@@ -248,7 +267,9 @@ platform::Status RecipeServer::mountConsole(const Settings& settings)
 platform::Status RecipeServer::openPostgres(const ServerOptions& options)
 {
     m_postgres = std::make_unique<platform::PostgresPool>(
-        platform::PostgresPool::Options{.url = *options.database, .size = options.databaseConnections});
+        platform::PostgresPool::Options{.url = *options.database,
+                                        .size = options.databaseConnections,
+                                        .connectTimeout = options.databaseConnectTimeout});
     auto lease = m_postgres->lease();
     if (!lease)
         return failure("cannot reach the database", lease.error());
@@ -379,7 +400,8 @@ platform::Status RecipeServer::mountPush(const ServerOptions& options)
     push.storage = [pool = m_storagePool.get()](std::function<void()> job) { pool->post(std::move(job)); };
     std::unique_ptr<push::PushStore> store;
     if (m_postgres) {
-        store = std::make_unique<push::PostgresPushStore>(*m_postgres, push::PostgresPushStore::Options{.url = *options.database},
+        store = std::make_unique<push::PostgresPushStore>(*m_postgres, push::PostgresPushStore::Options{.url = *options.database,
+                                                                                           .connectTimeout = options.databaseConnectTimeout},
                                                           push::PushService::limitsOf(push));
     } else {
         auto opened = push::SqlitePushStore::open(platform::joinPath(options.dataFolder, pushDatabaseFileName),
@@ -441,6 +463,7 @@ void RecipeServer::serve(const Settings& settings)
     if (shared) {
         CatalogueListener::Settings listening;
         listening.url = *options.database;
+        listening.connectTimeout = options.databaseConnectTimeout;
         listening.channel = PostgresCatalogueSchema::channel;
         listening.reconnectWait = std::chrono::seconds(std::max(options.retryAfterSeconds, 1));
         m_listener = std::make_unique<CatalogueListener>(std::move(listening), [this] { m_watcher->wake(); });
@@ -519,8 +542,8 @@ void RecipeServer::serveRequest(const http::HttpExchange& exchange) const
     m_accountPool->post([this, exchange] {
         // The account service reads its form itself; its names for the
         // log are read here, on the account thread, not on an I/O thread.
-        if (auto form = FormFields::parse(exchange.request().body); form && !exchange.request().body.empty())
-            exchange.noteForLog(RequestLog::fieldsOf(*form));
+        if (!exchange.request().body.empty())
+            exchange.noteForLog(accountFieldsForLog(exchange.request().body));
         accounts::AccountReply reply = m_accounts->handle(accounts::AccountHttp::requestOf(exchange.request()));
         exchange.answer(accounts::AccountHttp::answerOf(std::move(reply)));
     });

@@ -41,15 +41,22 @@ RequestLog::Sink RequestLog::toStandardError(std::chrono::milliseconds interval)
 
 std::string RequestLog::fieldsOf(const FormFields& form)
 {
-    const auto& fields = form.fields();
+    std::vector<std::string> names;
+    for (const auto& field : form.fields())
+        names.push_back(field.name);
+    return namesOf(names);
+}
+
+std::string RequestLog::namesOf(const std::vector<std::string>& names)
+{
     std::string shown;
-    for (std::size_t i = 0; i < fields.size() && i < namesShown; ++i) {
+    for (std::size_t i = 0; i < names.size() && i < namesShown; ++i) {
         if (i)
             shown += ", ";
-        shown += printable(fields[i].name);
+        shown += printable(names[i]);
     }
-    if (fields.size() > namesShown)
-        shown += " and " + std::to_string(fields.size() - namesShown) + " more";
+    if (names.size() > namesShown)
+        shown += " and " + std::to_string(names.size() - namesShown) + " more";
     return shown;
 }
 

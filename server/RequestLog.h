@@ -48,6 +48,8 @@ public:
     // "key, userid": the names of the form's fields, at most namesShown
     // of them, printable.
     static std::string fieldsOf(const FormFields& form);
+    // The same for names read some other way (a JSON object's keys).
+    static std::string namesOf(const std::vector<std::string>& names);
     static constexpr const char* unreadableForm = "(unreadable form)";
 
     static constexpr std::size_t namesShown = 40;

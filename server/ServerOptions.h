@@ -37,6 +37,7 @@
 #include "server/http/HttpLimits.h"
 #include "server/http/HttpServer.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -52,6 +53,10 @@ struct ServerOptions {
     // PostgreSQL when given; the SQLite files in the data folder otherwise.
     std::optional<std::string> database;
     std::size_t databaseConnections = 8;
+    // How long opening one connection may take (a host that does not
+    // answer otherwise holds a storage thread for minutes); libpq counts
+    // at least 2 s, and a connect_timeout in the URL wins.
+    std::chrono::seconds databaseConnectTimeout{3};
     // What a 503 asks clients to wait while the database is away.
     int retryAfterSeconds = 2;
     std::optional<std::string> mediaFolder;

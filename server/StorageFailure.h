@@ -8,6 +8,7 @@
 
 #include "platform/base/Result.h"
 #include "server/HttpReply.h"
+#include "server/http/DatabaseAway.h"
 
 #include <cstdio>
 #include <string>
@@ -16,7 +17,7 @@ namespace server {
 
 inline HttpReply unavailableReply(int retryAfterSeconds)
 {
-    HttpReply reply = HttpReply::json("{\"error\":\"the database is unavailable, try again shortly\"}");
+    HttpReply reply = HttpReply::json(std::string("{\"error\":\"") + http::databaseAwayMessage + "\"}");
     reply.status = 503;
     reply.headers.emplace_back("Retry-After", std::to_string(retryAfterSeconds));
     return reply;

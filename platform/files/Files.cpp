@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cerrno>
 #include <filesystem>
+#include <optional>
+#include <string_view>
 #include <system_error>
 
 #include <fcntl.h>
@@ -41,12 +43,18 @@ std::string fileNameOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Unique within this process; O_EXCL guards against other processes.
+// Unique within this process; O_EXCL guards against other processes. The
+// machine's name lets a folder shared by several machines tell whose it is.
 std::string temporaryPathFor(const std::string& path)
 {
     static std::atomic<unsigned> counter{0};
-    return joinPath(parentFolder(path), "." + fileNameOf(path) + ".tmp-" + std::to_string(::getpid()) +
-                                        "-" + std::to_string(counter.fetch_add(1)));
+    return joinPath(parentFolder(path), "." + fileNameOf(path) + ".tmp-" + std::to_string(::getpid()) + "-" +
+                                            std::to_string(counter.fetch_add(1)) + "@" + machineTag());
+}
+
+bool allDigits(std::string_view text)
+{
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 Status writeAll(int fd, std::span<const std::uint8_t> bytes, const std::string& path)
@@ -234,11 +242,48 @@ void removeStrayTemporaries(const std::string& path)
     for (const std::string& name : *names) {
         if (name.rfind(prefix, 0) != 0)
             continue;
-        // ".name.tmp-PID-N": the writer is gone when no process has its id.
-        const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
-        if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+        // The writer is gone when no process of this machine has its id.
+        auto writer = temporaryFileWriter(name);
+        if (writer && writer->onThisMachine && ::kill(static_cast<pid_t>(writer->processId), 0) != 0 &&
+            errno == ESRCH)
             ::unlink(joinPath(parentFolder(path), name).c_str());
     }
+}
+
+const std::string& machineTag()
+{
+    static const std::string tag = [] {
+        char name[256] = {};
+        if (::gethostname(name, sizeof name - 1) != 0 || name[0] == '\0')
+            return std::string("unnamed");
+        std::string text(name);
+        for (char& c : text) {
+            const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+            if (!plain)
+                c = '_';
+        }
+        return text;
+    }();
+    return tag;
+}
+
+std::optional<TemporaryFileWriter> temporaryFileWriter(std::string_view name)
+{
+    const std::size_t mark = name.rfind(".tmp-");
+    if (name.size() < 2 || name.front() != '.' || mark == std::string_view::npos || mark == 0)
+        return std::nullopt;
+    std::string_view rest = name.substr(mark + 5);
+    const std::size_t at = rest.find('@');
+    const std::string_view numbers = rest.substr(0, at);
+    const std::size_t dash = numbers.find('-');
+    if (dash == std::string_view::npos || !allDigits(numbers.substr(0, dash)) || !allDigits(numbers.substr(dash + 1)))
+        return std::nullopt;
+    TemporaryFileWriter writer;
+    writer.processId = std::strtol(std::string(numbers.substr(0, dash)).c_str(), nullptr, 10);
+    if (writer.processId <= 0)
+        return std::nullopt;
+    writer.onThisMachine = at == std::string_view::npos || rest.substr(at + 1) == machineTag();
+    return writer;
 }
 
 Status deleteFile(const std::string& path)

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -56,8 +57,24 @@ Status createOwnerOnlyFile(const std::string& path);
 Status restrictFileToOwner(const std::string& path);
 
 // Deletes the stray temporary files that writeFileAtomically(path) left
-// behind when its process died mid-write; those of a live process stay.
+// behind when its process died mid-write; those of a live process, and
+// those another machine writes into a shared folder, stay.
 void removeStrayTemporaries(const std::string& path);
+
+// Who writes (or wrote) a temporary file of writeFileAtomically, from its
+// name ".<name>.tmp-<pid>-<n>@<host>"; nullopt for any other name. A process
+// id says nothing about another machine's processes, so callers leave
+// those files alone. Names without the host, of older versions, count as
+// this machine's.
+struct TemporaryFileWriter {
+    long processId = 0;
+    bool onThisMachine = false;
+};
+std::optional<TemporaryFileWriter> temporaryFileWriter(std::string_view name);
+
+// This machine's name as temporary file names carry it: letters, digits,
+// '-' and '_' only.
+const std::string& machineTag();
 
 // Removes a file. A file that is not there counts as removed.
 Status deleteFile(const std::string& path);

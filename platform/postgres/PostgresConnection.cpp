@@ -3,6 +3,7 @@
 #include <libpq-fe.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 
@@ -34,9 +35,14 @@ void PostgresConnection::Finish::operator()(pg_conn* connection) const { PQfinis
 
 PostgresConnection::PostgresConnection(pg_conn* connection) : m_connection(connection) {}
 
-Result<PostgresConnection> PostgresConnection::open(const std::string& url)
+Result<PostgresConnection> PostgresConnection::open(const std::string& url, std::chrono::seconds connectTimeout)
 {
-    PostgresConnection connection(PQconnectdb(url.c_str()));
+    // libpq reads its parameters in order and the URL, expanded from
+    // dbname, comes last: its own connect_timeout overrides ours.
+    const std::string timeout = std::to_string(std::max<std::int64_t>(connectTimeout.count(), 0));
+    const char* keywords[] = {"connect_timeout", "dbname", nullptr};
+    const char* values[] = {connectTimeout.count() > 0 ? timeout.c_str() : nullptr, url.c_str(), nullptr};
+    PostgresConnection connection(PQconnectdbParams(keywords, values, 1));
     if (!connection.m_connection)
         return makeError("postgres: out of memory opening a connection");
     if (PQstatus(connection.m_connection.get()) != CONNECTION_OK)

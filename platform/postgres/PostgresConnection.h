@@ -38,7 +38,10 @@ class PostgresConnection {
 public:
     using Parameter = std::optional<std::string>;
 
-    static Result<PostgresConnection> open(const std::string& url);
+    // A connectTimeout above zero bounds how long connecting may take (a
+    // host that does not answer would otherwise hold the caller for the
+    // system's TCP timeout, minutes); a connect_timeout in the URL wins.
+    static Result<PostgresConnection> open(const std::string& url, std::chrono::seconds connectTimeout = {});
 
     // One statement with its parameters; std::nullopt is NULL.
     Result<PostgresRows> execute(std::string_view sql, const std::vector<Parameter>& parameters);

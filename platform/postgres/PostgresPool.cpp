@@ -20,7 +20,7 @@ Result<PostgresPool::Lease> PostgresPool::lease()
     // Connecting takes a round trip or more: not under the lock.
     ++m_open;
     lock.unlock();
-    auto opened = PostgresConnection::open(m_options.url);
+    auto opened = PostgresConnection::open(m_options.url, m_options.connectTimeout);
     if (!opened) {
         lock.lock();
         --m_open;

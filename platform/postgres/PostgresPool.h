@@ -25,6 +25,8 @@ public:
         std::string url;
         std::size_t size = 8;
         std::chrono::milliseconds leaseWait{5000};
+        // Zero leaves libpq's default: no limit.
+        std::chrono::seconds connectTimeout{0};
     };
 
     class Lease {

@@ -73,7 +73,7 @@ void CatalogueListener::run()
 {
     bool reported = false;
     while (!m_stopping) {
-        auto connection = platform::PostgresConnection::open(m_settings.url);
+        auto connection = platform::PostgresConnection::open(m_settings.url, m_settings.connectTimeout);
         if (connection) {
             reported = false;
             listenOn(*connection);

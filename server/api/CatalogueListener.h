@@ -19,6 +19,7 @@ class CatalogueListener {
 public:
     struct Settings {
         std::string url;
+        std::chrono::seconds connectTimeout{0};
         std::string channel;
         std::chrono::milliseconds reconnectWait{2000};
     };

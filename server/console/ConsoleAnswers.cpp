@@ -1,5 +1,7 @@
 #include "server/console/ConsoleAnswers.h"
 
+#include "server/http/DatabaseAway.h"
+
 #include <atomic>
 #include <cstdio>
 #include <ctime>
@@ -49,7 +51,7 @@ http::HttpAnswer ConsoleAnswers::refused(int status, const std::string& message)
 http::HttpAnswer ConsoleAnswers::storeFailure(const platform::Error& error)
 {
     if (error.unavailable) {
-        http::HttpAnswer answer = refused(503, "the database is away for now; try again shortly");
+        http::HttpAnswer answer = refused(503, http::databaseAwayMessage);
         answer.headers.emplace_back("Retry-After", std::to_string(retryAfter.load()));
         std::fprintf(stderr, "brazzly-server: console: database away: %s\n", error.message.c_str());
         return answer;

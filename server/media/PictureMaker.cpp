@@ -21,21 +21,18 @@ namespace server {
 
 namespace {
 
-// What writeFileAtomically writes before its rename: ".<name>.tmp-<pid>-<n>".
-// Its writer is gone, or is this process, which has written nothing yet
+// What writeFileAtomically writes before its rename, written on this
+// machine (another one sharing the folder may be writing it now) by a
+// writer that is gone, or by this process, which has written nothing yet
 // (a restarted container often gives the server the same id again).
 bool isLeftover(const std::string& name)
 {
-    const std::size_t mark = name.rfind(".tmp-");
-    if (name.size() < 2 || name.front() != '.' || mark == std::string::npos || mark == 0)
+    auto writer = platform::temporaryFileWriter(name);
+    if (!writer || !writer->onThisMachine)
         return false;
-    char* end = nullptr;
-    const long pid = std::strtol(name.c_str() + mark + 5, &end, 10);
-    if (pid <= 0 || end == name.c_str() + mark + 5 || *end != '-')
-        return false;
-    if (pid == ::getpid())
+    if (writer->processId == ::getpid())
         return true;
-    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+    return ::kill(static_cast<pid_t>(writer->processId), 0) != 0 && errno == ESRCH;
 }
 
 struct Colour {

@@ -32,9 +32,10 @@ public:
     // over a few threads. Answers how many were made.
     static platform::Result<int> makeMissing(const MediaLibrary& media, const std::vector<Order>& orders);
 
-    // Removes the temporary files (".<name>.tmp-<pid>-<n>") that a kill
-    // left while pictures were being written, anywhere in the media
-    // folder, unless their writer is another process still running.
+    // Removes the temporary files (".<name>.tmp-<pid>-<n>@<host>") that a
+    // kill left while pictures were being written, anywhere in the media
+    // folder, unless their writer is another process still running or
+    // another machine sharing the folder.
     // Answers how many went.
     static platform::Result<int> removeLeftovers(const MediaLibrary& media);
 

@@ -364,7 +364,9 @@ void PostgresPushStore::watch(std::function<void()> changed)
 {
     std::lock_guard lock(m_watchMutex);
     m_listener = std::make_unique<PushNotificationListener>(
-        PushNotificationListener::Options{.url = m_options.url, .channel = channel,
+        PushNotificationListener::Options{.url = m_options.url,
+                                          .connectTimeout = m_options.connectTimeout,
+                                          .channel = channel,
                                           .reconnectDelay = m_options.reconnectDelay},
         std::move(changed));
 }

@@ -26,6 +26,7 @@ public:
     struct Options {
         // For the listener's own connection.
         std::string url;
+        std::chrono::seconds connectTimeout{0};
         std::chrono::milliseconds reconnectDelay{1000};
     };
 

@@ -67,7 +67,7 @@ void PushNotificationListener::run()
 
 bool PushNotificationListener::listenOnce(bool& warned)
 {
-    auto connection = platform::PostgresConnection::open(m_options.url);
+    auto connection = platform::PostgresConnection::open(m_options.url, m_options.connectTimeout);
     platform::Status listening = connection ? connection->listen(m_options.channel) : platform::Status(connection.error());
     if (!listening) {
         if (!warned)

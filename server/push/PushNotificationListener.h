@@ -19,6 +19,7 @@ class PushNotificationListener {
 public:
     struct Options {
         std::string url;
+        std::chrono::seconds connectTimeout{0};
         std::string channel;
         std::chrono::milliseconds reconnectDelay{1000};
         std::chrono::milliseconds checkEvery{10000};

@@ -6,6 +6,7 @@
 
 #include "api/recipeDetailsRows.h"
 #include "api/recipecategoriesRows.h"
+#include "platform/files/Files.h"
 #include "platform/image/PictureCodec.h"
 #include "platform/json/JsonRecord.h"
 
@@ -145,6 +146,15 @@ TEST(ServedPicturesAfterARestart, TemporaryFilesAKillLeftAreRemoved)
         {"thumbnails/2/.reverse-seared-ribeye.jpg" + tmp + std::to_string(::getppid()) + "-0", false},
         {"thumbnails/2/.notes", false},
         {"thumbnails/2/ribs.jpg" + tmp + std::to_string(ended) + "-0", false},
+        // Names that carry the machine: only this machine's are judged by
+        // their process id; another machine sharing the folder may be
+        // writing its own right now.
+        {"recipes/2/.reverse-seared-ribeye.jpg" + tmp + std::to_string(ended) + "-1@" + platform::machineTag(), true},
+        {"recipes/2/.reverse-seared-ribeye.jpg" + tmp + std::to_string(::getppid()) + "-1@" + platform::machineTag(),
+         false},
+        {"recipes/2/.reverse-seared-ribeye.jpg" + tmp + std::to_string(ended) + "-2@" + platform::machineTag() + "x",
+         false},
+        {"categories/.beef.png" + tmp + std::to_string(::getpid()) + "-4@" + platform::machineTag() + "x", false},
     };
     for (const Case& c : cases) {
         std::ofstream(server.dataFolder() + "/media/" + c.relativePath) << "half a picture";

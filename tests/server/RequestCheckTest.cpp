@@ -382,6 +382,28 @@ TEST(RequestLogLines, EveryRequestLeavesOneLineWithoutAnyValues)
     }
 }
 
+TEST(RequestLogLines, AccountCallsShowTheNamesOfTheirJsonNeverThePassword)
+{
+    RunningServer running;
+    const std::string password = "grill-master-42";
+    ASSERT_EQ(running.postRaw("/auth/signUp", R"({"email":"cook@example.org","password":")" + password + R"("})",
+                              "application/json")
+                  ->status,
+              200);
+    ASSERT_EQ(running.postRaw("/auth/signIn", "[\"" + password + "\"]", "application/json")->status, 400);
+    std::vector<std::string> lines;
+    for (const std::string& line : running.logLinesOnce(3)) {
+        if (line.rfind("POST /auth/", 0) == 0)
+            lines.push_back(line);
+    }
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find(" ms fields: email, password"), std::string::npos) << lines[0];
+    for (const std::string& line : lines) {
+        EXPECT_EQ(line.find(password), std::string::npos) << line;
+        EXPECT_EQ(line.find("cook@"), std::string::npos) << line;
+    }
+}
+
 TEST(RequestChecksWithKeyFile, AnOperatorsKeyFileReplacesTheDataFolderKey)
 {
     TemporaryFolder folder;

@@ -147,6 +147,15 @@ TEST(ServerOptions, ASharedDatabaseNeedsTheSharedMailQueueKey)
     EXPECT_NE(ServerOptions::usage().find("--mail-queue-key-file FILE"), std::string::npos);
 }
 
+TEST(ServerOptions, NewDatabaseConnectionsHaveATimeLimit)
+{
+    EXPECT_EQ(parsed({"--data", "/d"}).databaseConnectTimeout, std::chrono::seconds(3));
+    EXPECT_EQ(parsed({"--data", "/d", "--database-connect-timeout", "7"}).databaseConnectTimeout, std::chrono::seconds(7));
+    EXPECT_FALSE(ServerOptions::parse({"--data", "/d", "--database-connect-timeout=0"}, "/c").ok())
+        << "zero would mean no limit";
+    EXPECT_NE(ServerOptions::usage().find("--database-connect-timeout"), std::string::npos);
+}
+
 TEST(ServerOptions, ReadsTheConsoleFlags)
 {
     ServerOptions defaults = parsed({"--data", "/d"});

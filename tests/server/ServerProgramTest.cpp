@@ -4,12 +4,16 @@
 
 #include "ServerTestSupport.h"
 
+#include "tests/support/postgres/SilentPort.h"
+
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <regex>
+#include <thread>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -172,6 +176,83 @@ TEST(ServerProgram, ReportsAPortThatIsTakenAndExits)
                      server_test::sourceCatalogue()});
     EXPECT_EQ(program.exitStatus(), 1);
     EXPECT_NE(program.standardError().find("cannot listen"), std::string::npos);
+}
+
+// The program's base URL's port from its first line; 0 when it printed none.
+int portOf(Program& program)
+{
+    const std::string line = program.firstLine();
+    std::smatch match;
+    if (!std::regex_match(line, match, std::regex(R"(http://127\.0\.0\.1:(\d+)/api)")))
+        return 0;
+    return std::stoi(match[1]);
+}
+
+std::vector<std::string> sharedDatabaseArguments(TemporaryFolder& folder, const std::string& url)
+{
+    return {"--data", folder.pathOf("data"), "--port", "0", "--catalogue", server_test::sourceCatalogue(),
+            "--database", url, "--mail-queue-key-file", server_test::sharedMailKeyFile()};
+}
+
+TEST(ServerProgram, OnPostgresSigtermStopsWithinSecondsWhilePollsWaitAndAMailIsBeingSent)
+{
+    TemporaryFolder folder;
+    // A mail server that takes the connection and never greets: the
+    // sender is stuck in its transfer when the stop comes.
+    brazzly::testing::SilentPort smtp;
+    ASSERT_GT(smtp.port(), 0);
+    std::vector<std::string> arguments = sharedDatabaseArguments(folder, server_test::freshPostgresDatabase());
+    for (const std::string& more : {std::string("--mail-transport=smtp"),
+                                    "--smtp-url=smtp://127.0.0.1:" + std::to_string(smtp.port()),
+                                    std::string("--mail-from=no-reply@brazzly.test")})
+        arguments.push_back(more);
+    Program program(arguments);
+    const int port = portOf(program);
+    ASSERT_GT(port, 0);
+    httplib::Client client("127.0.0.1", port);
+    client.set_read_timeout(30, 0);
+    auto made = client.Post("/auth/signUp", R"({"email":"cook@example.org","password":"grill-master-42"})",
+                            "application/json");
+    ASSERT_TRUE(made);
+    ASSERT_EQ(made->status, 200) << made->body;
+    auto reset = client.Post("/auth/sendPasswordReset", R"({"email":"cook@example.org"})", "application/json");
+    ASSERT_TRUE(reset);
+    ASSERT_EQ(reset->status, 200) << reset->body;
+    auto registered = client.Post("/push/register", "", "application/x-www-form-urlencoded");
+    ASSERT_TRUE(registered);
+    const std::string token = nlohmann::json::parse(registered->body).value("token", "");
+    ASSERT_FALSE(token.empty()) << registered->body;
+    std::thread polling([&] {
+        httplib::Client poller("127.0.0.1", port);
+        poller.set_read_timeout(60, 0);
+        (void)poller.Post("/push/poll", "token=" + token + "&wait=60", "application/x-www-form-urlencoded");
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+
+    const auto signalled = std::chrono::steady_clock::now();
+    program.signal(SIGTERM);
+    const int status = program.exitStatus();
+    const auto took = std::chrono::steady_clock::now() - signalled;
+    smtp.close();
+    polling.join();
+    EXPECT_EQ(status, 0);
+    EXPECT_LT(took, std::chrono::seconds(5));
+}
+
+TEST(ServerProgram, ADatabaseThatDoesNotAnswerAtStartIsReportedAndExits)
+{
+    TemporaryFolder folder;
+    brazzly::testing::SilentPort silent;
+    ASSERT_GT(silent.port(), 0);
+    std::vector<std::string> arguments = sharedDatabaseArguments(
+        folder, "postgresql://brazzly@127.0.0.1:" + std::to_string(silent.port()) + "/brazzly");
+    arguments.push_back("--database-connect-timeout=2");
+    Program program(arguments);
+    const int status = program.exitStatus();
+    silent.close();
+    EXPECT_EQ(status, 1);
+    const std::string log = program.standardError();
+    EXPECT_NE(log.find("cannot reach the database"), std::string::npos) << log;
 }
 
 } // namespace

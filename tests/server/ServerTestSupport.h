@@ -131,10 +131,11 @@ public:
 
     // Where the app's endpoints live, e.g. "/api".
     static std::string api(const std::string& endpoint) { return std::string("/api") + endpoint; }
+    // A client of the server, for requests the helpers above do not make.
+    httplib::Client client() const;
 
 private:
     void startServer();
-    httplib::Client client() const;
 
     // Declared so that the server goes first and the folder last.
     Options m_options;

@@ -7,6 +7,8 @@
 #include "platform/postgres/PostgresConnection.h"
 #include "server/CatalogueLoader.h"
 #include "server/PostgresCatalogueSchema.h"
+#include "server/accounts/SecretToken.h"
+#include "tests/support/postgres/SilentPort.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -14,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <thread>
 
 namespace {
@@ -123,6 +126,54 @@ TEST(SharedDatabase, TwoInstancesStartingTogetherOnAnEmptyDatabaseMigrateAndLoad
     EXPECT_EQ(countOf(url, "SELECT count(*) FROM survey"), 4);
 }
 
+// What start() refused with, or "" when it started.
+std::string startFailure(const RunningServer::Options& options)
+{
+    try {
+        RunningServer running(options);
+    } catch (const std::exception& refused) {
+        return refused.what();
+    }
+    return "";
+}
+
+TEST(SharedDatabase, StartIsRefusedWithAClearMessageWhenTheDatabaseIsAwayOrNewer)
+{
+    {
+        // A database host that does not answer: given up after the
+        // connect timeout, not waited on for the system's minutes.
+        brazzly::testing::SilentPort silent;
+        ASSERT_GT(silent.port(), 0);
+        RunningServer::Options options =
+            sharedOptions("postgresql://brazzly@127.0.0.1:" + std::to_string(silent.port()) + "/brazzly");
+        options.adjust = [](server::ServerOptions& settings) { settings.databaseConnectTimeout = 2s; };
+        std::atomic<bool> finished{false};
+        std::string refused;
+        const auto begun = std::chrono::steady_clock::now();
+        std::thread starting([&] {
+            refused = startFailure(options);
+            finished = true;
+        });
+        while (!finished && std::chrono::steady_clock::now() < begun + 10s)
+            std::this_thread::sleep_for(20ms);
+        const auto took = std::chrono::steady_clock::now() - begun;
+        silent.close();
+        starting.join();
+        EXPECT_LT(took, 8s);
+        EXPECT_NE(refused.find("cannot reach the database"), std::string::npos) << refused;
+    }
+    {
+        // A database a newer program has migrated.
+        const std::string url = freshPostgresDatabase();
+        ASSERT_EQ(startFailure(sharedOptions(url)), "");
+        ASSERT_EQ(countOf(url, "WITH raised AS (UPDATE schema_track SET version = version + 1 "
+                               "WHERE track = 'catalogue' RETURNING 1) SELECT count(*) FROM raised"),
+                  1);
+        const std::string refused = startFailure(sharedOptions(url));
+        EXPECT_NE(refused.find("newer than this program"), std::string::npos) << refused;
+    }
+}
+
 TEST(SharedDatabase, AnEditByHandReachesEveryInstanceWithinASecond)
 {
     RunningServer first(RunningServer::Options::on(Backend::postgres));
@@ -156,6 +207,8 @@ TEST(SharedDatabase, WhileTheDatabaseIsAwayRoutesAnswer503WithRetryAfterThenReco
         const char* what;
         std::function<httplib::Result()> ask;
     };
+    // Of the right shape, so that only the store can tell it is unknown.
+    const std::string unknownToken = server::accounts::SecretToken::make();
     const std::vector<Ask> asks = {
         {"user", [&] { return server.post(api("/getUser.php"), {{"key", key}, {"userid", "u1"}}); }},
         {"survey write", [&] { return server.post(api("/editSurvey.php"), {{"key", key}, {"userid", "u1"}}); }},
@@ -163,7 +216,13 @@ TEST(SharedDatabase, WhileTheDatabaseIsAwayRoutesAnswer503WithRetryAfterThenReco
         {"recipe name", [&] { return server.post(api("/getRecipeName.php"), {{"id", "1"}}); }},
         {"unknown recipe", [&] { return server.post(api("/getRecipeDetails.php"), {{"name", "No Such"}}); }},
         {"health", [&] { return server.get("/health"); }},
+        {"account",
+         [&] { return server.postRaw("/auth/refresh", nlohmann::json{{"refreshToken", unknownToken}}.dump(), "application/json"); }},
+        {"push", [&] { return server.postRaw("/push/register", ""); }},
+        {"console",
+         [&] { return server.client().Get("/console/api/recipes", {{"Cookie", "brazzly_console=" + unknownToken}}); }},
     };
+    std::map<std::string, std::string> errors;
     for (const Ask& ask : asks) {
         SCOPED_TRACE(ask.what);
         const auto asked = std::chrono::steady_clock::now();
@@ -172,7 +231,15 @@ TEST(SharedDatabase, WhileTheDatabaseIsAwayRoutesAnswer503WithRetryAfterThenReco
         EXPECT_LT(std::chrono::steady_clock::now() - asked, 2s);
         EXPECT_EQ(answer->status, 503) << answer->body;
         EXPECT_EQ(answer->get_header_value("Retry-After"), "3");
+        errors[ask.what] = answer->body;
     }
+    // Where no format of their own is fixed, the families say it alike.
+    auto errorOf = [&](const std::string& what) {
+        auto body = nlohmann::json::parse(errors[what], nullptr, false);
+        return body.is_object() && body["error"].is_string() ? body["error"].get<std::string>() : "(" + errors[what] + ")";
+    };
+    EXPECT_EQ(errorOf("console"), errorOf("user"));
+    EXPECT_EQ(errorOf("survey write"), errorOf("user"));
     EXPECT_EQ(nlohmann::json::parse(server.get("/health")->body)["database"], false);
     // What is kept in memory is still right, and still answered.
     auto categories = server.get(api("/getRecipeCategories.php"));

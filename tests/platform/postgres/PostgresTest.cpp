@@ -2,12 +2,15 @@
 #include "platform/postgres/PostgresMigrations.h"
 #include "platform/postgres/PostgresPool.h"
 #include "platform/postgres/PostgresTransaction.h"
+#include "tests/support/postgres/SilentPort.h"
 #include "tests/support/postgres/TestPostgresServer.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <thread>
 
 using platform::PostgresConnection;
@@ -294,3 +297,50 @@ TEST_F(PostgresTest, PoolComesBackWhenTheDatabaseDoes)
 }
 
 } // namespace
+
+TEST(PostgresConnect, HostThatDoesNotAnswerIsGivenUpWithinTheTimeout)
+{
+    using Clock = std::chrono::steady_clock;
+    brazzly::testing::SilentPort silent;
+    ASSERT_GT(silent.port(), 0);
+    const std::string url = "postgresql://brazzly@127.0.0.1:" + std::to_string(silent.port()) + "/brazzly";
+
+    struct Attempt {
+        std::function<platform::Error()> connect;
+        platform::Error error;
+        Clock::duration took{};
+    };
+    std::vector<Attempt> attempts;
+    attempts.push_back({[&] { return PostgresConnection::open(url, std::chrono::seconds(2)).error(); }, {}, {}});
+    // The URL's own connect_timeout wins over the caller's.
+    attempts.push_back(
+        {[&] { return PostgresConnection::open(url + "?connect_timeout=2", std::chrono::seconds(600)).error(); }, {}, {}});
+    attempts.push_back({[&] {
+                            PostgresPool pool({.url = url, .size = 1, .connectTimeout = std::chrono::seconds(2)});
+                            return pool.lease().error();
+                        },
+                        {},
+                        {}});
+    std::atomic<int> finished{0};
+    std::vector<std::thread> threads;
+    for (Attempt& attempt : attempts) {
+        threads.emplace_back([&] {
+            const Clock::time_point start = Clock::now();
+            attempt.error = attempt.connect();
+            attempt.took = Clock::now() - start;
+            ++finished;
+        });
+    }
+    // Without a limit the attempts would wait for ever: reset them after a while.
+    const Clock::time_point giveUp = Clock::now() + std::chrono::seconds(10);
+    while (finished < static_cast<int>(attempts.size()) && Clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    silent.close();
+    for (std::thread& thread : threads)
+        thread.join();
+    for (std::size_t i = 0; i < attempts.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(attempts[i].error.unavailable) << attempts[i].error.message;
+        EXPECT_LT(attempts[i].took, std::chrono::seconds(8));
+    }
+}
