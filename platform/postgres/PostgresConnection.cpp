@@ -83,6 +83,32 @@ pg_result* PostgresConnection::executePrepared(const std::string& name, const st
                           nullptr, 0);
 }
 
+Status PostgresConnection::runAgainIfPlanLost(const std::string& sql, const std::vector<const char*>& values,
+                                              PostgresRows& rows)
+{
+    const char* state = PQresultErrorField(rows.handle(), PG_DIAG_SQLSTATE);
+    const std::string_view code = state ? state : "";
+    // The prepared form is gone (26000) or no longer fits a table that
+    // changed under it (0A000): prepare it again, and outside a
+    // transaction (which the failure has spoiled) run it once more.
+    if (code != "26000" && code != "0A000")
+        return Status::success();
+    auto known = m_prepared.find(sql);
+    const std::string gone = known->second;
+    m_prepared.erase(known);
+    if (PQtransactionStatus(m_connection.get()) != PQTRANS_IDLE)
+        return Status::success();
+    if (code == "0A000") {
+        std::string deallocate = "DEALLOCATE " + gone;
+        PostgresRows dropped(PQexec(m_connection.get(), deallocate.c_str()));
+    }
+    auto name = prepared(sql, static_cast<int>(values.size()));
+    if (!name)
+        return name.error();
+    rows = PostgresRows(executePrepared(**name, values));
+    return Status::success();
+}
+
 Result<PostgresRows> PostgresConnection::execute(std::string_view sql, const std::vector<Parameter>& parameters)
 {
     std::vector<const char*> values;
@@ -104,25 +130,9 @@ Result<PostgresRows> PostgresConnection::execute(std::string_view sql, const std
         return name.error();
     PostgresRows rows(executePrepared(**name, values));
     if (!succeeded(rows.handle())) {
-        const char* state = PQresultErrorField(rows.handle(), PG_DIAG_SQLSTATE);
-        const std::string_view code = state ? state : "";
-        // The prepared form is gone (26000) or no longer fits a table that
-        // changed under it (0A000): prepare it again, and outside a
-        // transaction (which the failure has spoiled) run it once more.
-        if (code == "26000" || code == "0A000") {
-            const std::string gone = **name;
-            m_prepared.erase(statement);
-            if (code == "0A000" && PQtransactionStatus(m_connection.get()) == PQTRANS_IDLE) {
-                std::string deallocate = "DEALLOCATE " + gone;
-                PostgresRows dropped(PQexec(m_connection.get(), deallocate.c_str()));
-            }
-            if (PQtransactionStatus(m_connection.get()) == PQTRANS_IDLE) {
-                auto again = prepared(statement, static_cast<int>(values.size()));
-                if (!again)
-                    return again.error();
-                rows = PostgresRows(executePrepared(**again, values));
-            }
-        }
+        auto again = runAgainIfPlanLost(statement, values, rows);
+        if (!again)
+            return again.error();
         if (!succeeded(rows.handle()))
             return failure("statement failed", rows.handle());
     }

@@ -102,6 +102,7 @@ private:
     std::vector<PostgresNotification> takeNotifications();
     Result<const std::string*> prepared(const std::string& sql, int parameterCount);
     pg_result* executePrepared(const std::string& name, const std::vector<const char*>& values);
+    Status runAgainIfPlanLost(const std::string& sql, const std::vector<const char*>& values, PostgresRows& rows);
 
     std::unique_ptr<pg_conn, Finish> m_connection;
     std::string m_lastSqlState;
