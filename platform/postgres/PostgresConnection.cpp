@@ -71,6 +71,50 @@ Error PostgresConnection::failure(std::string_view what, pg_result* result)
     return away ? makeUnavailable(std::move(message)) : makeError(std::move(message));
 }
 
+Result<const std::string*> PostgresConnection::prepared(const std::string& sql, int parameterCount)
+{
+    auto known = m_prepared.find(sql);
+    if (known != m_prepared.end())
+        return &known->second;
+    std::string name = "s" + std::to_string(++m_statementsNamed);
+    PostgresRows made(PQprepare(m_connection.get(), name.c_str(), sql.c_str(), parameterCount, nullptr));
+    if (!succeeded(made.handle()))
+        return failure("statement failed", made.handle());
+    return &m_prepared.emplace(sql, std::move(name)).first->second;
+}
+
+pg_result* PostgresConnection::executePrepared(const std::string& name, const std::vector<const char*>& values)
+{
+    return PQexecPrepared(m_connection.get(), name.c_str(), static_cast<int>(values.size()), values.data(), nullptr,
+                          nullptr, 0);
+}
+
+Status PostgresConnection::runAgainIfPlanLost(const std::string& sql, const std::vector<const char*>& values,
+                                              PostgresRows& rows)
+{
+    const char* state = PQresultErrorField(rows.handle(), PG_DIAG_SQLSTATE);
+    const std::string_view code = state ? state : "";
+    // The prepared form is gone (26000) or no longer fits a table that
+    // changed under it (0A000): prepare it again, and outside a
+    // transaction (which the failure has spoiled) run it once more.
+    if (code != "26000" && code != "0A000")
+        return Status::success();
+    auto known = m_prepared.find(sql);
+    const std::string gone = known->second;
+    m_prepared.erase(known);
+    if (PQtransactionStatus(m_connection.get()) != PQTRANS_IDLE)
+        return Status::success();
+    if (code == "0A000") {
+        std::string deallocate = "DEALLOCATE " + gone;
+        PostgresRows dropped(PQexec(m_connection.get(), deallocate.c_str()));
+    }
+    auto name = prepared(sql, static_cast<int>(values.size()));
+    if (!name)
+        return name.error();
+    rows = PostgresRows(executePrepared(**name, values));
+    return Status::success();
+}
+
 Result<PostgresRows> PostgresConnection::execute(std::string_view sql, const std::vector<Parameter>& parameters)
 {
     std::vector<const char*> values;
@@ -78,10 +122,26 @@ Result<PostgresRows> PostgresConnection::execute(std::string_view sql, const std
     for (const Parameter& parameter : parameters)
         values.push_back(parameter ? parameter->c_str() : nullptr);
     std::string statement(sql);
-    PostgresRows rows(PQexecParams(m_connection.get(), statement.c_str(), static_cast<int>(values.size()), nullptr,
-                                   values.data(), nullptr, nullptr, 0));
-    if (!succeeded(rows.handle()))
-        return failure("statement failed", rows.handle());
+    // Statements without parameters (BEGIN, COMMIT, LISTEN, a count) cost
+    // little to parse and are not worth a name each.
+    if (values.empty()) {
+        PostgresRows rows(PQexecParams(m_connection.get(), statement.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0));
+        if (!succeeded(rows.handle()))
+            return failure("statement failed", rows.handle());
+        m_lastSqlState.clear();
+        return rows;
+    }
+    auto name = prepared(statement, static_cast<int>(values.size()));
+    if (!name)
+        return name.error();
+    PostgresRows rows(executePrepared(**name, values));
+    if (!succeeded(rows.handle())) {
+        auto again = runAgainIfPlanLost(statement, values, rows);
+        if (!again)
+            return again.error();
+        if (!succeeded(rows.handle()))
+            return failure("statement failed", rows.handle());
+    }
     m_lastSqlState.clear();
     return rows;
 }

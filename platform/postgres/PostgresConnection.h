@@ -10,6 +10,9 @@
 // A failed call says why in its error; isBroken() then tells a connection
 // that went away (the server stopped, the network failed) from a statement
 // the server refused, and lastSqlState() gives the server's error code.
+// A statement with parameters is prepared on the connection the first time
+// it runs and executed by name after, so the server parses and plans it
+// once per connection; a fresh connection prepares its own again.
 // Like a SQLite connection, it belongs to one thread at a time.
 
 #include "platform/base/Result.h"
@@ -22,6 +25,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 struct pg_conn;
@@ -70,6 +74,8 @@ public:
     // the server has closed is seen as broken before a statement fails on it.
     bool checkAlive();
     const std::string& lastSqlState() const { return m_lastSqlState; }
+    // Statements prepared on this connection so far.
+    std::size_t preparedStatements() const { return m_prepared.size(); }
     // The connection's socket, for waiting on it alongside other work.
     int socket() const;
 
@@ -97,9 +103,15 @@ private:
     explicit PostgresConnection(pg_conn* connection);
     Error failure(std::string_view what, pg_result* result);
     std::vector<PostgresNotification> takeNotifications();
+    Result<const std::string*> prepared(const std::string& sql, int parameterCount);
+    pg_result* executePrepared(const std::string& name, const std::vector<const char*>& values);
+    Status runAgainIfPlanLost(const std::string& sql, const std::vector<const char*>& values, PostgresRows& rows);
 
     std::unique_ptr<pg_conn, Finish> m_connection;
     std::string m_lastSqlState;
+    // Statement text to the name it was prepared under.
+    std::unordered_map<std::string, std::string> m_prepared;
+    std::uint64_t m_statementsNamed = 0;
 };
 
 } // namespace platform

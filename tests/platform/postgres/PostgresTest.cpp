@@ -124,6 +124,48 @@ TEST_F(PostgresTest, TransactionRollsBackUnlessCommitted)
     EXPECT_EQ(rows->integer(0, 0), 2);
 }
 
+// The server's count of statements this connection has prepared.
+std::int64_t preparedOnServer(PostgresConnection& connection)
+{
+    auto rows = connection.execute("SELECT count(*) FROM pg_prepared_statements");
+    EXPECT_TRUE(rows) << rows.errorText();
+    return rows ? rows->integer(0, 0).value_or(-1) : -1;
+}
+
+TEST_F(PostgresTest, StatementsArePreparedOnceAndStillRunWhenThePreparedFormGoes)
+{
+    PostgresConnection connection = connect();
+    ASSERT_TRUE(connection.execute("CREATE TABLE dish (id integer PRIMARY KEY, name text)"));
+    for (int id = 1; id <= 3; ++id)
+        ASSERT_TRUE(connection.run("INSERT INTO dish (id, name) VALUES ($1, $2)", id, "brisket"));
+    EXPECT_EQ(connection.preparedStatements(), 1u);
+    EXPECT_EQ(preparedOnServer(connection), 1);
+
+    // Dropped behind the connection's back: prepared again on the next run.
+    ASSERT_TRUE(connection.executeScript("DEALLOCATE ALL"));
+    ASSERT_TRUE(connection.run("INSERT INTO dish (id, name) VALUES ($1, $2)", 4, "ribs"));
+    EXPECT_EQ(preparedOnServer(connection), 1);
+
+    // A table that changed under a prepared SELECT * gives its new columns.
+    const std::string byId = "SELECT * FROM dish WHERE id = $1";
+    auto before = connection.run(byId, 1);
+    ASSERT_TRUE(before) << before.errorText();
+    EXPECT_EQ(before->columnCount(), 2);
+    PostgresConnection other = connect();
+    ASSERT_TRUE(other.execute("ALTER TABLE dish ADD COLUMN smoked boolean NOT NULL DEFAULT true"));
+    auto after = connection.run(byId, 1);
+    ASSERT_TRUE(after) << after.errorText();
+    EXPECT_EQ(after->columnCount(), 3);
+    EXPECT_EQ(after->text(0, after->column("smoked")), "t");
+
+    // A refused statement is not kept, and the connection goes on.
+    EXPECT_FALSE(connection.run("SELECT missing FROM dish WHERE id = $1", 1));
+    auto rows = connection.run("SELECT name FROM dish WHERE id = $1", 4);
+    ASSERT_TRUE(rows) << rows.errorText();
+    EXPECT_EQ(rows->text(0, 0), "ribs");
+    EXPECT_EQ(preparedOnServer(connection), static_cast<std::int64_t>(connection.preparedStatements()));
+}
+
 constexpr std::array<PostgresMigration, 2> steps = {{
     {1, "CREATE TABLE recipe (id integer PRIMARY KEY, name text NOT NULL);"
         "INSERT INTO recipe VALUES (1, 'Ribs');"},
@@ -251,6 +293,7 @@ TEST_F(PostgresTest, PoolComesBackWhenTheDatabaseDoes)
         auto lease = pool.lease();
         ASSERT_TRUE(lease);
         ASSERT_TRUE((*lease)->execute("CREATE TABLE survey (rating integer)"));
+        ASSERT_TRUE((*lease)->run("INSERT INTO survey VALUES ($1)", 5));
     }
     ASSERT_TRUE(server->stop());
     {
@@ -274,6 +317,10 @@ TEST_F(PostgresTest, PoolComesBackWhenTheDatabaseDoes)
         ASSERT_TRUE(lease) << lease.errorText();
         auto rows = (*lease)->execute("SELECT count(*) FROM survey");
         EXPECT_TRUE(rows) << rows.errorText();
+        // The statement prepared on the lost connection is prepared again
+        // on the fresh one.
+        auto written = (*lease)->run("INSERT INTO survey VALUES ($1)", 4);
+        EXPECT_TRUE(written) << written.errorText();
     }
 
     // Idle connections of a database that restarted in between are never
