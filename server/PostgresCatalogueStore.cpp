@@ -4,6 +4,7 @@
 #include "api/recipelinkMap.h"
 #include "platform/postgres/PostgresTransaction.h"
 #include "server/CatalogueImport.h"
+#include "server/CatalogueRows.h"
 #include "server/FormFields.h"
 #include "server/PlainFields.h"
 #include "server/PostgresCatalogueSchema.h"
@@ -18,56 +19,6 @@ namespace {
 
 using Parameter = platform::PostgresConnection::Parameter;
 
-struct NameRow {
-    std::string name;
-
-    template <class Visitor>
-    void fields(Visitor& v)
-    {
-        v("name", name);
-    }
-};
-
-struct PageRow {
-    std::string page;
-
-    template <class Visitor>
-    void fields(Visitor& v)
-    {
-        v("page", page);
-    }
-};
-
-struct PictureRow {
-    std::string path;
-    int width = 0;
-    int height = 0;
-    std::string caption;
-
-    template <class Visitor>
-    void fields(Visitor& v)
-    {
-        v("path", path);
-        v("width", width);
-        v("height", height);
-        v("caption", caption);
-    }
-};
-
-struct IngredientNameRow {
-    int recipe_id = 0;
-    std::string name;
-    std::string plural;
-
-    template <class Visitor>
-    void fields(Visitor& v)
-    {
-        v("recipe_id", recipe_id);
-        v("name", name);
-        v("plural", plural);
-    }
-};
-
 struct IdRow {
     int id = 0;
     int category_id = 0;
@@ -77,30 +28,6 @@ struct IdRow {
     {
         v("id", id);
         v("category_id", category_id);
-    }
-};
-
-struct RecipeLineRow {
-    int recipe_id = 0;
-    brazzly::itemsMap line;
-
-    template <class Visitor>
-    void fields(Visitor& v)
-    {
-        v("recipe_id", recipe_id);
-        line.fields(v);
-    }
-};
-
-struct RecipeLinkRow {
-    int recipe_id = 0;
-    brazzly::recipelinkMap link;
-
-    template <class Visitor>
-    void fields(Visitor& v)
-    {
-        v("recipe_id", recipe_id);
-        link.fields(v);
     }
 };
 
@@ -356,7 +283,7 @@ platform::Result<std::optional<std::string>> PostgresCatalogueStore::recipeName(
     auto lease = m_pool.lease();
     if (!lease)
         return lease.error();
-    auto row = firstOf(PostgresRecords::select<NameRow>(lease->connection(), "SELECT name FROM recipe WHERE id = $1", id));
+    auto row = firstOf(PostgresRecords::select<CatalogueRows::Name>(lease->connection(), "SELECT name FROM recipe WHERE id = $1", id));
     if (!row)
         return row.error();
     if (!*row)
@@ -388,14 +315,11 @@ platform::Result<std::vector<PictureMaker::Order>> PostgresCatalogueStore::pictu
     auto lease = m_pool.lease();
     if (!lease)
         return lease.error();
-    auto rows = PostgresRecords::select<PictureRow>(
+    auto rows = PostgresRecords::select<CatalogueRows::Picture>(
         lease->connection(), "SELECT path, width, height, caption FROM picture ORDER BY path COLLATE \"C\"");
     if (!rows)
         return rows.error();
-    std::vector<PictureMaker::Order> orders;
-    for (auto& row : *rows)
-        orders.push_back({std::move(row.path), row.width, row.height, std::move(row.caption)});
-    return orders;
+    return CatalogueRows::pictures(*rows);
 }
 
 platform::Result<std::vector<CatalogueStore::Searchable>> PostgresCatalogueStore::searchables(const Only& only)
@@ -416,27 +340,14 @@ platform::Result<std::vector<CatalogueStore::Searchable>> PostgresCatalogueStore
         only);
     if (!recipes)
         return recipes.error();
-    auto names = selectOnly<IngredientNameRow>(
+    auto names = selectOnly<CatalogueRows::IngredientName>(
         connection,
         "SELECT l.recipe_id, i.name, i.plural FROM recipe_line l JOIN ingredient i ON i.id = l.item WHERE " +
             onlyThese("l.recipe_id", only) + " ORDER BY l.recipe_id, l.position",
         only);
     if (!names)
         return names.error();
-    std::unordered_map<int, std::vector<std::string>> ingredientsOf;
-    for (auto& row : *names) {
-        auto& list = ingredientsOf[row.recipe_id];
-        list.push_back(std::move(row.name));
-        if (!row.plural.empty())
-            list.push_back(std::move(row.plural));
-    }
-    std::vector<Searchable> searchables;
-    searchables.reserve(recipes->size());
-    for (auto& recipe : *recipes) {
-        searchables.push_back({recipe.id, std::move(recipe.name), std::move(recipe.image), std::move(recipe.thumbnail),
-                               recipe.cat_id, std::move(ingredientsOf[recipe.id])});
-    }
-    return searchables;
+    return CatalogueRows::searchables(*recipes, *names);
 }
 
 platform::Result<std::vector<brazzly::recipeDetailsRows>> PostgresCatalogueStore::recipeDetails(const Only& only)
@@ -449,38 +360,21 @@ platform::Result<std::vector<brazzly::recipeDetailsRows>> PostgresCatalogueStore
         connection, "SELECT * FROM recipe WHERE " + onlyThese("id", only) + " ORDER BY id", only);
     if (!found)
         return found.error();
-    auto lines = selectOnly<RecipeLineRow>(
+    auto lines = selectOnly<CatalogueRows::RecipeLine>(
         connection,
         std::string("SELECT l.recipe_id, ") + lineColumns + " FROM recipe_line l JOIN ingredient i ON i.id = l.item WHERE " +
             onlyThese("l.recipe_id", only) + " ORDER BY l.recipe_id, l.position",
         only);
     if (!lines)
         return lines.error();
-    auto links = selectOnly<RecipeLinkRow>(
+    auto links = selectOnly<CatalogueRows::RecipeLink>(
         connection,
         "SELECT recipe_id, recipename FROM recipe_link WHERE " + onlyThese("recipe_id", only) +
             " ORDER BY recipe_id, position",
         only);
     if (!links)
         return links.error();
-    std::vector<brazzly::recipeDetailsRows> details;
-    details.reserve(found->size());
-    std::unordered_map<int, std::size_t> at;
-    for (auto& row : *found) {
-        at[row.record.id] = details.size();
-        details.push_back(std::move(row.record));
-        details.back().items.emplace();
-        details.back().recipelinks.emplace();
-    }
-    for (auto& row : *lines) {
-        if (auto place = at.find(row.recipe_id); place != at.end())
-            details[place->second].items->push_back(std::move(row.line));
-    }
-    for (auto& row : *links) {
-        if (auto place = at.find(row.recipe_id); place != at.end())
-            details[place->second].recipelinks->push_back(std::move(row.link));
-    }
-    return details;
+    return CatalogueRows::details(*found, *lines, *links);
 }
 
 platform::Result<std::vector<brazzly::recipeMap>> PostgresCatalogueStore::categoryLists(const Only& only)
@@ -595,13 +489,10 @@ platform::Result<std::vector<std::string>> PostgresCatalogueStore::recipeNames()
     auto lease = m_pool.lease();
     if (!lease)
         return lease.error();
-    auto rows = PostgresRecords::select<NameRow>(lease->connection(), "SELECT name FROM recipe ORDER BY id");
+    auto rows = PostgresRecords::select<CatalogueRows::Name>(lease->connection(), "SELECT name FROM recipe ORDER BY id");
     if (!rows)
         return rows.error();
-    std::vector<std::string> names;
-    for (auto& row : *rows)
-        names.push_back(std::move(row.name));
-    return names;
+    return CatalogueRows::names(*rows);
 }
 
 platform::Result<std::vector<std::string>> PostgresCatalogueStore::contentPages()
@@ -609,14 +500,11 @@ platform::Result<std::vector<std::string>> PostgresCatalogueStore::contentPages(
     auto lease = m_pool.lease();
     if (!lease)
         return lease.error();
-    auto rows = PostgresRecords::select<PageRow>(lease->connection(),
+    auto rows = PostgresRecords::select<CatalogueRows::Page>(lease->connection(),
                                                  "SELECT page FROM content_row GROUP BY page ORDER BY page COLLATE \"C\"");
     if (!rows)
         return rows.error();
-    std::vector<std::string> pages;
-    for (auto& row : *rows)
-        pages.push_back(std::move(row.page));
-    return pages;
+    return CatalogueRows::pages(*rows);
 }
 
 platform::Result<std::int64_t> PostgresCatalogueStore::version()

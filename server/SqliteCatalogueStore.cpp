@@ -1,6 +1,7 @@
 #include "server/SqliteCatalogueStore.h"
 
 #include "server/CatalogueImport.h"
+#include "server/CatalogueRows.h"
 
 #include "api/itemsMap.h"
 #include "api/recipelinkMap.h"
@@ -19,26 +20,6 @@ namespace {
 
 using platform::SqliteValue;
 
-struct NameRow {
-    std::string name;
-
-    template <class Visitor>
-    void fields(Visitor& v)
-    {
-        v("name", name);
-    }
-};
-
-struct PageRow {
-    std::string page;
-
-    template <class Visitor>
-    void fields(Visitor& v)
-    {
-        v("page", page);
-    }
-};
-
 struct VersionRow {
     std::int64_t version = 0;
 
@@ -46,36 +27,6 @@ struct VersionRow {
     void fields(Visitor& v)
     {
         v("version", version);
-    }
-};
-
-struct PictureRow {
-    std::string path;
-    int width = 0;
-    int height = 0;
-    std::string caption;
-
-    template <class Visitor>
-    void fields(Visitor& v)
-    {
-        v("path", path);
-        v("width", width);
-        v("height", height);
-        v("caption", caption);
-    }
-};
-
-struct IngredientNameRow {
-    int recipe_id = 0;
-    std::string name;
-    std::string plural;
-
-    template <class Visitor>
-    void fields(Visitor& v)
-    {
-        v("recipe_id", recipe_id);
-        v("name", name);
-        v("plural", plural);
     }
 };
 
@@ -118,31 +69,6 @@ struct FirstCategoryRow {
     {
         v("recipe_id", recipe_id);
         v("category_id", category_id);
-    }
-};
-
-// A recipe's line with the recipe it belongs to.
-struct RecipeLineRow {
-    int recipe_id = 0;
-    brazzly::itemsMap line;
-
-    template <class Visitor>
-    void fields(Visitor& v)
-    {
-        v("recipe_id", recipe_id);
-        line.fields(v);
-    }
-};
-
-struct RecipeLinkRow {
-    int recipe_id = 0;
-    brazzly::recipelinkMap link;
-
-    template <class Visitor>
-    void fields(Visitor& v)
-    {
-        v("recipe_id", recipe_id);
-        link.fields(v);
     }
 };
 
@@ -377,7 +303,7 @@ platform::Result<std::optional<std::string>> SqliteCatalogueStore::recipeName(in
     auto lease = m_pool.lease();
     if (!lease)
         return lease.error();
-    auto rows = lease->store().select<NameRow>("SELECT name FROM recipe WHERE id = ?", id);
+    auto rows = lease->store().select<CatalogueRows::Name>("SELECT name FROM recipe WHERE id = ?", id);
     if (!rows)
         return rows.error();
     if (rows->empty())
@@ -412,13 +338,11 @@ platform::Result<std::vector<PictureMaker::Order>> SqliteCatalogueStore::picture
     auto lease = m_pool.lease();
     if (!lease)
         return lease.error();
-    auto rows = lease->store().select<PictureRow>("SELECT path, width, height, caption FROM picture ORDER BY path");
+    auto rows =
+        lease->store().select<CatalogueRows::Picture>("SELECT path, width, height, caption FROM picture ORDER BY path");
     if (!rows)
         return rows.error();
-    std::vector<PictureMaker::Order> orders;
-    for (auto& row : *rows)
-        orders.push_back({std::move(row.path), row.width, row.height, std::move(row.caption)});
-    return orders;
+    return CatalogueRows::pictures(*rows);
 }
 
 platform::Result<std::vector<CatalogueStore::Searchable>> SqliteCatalogueStore::searchables(const Only& only)
@@ -439,27 +363,14 @@ platform::Result<std::vector<CatalogueStore::Searchable>> SqliteCatalogueStore::
         only);
     if (!recipes)
         return recipes.error();
-    auto names = selectOnly<IngredientNameRow>(
+    auto names = selectOnly<CatalogueRows::IngredientName>(
         store,
         "SELECT l.recipe_id, i.name, i.plural FROM recipe_line l JOIN ingredient i ON i.id = l.item WHERE " +
             onlyThese("l.recipe_id", only) + " ORDER BY l.recipe_id, l.position",
         only);
     if (!names)
         return names.error();
-    std::unordered_map<int, std::vector<std::string>> ingredientsOf;
-    for (auto& row : *names) {
-        auto& list = ingredientsOf[row.recipe_id];
-        list.push_back(std::move(row.name));
-        if (!row.plural.empty())
-            list.push_back(std::move(row.plural));
-    }
-    std::vector<Searchable> searchables;
-    searchables.reserve(recipes->size());
-    for (auto& recipe : *recipes) {
-        searchables.push_back({recipe.id, std::move(recipe.name), std::move(recipe.image), std::move(recipe.thumbnail),
-                               recipe.cat_id, std::move(ingredientsOf[recipe.id])});
-    }
-    return searchables;
+    return CatalogueRows::searchables(*recipes, *names);
 }
 
 platform::Result<std::vector<brazzly::recipeDetailsRows>> SqliteCatalogueStore::recipeDetails(const Only& only)
@@ -472,7 +383,7 @@ platform::Result<std::vector<brazzly::recipeDetailsRows>> SqliteCatalogueStore::
         store, "SELECT * FROM recipe WHERE " + onlyThese("id", only) + " ORDER BY id", only);
     if (!found)
         return found.error();
-    auto lines = selectOnly<RecipeLineRow>(
+    auto lines = selectOnly<CatalogueRows::RecipeLine>(
         store,
         "SELECT l.recipe_id, l.heading, l.item, l.value, l.valueDisplay, l.type, l.\"ignore\", l.optional, i.name, "
         "i.plural, l.ingorder, l.showname, l.showplural FROM recipe_line l JOIN ingredient i ON i.id = l.item WHERE " +
@@ -480,31 +391,14 @@ platform::Result<std::vector<brazzly::recipeDetailsRows>> SqliteCatalogueStore::
         only);
     if (!lines)
         return lines.error();
-    auto links = selectOnly<RecipeLinkRow>(
+    auto links = selectOnly<CatalogueRows::RecipeLink>(
         store,
         "SELECT recipe_id, recipename FROM recipe_link WHERE " + onlyThese("recipe_id", only) +
             " ORDER BY recipe_id, position",
         only);
     if (!links)
         return links.error();
-    std::vector<brazzly::recipeDetailsRows> details;
-    details.reserve(found->size());
-    std::unordered_map<int, std::size_t> at;
-    for (auto& row : *found) {
-        at[row.record.id] = details.size();
-        details.push_back(std::move(row.record));
-        details.back().items.emplace();
-        details.back().recipelinks.emplace();
-    }
-    for (auto& row : *lines) {
-        if (auto place = at.find(row.recipe_id); place != at.end())
-            details[place->second].items->push_back(std::move(row.line));
-    }
-    for (auto& row : *links) {
-        if (auto place = at.find(row.recipe_id); place != at.end())
-            details[place->second].recipelinks->push_back(std::move(row.link));
-    }
-    return details;
+    return CatalogueRows::details(*found, *lines, *links);
 }
 
 platform::Result<std::vector<brazzly::recipeMap>> SqliteCatalogueStore::categoryLists(const Only& only)
@@ -607,13 +501,10 @@ platform::Result<std::vector<std::string>> SqliteCatalogueStore::recipeNames()
     auto lease = m_pool.lease();
     if (!lease)
         return lease.error();
-    auto rows = lease->store().select<NameRow>("SELECT name FROM recipe ORDER BY id");
+    auto rows = lease->store().select<CatalogueRows::Name>("SELECT name FROM recipe ORDER BY id");
     if (!rows)
         return rows.error();
-    std::vector<std::string> names;
-    for (auto& row : *rows)
-        names.push_back(std::move(row.name));
-    return names;
+    return CatalogueRows::names(*rows);
 }
 
 platform::Result<std::vector<std::string>> SqliteCatalogueStore::contentPages()
@@ -621,13 +512,10 @@ platform::Result<std::vector<std::string>> SqliteCatalogueStore::contentPages()
     auto lease = m_pool.lease();
     if (!lease)
         return lease.error();
-    auto rows = lease->store().select<PageRow>("SELECT DISTINCT page FROM content_row ORDER BY page");
+    auto rows = lease->store().select<CatalogueRows::Page>("SELECT DISTINCT page FROM content_row ORDER BY page");
     if (!rows)
         return rows.error();
-    std::vector<std::string> pages;
-    for (auto& row : *rows)
-        pages.push_back(std::move(row.page));
-    return pages;
+    return CatalogueRows::pages(*rows);
 }
 
 platform::Result<std::int64_t> SqliteCatalogueStore::version()
