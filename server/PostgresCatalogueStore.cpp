@@ -5,6 +5,7 @@
 #include "platform/postgres/PostgresTransaction.h"
 #include "server/CatalogueImport.h"
 #include "server/CatalogueRows.h"
+#include "server/OnlyReads.h"
 #include "server/FormFields.h"
 #include "server/PlainFields.h"
 #include "server/PostgresCatalogueSchema.h"
@@ -30,11 +31,6 @@ struct IdRow {
         v("category_id", category_id);
     }
 };
-
-// The columns of a recipe line as the app's record names them.
-constexpr const char* lineColumns =
-    "l.heading, l.item, l.value, l.valueDisplay AS \"valueDisplay\", l.type, l.\"ignore\", l.optional, i.name, "
-    "i.plural, l.ingorder, l.showname, l.showplural";
 
 // The condition that limits a query to some ids, given as one array in $1.
 std::string onlyThese(const std::string& column, const CatalogueStore::Only& only)
@@ -111,6 +107,29 @@ platform::Result<std::optional<Value>> firstOf(platform::Result<std::vector<Valu
         return std::optional<Value>();
     return std::optional<Value>(std::move(rows->front()));
 }
+
+// The PostgreSQL words for OnlyReads: names sort by their bytes, as in
+// SQLite.
+struct OnlyReader {
+    // The columns of a recipe line as the app's record names them.
+    static constexpr const char* lineColumns =
+        "l.heading, l.item, l.value, l.valueDisplay AS \"valueDisplay\", l.type, l.\"ignore\", l.optional, i.name, "
+        "i.plural, l.ingorder, l.showname, l.showplural";
+    static constexpr const char* byName = "r.name COLLATE \"C\"";
+
+    platform::PostgresConnection& connection;
+
+    template <class Record>
+    platform::Result<std::vector<Record>> rows(const std::string& sql, const CatalogueStore::Only& only)
+    {
+        return selectOnly<Record>(connection, sql, only);
+    }
+
+    static std::string where(const std::string& column, const CatalogueStore::Only& only)
+    {
+        return onlyThese(column, only);
+    }
+};
 
 } // namespace
 
@@ -264,7 +283,7 @@ platform::Result<std::optional<brazzly::recipeDetailsRows>> PostgresCatalogueSto
     brazzly::recipeDetailsRows details = std::move((*found)->record);
     auto lines = PostgresRecords::select<brazzly::itemsMap>(
         connection,
-        std::string("SELECT ") + lineColumns +
+        std::string("SELECT ") + OnlyReader::lineColumns +
             " FROM recipe_line l JOIN ingredient i ON i.id = l.item WHERE l.recipe_id = $1 ORDER BY l.position",
         details.id);
     if (!lines)
@@ -327,27 +346,8 @@ platform::Result<std::vector<CatalogueStore::Searchable>> PostgresCatalogueStore
     auto lease = m_pool.lease();
     if (!lease)
         return lease.error();
-    platform::PostgresConnection& connection = lease->connection();
-    // The category a result names is the first, by catalogue order, that
-    // shows the recipe; one without any is not published and not found.
-    auto recipes = selectOnly<brazzly::recipeMap>(
-        connection,
-        "SELECT r.id, r.name, r.image, r.thumbnail, f.category_id AS cat_id FROM recipe r JOIN "
-        "(SELECT cr.recipe_id, cr.category_id, ROW_NUMBER() OVER (PARTITION BY cr.recipe_id "
-        " ORDER BY c.catorder, c.id) AS n FROM category_recipe cr JOIN recipe_category c ON c.id = cr.category_id "
-        " WHERE cr.hidden = 0 AND " + onlyThese("cr.recipe_id", only) + ") f ON f.recipe_id = r.id AND f.n = 1 "
-        "ORDER BY r.name COLLATE \"C\"",
-        only);
-    if (!recipes)
-        return recipes.error();
-    auto names = selectOnly<CatalogueRows::IngredientName>(
-        connection,
-        "SELECT l.recipe_id, i.name, i.plural FROM recipe_line l JOIN ingredient i ON i.id = l.item WHERE " +
-            onlyThese("l.recipe_id", only) + " ORDER BY l.recipe_id, l.position",
-        only);
-    if (!names)
-        return names.error();
-    return CatalogueRows::searchables(*recipes, *names);
+    OnlyReader reader{lease->connection()};
+    return OnlyReads(reader).searchables(only);
 }
 
 platform::Result<std::vector<brazzly::recipeDetailsRows>> PostgresCatalogueStore::recipeDetails(const Only& only)
@@ -355,26 +355,8 @@ platform::Result<std::vector<brazzly::recipeDetailsRows>> PostgresCatalogueStore
     auto lease = m_pool.lease();
     if (!lease)
         return lease.error();
-    platform::PostgresConnection& connection = lease->connection();
-    auto found = selectOnly<PlainFields<brazzly::recipeDetailsRows>>(
-        connection, "SELECT * FROM recipe WHERE " + onlyThese("id", only) + " ORDER BY id", only);
-    if (!found)
-        return found.error();
-    auto lines = selectOnly<CatalogueRows::RecipeLine>(
-        connection,
-        std::string("SELECT l.recipe_id, ") + lineColumns + " FROM recipe_line l JOIN ingredient i ON i.id = l.item WHERE " +
-            onlyThese("l.recipe_id", only) + " ORDER BY l.recipe_id, l.position",
-        only);
-    if (!lines)
-        return lines.error();
-    auto links = selectOnly<CatalogueRows::RecipeLink>(
-        connection,
-        "SELECT recipe_id, recipename FROM recipe_link WHERE " + onlyThese("recipe_id", only) +
-            " ORDER BY recipe_id, position",
-        only);
-    if (!links)
-        return links.error();
-    return CatalogueRows::details(*found, *lines, *links);
+    OnlyReader reader{lease->connection()};
+    return OnlyReads(reader).recipeDetails(only);
 }
 
 platform::Result<std::vector<brazzly::recipeMap>> PostgresCatalogueStore::categoryLists(const Only& only)
@@ -382,12 +364,8 @@ platform::Result<std::vector<brazzly::recipeMap>> PostgresCatalogueStore::catego
     auto lease = m_pool.lease();
     if (!lease)
         return lease.error();
-    return selectOnly<brazzly::recipeMap>(
-        lease->connection(),
-        "SELECT r.id, cr.category_id AS cat_id, cr.recorder, cr.hidden "
-        "FROM category_recipe cr JOIN recipe r ON r.id = cr.recipe_id WHERE " +
-            onlyThese("cr.category_id", only) + " ORDER BY cr.category_id, cr.position, cr.recipe_id",
-        only);
+    OnlyReader reader{lease->connection()};
+    return OnlyReads(reader).categoryLists(only);
 }
 
 platform::Result<std::vector<brazzly::recipeMap>> PostgresCatalogueStore::cookingTimeLists(const Only& only)
@@ -395,14 +373,8 @@ platform::Result<std::vector<brazzly::recipeMap>> PostgresCatalogueStore::cookin
     auto lease = m_pool.lease();
     if (!lease)
         return lease.error();
-    return selectOnly<brazzly::recipeMap>(
-        lease->connection(),
-        "SELECT r.id, ct.id AS cat_id, 0 AS recorder, 0 AS hidden "
-        "FROM cooking_time ct JOIN recipe r ON r.total_time BETWEEN ct.from_minutes AND ct.to_minutes "
-        "WHERE " + onlyThese("ct.id", only) +
-            " AND r.id IN (SELECT recipe_id FROM category_recipe WHERE hidden = 0) "
-            "ORDER BY ct.id, r.total_time, r.name COLLATE \"C\"",
-        only);
+    OnlyReader reader{lease->connection()};
+    return OnlyReads(reader).cookingTimeLists(only);
 }
 
 platform::Result<std::vector<brazzly::recipeMap>> PostgresCatalogueStore::listEntries(const std::vector<int>& recipes)
@@ -410,8 +382,8 @@ platform::Result<std::vector<brazzly::recipeMap>> PostgresCatalogueStore::listEn
     auto lease = m_pool.lease();
     if (!lease)
         return lease.error();
-    return selectOnly<brazzly::recipeMap>(
-        lease->connection(), "SELECT id, name, image, thumbnail FROM recipe WHERE " + onlyThese("id", recipes), recipes);
+    OnlyReader reader{lease->connection()};
+    return OnlyReads(reader).listEntries(recipes);
 }
 
 platform::Result<std::vector<int>> PostgresCatalogueStore::categoriesOf(const std::vector<int>& recipes)

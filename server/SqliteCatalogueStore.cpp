@@ -2,6 +2,7 @@
 
 #include "server/CatalogueImport.h"
 #include "server/CatalogueRows.h"
+#include "server/OnlyReads.h"
 
 #include "api/itemsMap.h"
 #include "api/recipelinkMap.h"
@@ -165,6 +166,26 @@ platform::Result<std::vector<int>> idsOf(platform::RecordStore& store, const std
         found.push_back(row.id);
     return found;
 }
+
+// The SQLite words for OnlyReads.
+struct OnlyReader {
+    static constexpr const char* lineColumns = "l.heading, l.item, l.value, l.valueDisplay, l.type, l.\"ignore\", "
+                                               "l.optional, i.name, i.plural, l.ingorder, l.showname, l.showplural";
+    static constexpr const char* byName = "r.name";
+
+    platform::RecordStore& store;
+
+    template <class Record>
+    platform::Result<std::vector<Record>> rows(const std::string& sql, const CatalogueStore::Only& only)
+    {
+        return selectOnly<Record>(store, sql, only);
+    }
+
+    static std::string where(const std::string& column, const CatalogueStore::Only& only)
+    {
+        return onlyThese(column, only);
+    }
+};
 
 } // namespace
 
@@ -350,27 +371,8 @@ platform::Result<std::vector<CatalogueStore::Searchable>> SqliteCatalogueStore::
     auto lease = m_pool.lease();
     if (!lease)
         return lease.error();
-    platform::RecordStore& store = lease->store();
-    // The category a result names is the first, by catalogue order, that
-    // shows the recipe; one without any is not published and not found.
-    auto recipes = selectOnly<brazzly::recipeMap>(
-        store,
-        "SELECT r.id, r.name, r.image, r.thumbnail, f.category_id AS cat_id FROM recipe r JOIN "
-        "(SELECT cr.recipe_id, cr.category_id, ROW_NUMBER() OVER (PARTITION BY cr.recipe_id "
-        " ORDER BY c.catorder, c.id) AS n FROM category_recipe cr JOIN recipe_category c ON c.id = cr.category_id "
-        " WHERE cr.hidden = 0 AND " + onlyThese("cr.recipe_id", only) + ") f ON f.recipe_id = r.id AND f.n = 1 "
-        "ORDER BY r.name",
-        only);
-    if (!recipes)
-        return recipes.error();
-    auto names = selectOnly<CatalogueRows::IngredientName>(
-        store,
-        "SELECT l.recipe_id, i.name, i.plural FROM recipe_line l JOIN ingredient i ON i.id = l.item WHERE " +
-            onlyThese("l.recipe_id", only) + " ORDER BY l.recipe_id, l.position",
-        only);
-    if (!names)
-        return names.error();
-    return CatalogueRows::searchables(*recipes, *names);
+    OnlyReader reader{lease->store()};
+    return OnlyReads(reader).searchables(only);
 }
 
 platform::Result<std::vector<brazzly::recipeDetailsRows>> SqliteCatalogueStore::recipeDetails(const Only& only)
@@ -378,27 +380,8 @@ platform::Result<std::vector<brazzly::recipeDetailsRows>> SqliteCatalogueStore::
     auto lease = m_pool.lease();
     if (!lease)
         return lease.error();
-    platform::RecordStore& store = lease->store();
-    auto found = selectOnly<PlainFields<brazzly::recipeDetailsRows>>(
-        store, "SELECT * FROM recipe WHERE " + onlyThese("id", only) + " ORDER BY id", only);
-    if (!found)
-        return found.error();
-    auto lines = selectOnly<CatalogueRows::RecipeLine>(
-        store,
-        "SELECT l.recipe_id, l.heading, l.item, l.value, l.valueDisplay, l.type, l.\"ignore\", l.optional, i.name, "
-        "i.plural, l.ingorder, l.showname, l.showplural FROM recipe_line l JOIN ingredient i ON i.id = l.item WHERE " +
-            onlyThese("l.recipe_id", only) + " ORDER BY l.recipe_id, l.position",
-        only);
-    if (!lines)
-        return lines.error();
-    auto links = selectOnly<CatalogueRows::RecipeLink>(
-        store,
-        "SELECT recipe_id, recipename FROM recipe_link WHERE " + onlyThese("recipe_id", only) +
-            " ORDER BY recipe_id, position",
-        only);
-    if (!links)
-        return links.error();
-    return CatalogueRows::details(*found, *lines, *links);
+    OnlyReader reader{lease->store()};
+    return OnlyReads(reader).recipeDetails(only);
 }
 
 platform::Result<std::vector<brazzly::recipeMap>> SqliteCatalogueStore::categoryLists(const Only& only)
@@ -406,12 +389,8 @@ platform::Result<std::vector<brazzly::recipeMap>> SqliteCatalogueStore::category
     auto lease = m_pool.lease();
     if (!lease)
         return lease.error();
-    return selectOnly<brazzly::recipeMap>(
-        lease->store(),
-        "SELECT r.id, cr.category_id AS cat_id, cr.recorder, cr.hidden "
-        "FROM category_recipe cr JOIN recipe r ON r.id = cr.recipe_id WHERE " +
-            onlyThese("cr.category_id", only) + " ORDER BY cr.category_id, cr.position, cr.recipe_id",
-        only);
+    OnlyReader reader{lease->store()};
+    return OnlyReads(reader).categoryLists(only);
 }
 
 platform::Result<std::vector<brazzly::recipeMap>> SqliteCatalogueStore::cookingTimeLists(const Only& only)
@@ -419,14 +398,8 @@ platform::Result<std::vector<brazzly::recipeMap>> SqliteCatalogueStore::cookingT
     auto lease = m_pool.lease();
     if (!lease)
         return lease.error();
-    return selectOnly<brazzly::recipeMap>(
-        lease->store(),
-        "SELECT r.id, ct.id AS cat_id, 0 AS recorder, 0 AS hidden "
-        "FROM cooking_time ct JOIN recipe r ON r.total_time BETWEEN ct.from_minutes AND ct.to_minutes "
-        "WHERE " + onlyThese("ct.id", only) +
-            " AND r.id IN (SELECT recipe_id FROM category_recipe WHERE hidden = 0) "
-            "ORDER BY ct.id, r.total_time, r.name",
-        only);
+    OnlyReader reader{lease->store()};
+    return OnlyReads(reader).cookingTimeLists(only);
 }
 
 platform::Result<std::vector<brazzly::recipeMap>> SqliteCatalogueStore::listEntries(const std::vector<int>& recipes)
@@ -434,8 +407,8 @@ platform::Result<std::vector<brazzly::recipeMap>> SqliteCatalogueStore::listEntr
     auto lease = m_pool.lease();
     if (!lease)
         return lease.error();
-    return selectOnly<brazzly::recipeMap>(
-        lease->store(), "SELECT id, name, image, thumbnail FROM recipe WHERE " + onlyThese("id", recipes), recipes);
+    OnlyReader reader{lease->store()};
+    return OnlyReads(reader).listEntries(recipes);
 }
 
 platform::Result<std::vector<int>> SqliteCatalogueStore::categoriesOf(const std::vector<int>& recipes)
