@@ -13,6 +13,7 @@
 
 #include <charconv>
 #include <unordered_map>
+#include <utility>
 
 namespace server {
 
@@ -130,6 +131,18 @@ struct OnlyReader {
         return onlyThese(column, only);
     }
 };
+
+// Runs `work` on OnlyReads over a leased connection.
+template <class Work>
+auto withOnlyReads(platform::PostgresPool& pool, Work work) -> decltype(work(std::declval<OnlyReads<OnlyReader>&>()))
+{
+    auto lease = pool.lease();
+    if (!lease)
+        return lease.error();
+    OnlyReader reader{lease->connection()};
+    OnlyReads reads(reader);
+    return work(reads);
+}
 
 } // namespace
 
@@ -343,47 +356,27 @@ platform::Result<std::vector<PictureMaker::Order>> PostgresCatalogueStore::pictu
 
 platform::Result<std::vector<CatalogueStore::Searchable>> PostgresCatalogueStore::searchables(const Only& only)
 {
-    auto lease = m_pool.lease();
-    if (!lease)
-        return lease.error();
-    OnlyReader reader{lease->connection()};
-    return OnlyReads(reader).searchables(only);
+    return withOnlyReads(m_pool, [&](auto& reads) { return reads.searchables(only); });
 }
 
 platform::Result<std::vector<brazzly::recipeDetailsRows>> PostgresCatalogueStore::recipeDetails(const Only& only)
 {
-    auto lease = m_pool.lease();
-    if (!lease)
-        return lease.error();
-    OnlyReader reader{lease->connection()};
-    return OnlyReads(reader).recipeDetails(only);
+    return withOnlyReads(m_pool, [&](auto& reads) { return reads.recipeDetails(only); });
 }
 
 platform::Result<std::vector<brazzly::recipeMap>> PostgresCatalogueStore::categoryLists(const Only& only)
 {
-    auto lease = m_pool.lease();
-    if (!lease)
-        return lease.error();
-    OnlyReader reader{lease->connection()};
-    return OnlyReads(reader).categoryLists(only);
+    return withOnlyReads(m_pool, [&](auto& reads) { return reads.categoryLists(only); });
 }
 
 platform::Result<std::vector<brazzly::recipeMap>> PostgresCatalogueStore::cookingTimeLists(const Only& only)
 {
-    auto lease = m_pool.lease();
-    if (!lease)
-        return lease.error();
-    OnlyReader reader{lease->connection()};
-    return OnlyReads(reader).cookingTimeLists(only);
+    return withOnlyReads(m_pool, [&](auto& reads) { return reads.cookingTimeLists(only); });
 }
 
 platform::Result<std::vector<brazzly::recipeMap>> PostgresCatalogueStore::listEntries(const std::vector<int>& recipes)
 {
-    auto lease = m_pool.lease();
-    if (!lease)
-        return lease.error();
-    OnlyReader reader{lease->connection()};
-    return OnlyReads(reader).listEntries(recipes);
+    return withOnlyReads(m_pool, [&](auto& reads) { return reads.listEntries(recipes); });
 }
 
 platform::Result<std::vector<int>> PostgresCatalogueStore::categoriesOf(const std::vector<int>& recipes)

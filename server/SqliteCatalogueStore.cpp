@@ -13,6 +13,7 @@
 #include <map>
 #include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <unordered_set>
 
 namespace server {
@@ -186,6 +187,18 @@ struct OnlyReader {
         return onlyThese(column, only);
     }
 };
+
+// Runs `work` on OnlyReads over a leased connection.
+template <class Work>
+auto withOnlyReads(ConnectionPool& pool, Work work) -> decltype(work(std::declval<OnlyReads<OnlyReader>&>()))
+{
+    auto lease = pool.lease();
+    if (!lease)
+        return lease.error();
+    OnlyReader reader{lease->store()};
+    OnlyReads reads(reader);
+    return work(reads);
+}
 
 } // namespace
 
@@ -368,47 +381,27 @@ platform::Result<std::vector<PictureMaker::Order>> SqliteCatalogueStore::picture
 
 platform::Result<std::vector<CatalogueStore::Searchable>> SqliteCatalogueStore::searchables(const Only& only)
 {
-    auto lease = m_pool.lease();
-    if (!lease)
-        return lease.error();
-    OnlyReader reader{lease->store()};
-    return OnlyReads(reader).searchables(only);
+    return withOnlyReads(m_pool, [&](auto& reads) { return reads.searchables(only); });
 }
 
 platform::Result<std::vector<brazzly::recipeDetailsRows>> SqliteCatalogueStore::recipeDetails(const Only& only)
 {
-    auto lease = m_pool.lease();
-    if (!lease)
-        return lease.error();
-    OnlyReader reader{lease->store()};
-    return OnlyReads(reader).recipeDetails(only);
+    return withOnlyReads(m_pool, [&](auto& reads) { return reads.recipeDetails(only); });
 }
 
 platform::Result<std::vector<brazzly::recipeMap>> SqliteCatalogueStore::categoryLists(const Only& only)
 {
-    auto lease = m_pool.lease();
-    if (!lease)
-        return lease.error();
-    OnlyReader reader{lease->store()};
-    return OnlyReads(reader).categoryLists(only);
+    return withOnlyReads(m_pool, [&](auto& reads) { return reads.categoryLists(only); });
 }
 
 platform::Result<std::vector<brazzly::recipeMap>> SqliteCatalogueStore::cookingTimeLists(const Only& only)
 {
-    auto lease = m_pool.lease();
-    if (!lease)
-        return lease.error();
-    OnlyReader reader{lease->store()};
-    return OnlyReads(reader).cookingTimeLists(only);
+    return withOnlyReads(m_pool, [&](auto& reads) { return reads.cookingTimeLists(only); });
 }
 
 platform::Result<std::vector<brazzly::recipeMap>> SqliteCatalogueStore::listEntries(const std::vector<int>& recipes)
 {
-    auto lease = m_pool.lease();
-    if (!lease)
-        return lease.error();
-    OnlyReader reader{lease->store()};
-    return OnlyReads(reader).listEntries(recipes);
+    return withOnlyReads(m_pool, [&](auto& reads) { return reads.listEntries(recipes); });
 }
 
 platform::Result<std::vector<int>> SqliteCatalogueStore::categoriesOf(const std::vector<int>& recipes)
