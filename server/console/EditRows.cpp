@@ -45,6 +45,23 @@ RecipeRecord EditRows::recordOf(const Recipe& row)
     return recipe;
 }
 
+void EditRows::addLinksAndCategories(RecipeRecord& recipe, std::vector<Text>& links,
+                                     const std::vector<Membership>& members)
+{
+    for (Text& link : links)
+        recipe.related.push_back(std::move(link.text));
+    for (const Membership& member : members)
+        recipe.categories.push_back({member.category_id, member.hidden != 0});
+}
+
+std::vector<int> EditRows::numbers(const std::vector<Number>& rows)
+{
+    std::vector<int> list;
+    for (const Number& row : rows)
+        list.push_back(static_cast<int>(row.n));
+    return list;
+}
+
 std::vector<IngredientRecord> EditRows::ingredients(std::vector<Ingredient>& rows)
 {
     std::vector<IngredientRecord> list;

@@ -112,6 +112,10 @@ public:
                                                 const std::vector<Membership>& members);
     // A recipe's own fields, without its lines, links and categories.
     static RecipeRecord recordOf(const Recipe& row);
+    // A recipe's links and the categories it is in, in the order read.
+    static void addLinksAndCategories(RecipeRecord& recipe, std::vector<Text>& links,
+                                      const std::vector<Membership>& members);
+    static std::vector<int> numbers(const std::vector<Number>& rows);
     static std::vector<IngredientRecord> ingredients(std::vector<Ingredient>& rows);
     static std::vector<ListChoice> choices(std::vector<Choice>& rows);
 };

@@ -179,14 +179,11 @@ platform::Result<std::optional<RecipeRecord>> SqliteCatalogueEdits::recipe(int i
         "SELECT recipename AS text FROM recipe_link WHERE recipe_id = ? ORDER BY position", id);
     if (!links)
         return links.error();
-    for (EditRows::Text& link : *links)
-        recipe.related.push_back(std::move(link.text));
     auto members = store.select<EditRows::Membership>(
         "SELECT recipe_id, category_id, hidden FROM category_recipe WHERE recipe_id = ? ORDER BY category_id", id);
     if (!members)
         return members.error();
-    for (const EditRows::Membership& member : *members)
-        recipe.categories.push_back({member.category_id, member.hidden != 0});
+    EditRows::addLinksAndCategories(recipe, *links, *members);
     return std::optional<RecipeRecord>(std::move(recipe));
 }
 
@@ -288,10 +285,7 @@ platform::Result<std::vector<int>> SqliteCatalogueEdits::categoryOrder(int categ
         "SELECT recipe_id AS n FROM category_recipe WHERE category_id = ? ORDER BY position, recipe_id", categoryId);
     if (!rows)
         return rows.error();
-    std::vector<int> order;
-    for (const EditRows::Number& row : *rows)
-        order.push_back(static_cast<int>(row.n));
-    return order;
+    return EditRows::numbers(*rows);
 }
 
 platform::Status SqliteCatalogueEdits::setCategoryOrder(int categoryId, const std::vector<int>& recipes)
