@@ -4,6 +4,8 @@
 #include "api/recipelinkMap.h"
 #include "platform/postgres/PostgresTransaction.h"
 #include "server/CatalogueImport.h"
+#include "server/CatalogueRows.h"
+#include "server/OnlyReads.h"
 #include "server/FormFields.h"
 #include "server/PlainFields.h"
 #include "server/PostgresCatalogueSchema.h"
@@ -11,62 +13,13 @@
 
 #include <charconv>
 #include <unordered_map>
+#include <utility>
 
 namespace server {
 
 namespace {
 
 using Parameter = platform::PostgresConnection::Parameter;
-
-struct NameRow {
-    std::string name;
-
-    template <class Visitor>
-    void fields(Visitor& v)
-    {
-        v("name", name);
-    }
-};
-
-struct PageRow {
-    std::string page;
-
-    template <class Visitor>
-    void fields(Visitor& v)
-    {
-        v("page", page);
-    }
-};
-
-struct PictureRow {
-    std::string path;
-    int width = 0;
-    int height = 0;
-    std::string caption;
-
-    template <class Visitor>
-    void fields(Visitor& v)
-    {
-        v("path", path);
-        v("width", width);
-        v("height", height);
-        v("caption", caption);
-    }
-};
-
-struct IngredientNameRow {
-    int recipe_id = 0;
-    std::string name;
-    std::string plural;
-
-    template <class Visitor>
-    void fields(Visitor& v)
-    {
-        v("recipe_id", recipe_id);
-        v("name", name);
-        v("plural", plural);
-    }
-};
 
 struct IdRow {
     int id = 0;
@@ -79,35 +32,6 @@ struct IdRow {
         v("category_id", category_id);
     }
 };
-
-struct RecipeLineRow {
-    int recipe_id = 0;
-    brazzly::itemsMap line;
-
-    template <class Visitor>
-    void fields(Visitor& v)
-    {
-        v("recipe_id", recipe_id);
-        line.fields(v);
-    }
-};
-
-struct RecipeLinkRow {
-    int recipe_id = 0;
-    brazzly::recipelinkMap link;
-
-    template <class Visitor>
-    void fields(Visitor& v)
-    {
-        v("recipe_id", recipe_id);
-        link.fields(v);
-    }
-};
-
-// The columns of a recipe line as the app's record names them.
-constexpr const char* lineColumns =
-    "l.heading, l.item, l.value, l.valueDisplay AS \"valueDisplay\", l.type, l.\"ignore\", l.optional, i.name, "
-    "i.plural, l.ingorder, l.showname, l.showplural";
 
 // The condition that limits a query to some ids, given as one array in $1.
 std::string onlyThese(const std::string& column, const CatalogueStore::Only& only)
@@ -183,6 +107,41 @@ platform::Result<std::optional<Value>> firstOf(platform::Result<std::vector<Valu
     if (rows->empty())
         return std::optional<Value>();
     return std::optional<Value>(std::move(rows->front()));
+}
+
+// The PostgreSQL words for OnlyReads: names sort by their bytes, as in
+// SQLite.
+struct OnlyReader {
+    // The columns of a recipe line as the app's record names them.
+    static constexpr const char* lineColumns =
+        "l.heading, l.item, l.value, l.valueDisplay AS \"valueDisplay\", l.type, l.\"ignore\", l.optional, i.name, "
+        "i.plural, l.ingorder, l.showname, l.showplural";
+    static constexpr const char* byName = "r.name COLLATE \"C\"";
+
+    platform::PostgresConnection& connection;
+
+    template <class Record>
+    platform::Result<std::vector<Record>> rows(const std::string& sql, const CatalogueStore::Only& only)
+    {
+        return selectOnly<Record>(connection, sql, only);
+    }
+
+    static std::string where(const std::string& column, const CatalogueStore::Only& only)
+    {
+        return onlyThese(column, only);
+    }
+};
+
+// Runs `work` on OnlyReads over a leased connection.
+template <class Work>
+auto withOnlyReads(platform::PostgresPool& pool, Work work) -> decltype(work(std::declval<OnlyReads<OnlyReader>&>()))
+{
+    auto lease = pool.lease();
+    if (!lease)
+        return lease.error();
+    OnlyReader reader{lease->connection()};
+    OnlyReads reads(reader);
+    return work(reads);
 }
 
 } // namespace
@@ -337,7 +296,7 @@ platform::Result<std::optional<brazzly::recipeDetailsRows>> PostgresCatalogueSto
     brazzly::recipeDetailsRows details = std::move((*found)->record);
     auto lines = PostgresRecords::select<brazzly::itemsMap>(
         connection,
-        std::string("SELECT ") + lineColumns +
+        std::string("SELECT ") + OnlyReader::lineColumns +
             " FROM recipe_line l JOIN ingredient i ON i.id = l.item WHERE l.recipe_id = $1 ORDER BY l.position",
         details.id);
     if (!lines)
@@ -356,7 +315,7 @@ platform::Result<std::optional<std::string>> PostgresCatalogueStore::recipeName(
     auto lease = m_pool.lease();
     if (!lease)
         return lease.error();
-    auto row = firstOf(PostgresRecords::select<NameRow>(lease->connection(), "SELECT name FROM recipe WHERE id = $1", id));
+    auto row = firstOf(PostgresRecords::select<CatalogueRows::Name>(lease->connection(), "SELECT name FROM recipe WHERE id = $1", id));
     if (!row)
         return row.error();
     if (!*row)
@@ -388,136 +347,36 @@ platform::Result<std::vector<PictureMaker::Order>> PostgresCatalogueStore::pictu
     auto lease = m_pool.lease();
     if (!lease)
         return lease.error();
-    auto rows = PostgresRecords::select<PictureRow>(
+    auto rows = PostgresRecords::select<CatalogueRows::Picture>(
         lease->connection(), "SELECT path, width, height, caption FROM picture ORDER BY path COLLATE \"C\"");
     if (!rows)
         return rows.error();
-    std::vector<PictureMaker::Order> orders;
-    for (auto& row : *rows)
-        orders.push_back({std::move(row.path), row.width, row.height, std::move(row.caption)});
-    return orders;
+    return CatalogueRows::pictures(*rows);
 }
 
 platform::Result<std::vector<CatalogueStore::Searchable>> PostgresCatalogueStore::searchables(const Only& only)
 {
-    auto lease = m_pool.lease();
-    if (!lease)
-        return lease.error();
-    platform::PostgresConnection& connection = lease->connection();
-    // The category a result names is the first, by catalogue order, that
-    // shows the recipe; one without any is not published and not found.
-    auto recipes = selectOnly<brazzly::recipeMap>(
-        connection,
-        "SELECT r.id, r.name, r.image, r.thumbnail, f.category_id AS cat_id FROM recipe r JOIN "
-        "(SELECT cr.recipe_id, cr.category_id, ROW_NUMBER() OVER (PARTITION BY cr.recipe_id "
-        " ORDER BY c.catorder, c.id) AS n FROM category_recipe cr JOIN recipe_category c ON c.id = cr.category_id "
-        " WHERE cr.hidden = 0 AND " + onlyThese("cr.recipe_id", only) + ") f ON f.recipe_id = r.id AND f.n = 1 "
-        "ORDER BY r.name COLLATE \"C\"",
-        only);
-    if (!recipes)
-        return recipes.error();
-    auto names = selectOnly<IngredientNameRow>(
-        connection,
-        "SELECT l.recipe_id, i.name, i.plural FROM recipe_line l JOIN ingredient i ON i.id = l.item WHERE " +
-            onlyThese("l.recipe_id", only) + " ORDER BY l.recipe_id, l.position",
-        only);
-    if (!names)
-        return names.error();
-    std::unordered_map<int, std::vector<std::string>> ingredientsOf;
-    for (auto& row : *names) {
-        auto& list = ingredientsOf[row.recipe_id];
-        list.push_back(std::move(row.name));
-        if (!row.plural.empty())
-            list.push_back(std::move(row.plural));
-    }
-    std::vector<Searchable> searchables;
-    searchables.reserve(recipes->size());
-    for (auto& recipe : *recipes) {
-        searchables.push_back({recipe.id, std::move(recipe.name), std::move(recipe.image), std::move(recipe.thumbnail),
-                               recipe.cat_id, std::move(ingredientsOf[recipe.id])});
-    }
-    return searchables;
+    return withOnlyReads(m_pool, [&](auto& reads) { return reads.searchables(only); });
 }
 
 platform::Result<std::vector<brazzly::recipeDetailsRows>> PostgresCatalogueStore::recipeDetails(const Only& only)
 {
-    auto lease = m_pool.lease();
-    if (!lease)
-        return lease.error();
-    platform::PostgresConnection& connection = lease->connection();
-    auto found = selectOnly<PlainFields<brazzly::recipeDetailsRows>>(
-        connection, "SELECT * FROM recipe WHERE " + onlyThese("id", only) + " ORDER BY id", only);
-    if (!found)
-        return found.error();
-    auto lines = selectOnly<RecipeLineRow>(
-        connection,
-        std::string("SELECT l.recipe_id, ") + lineColumns + " FROM recipe_line l JOIN ingredient i ON i.id = l.item WHERE " +
-            onlyThese("l.recipe_id", only) + " ORDER BY l.recipe_id, l.position",
-        only);
-    if (!lines)
-        return lines.error();
-    auto links = selectOnly<RecipeLinkRow>(
-        connection,
-        "SELECT recipe_id, recipename FROM recipe_link WHERE " + onlyThese("recipe_id", only) +
-            " ORDER BY recipe_id, position",
-        only);
-    if (!links)
-        return links.error();
-    std::vector<brazzly::recipeDetailsRows> details;
-    details.reserve(found->size());
-    std::unordered_map<int, std::size_t> at;
-    for (auto& row : *found) {
-        at[row.record.id] = details.size();
-        details.push_back(std::move(row.record));
-        details.back().items.emplace();
-        details.back().recipelinks.emplace();
-    }
-    for (auto& row : *lines) {
-        if (auto place = at.find(row.recipe_id); place != at.end())
-            details[place->second].items->push_back(std::move(row.line));
-    }
-    for (auto& row : *links) {
-        if (auto place = at.find(row.recipe_id); place != at.end())
-            details[place->second].recipelinks->push_back(std::move(row.link));
-    }
-    return details;
+    return withOnlyReads(m_pool, [&](auto& reads) { return reads.recipeDetails(only); });
 }
 
 platform::Result<std::vector<brazzly::recipeMap>> PostgresCatalogueStore::categoryLists(const Only& only)
 {
-    auto lease = m_pool.lease();
-    if (!lease)
-        return lease.error();
-    return selectOnly<brazzly::recipeMap>(
-        lease->connection(),
-        "SELECT r.id, cr.category_id AS cat_id, cr.recorder, cr.hidden "
-        "FROM category_recipe cr JOIN recipe r ON r.id = cr.recipe_id WHERE " +
-            onlyThese("cr.category_id", only) + " ORDER BY cr.category_id, cr.position, cr.recipe_id",
-        only);
+    return withOnlyReads(m_pool, [&](auto& reads) { return reads.categoryLists(only); });
 }
 
 platform::Result<std::vector<brazzly::recipeMap>> PostgresCatalogueStore::cookingTimeLists(const Only& only)
 {
-    auto lease = m_pool.lease();
-    if (!lease)
-        return lease.error();
-    return selectOnly<brazzly::recipeMap>(
-        lease->connection(),
-        "SELECT r.id, ct.id AS cat_id, 0 AS recorder, 0 AS hidden "
-        "FROM cooking_time ct JOIN recipe r ON r.total_time BETWEEN ct.from_minutes AND ct.to_minutes "
-        "WHERE " + onlyThese("ct.id", only) +
-            " AND r.id IN (SELECT recipe_id FROM category_recipe WHERE hidden = 0) "
-            "ORDER BY ct.id, r.total_time, r.name COLLATE \"C\"",
-        only);
+    return withOnlyReads(m_pool, [&](auto& reads) { return reads.cookingTimeLists(only); });
 }
 
 platform::Result<std::vector<brazzly::recipeMap>> PostgresCatalogueStore::listEntries(const std::vector<int>& recipes)
 {
-    auto lease = m_pool.lease();
-    if (!lease)
-        return lease.error();
-    return selectOnly<brazzly::recipeMap>(
-        lease->connection(), "SELECT id, name, image, thumbnail FROM recipe WHERE " + onlyThese("id", recipes), recipes);
+    return withOnlyReads(m_pool, [&](auto& reads) { return reads.listEntries(recipes); });
 }
 
 platform::Result<std::vector<int>> PostgresCatalogueStore::categoriesOf(const std::vector<int>& recipes)
@@ -595,13 +454,10 @@ platform::Result<std::vector<std::string>> PostgresCatalogueStore::recipeNames()
     auto lease = m_pool.lease();
     if (!lease)
         return lease.error();
-    auto rows = PostgresRecords::select<NameRow>(lease->connection(), "SELECT name FROM recipe ORDER BY id");
+    auto rows = PostgresRecords::select<CatalogueRows::Name>(lease->connection(), "SELECT name FROM recipe ORDER BY id");
     if (!rows)
         return rows.error();
-    std::vector<std::string> names;
-    for (auto& row : *rows)
-        names.push_back(std::move(row.name));
-    return names;
+    return CatalogueRows::names(*rows);
 }
 
 platform::Result<std::vector<std::string>> PostgresCatalogueStore::contentPages()
@@ -609,14 +465,11 @@ platform::Result<std::vector<std::string>> PostgresCatalogueStore::contentPages(
     auto lease = m_pool.lease();
     if (!lease)
         return lease.error();
-    auto rows = PostgresRecords::select<PageRow>(lease->connection(),
+    auto rows = PostgresRecords::select<CatalogueRows::Page>(lease->connection(),
                                                  "SELECT page FROM content_row GROUP BY page ORDER BY page COLLATE \"C\"");
     if (!rows)
         return rows.error();
-    std::vector<std::string> pages;
-    for (auto& row : *rows)
-        pages.push_back(std::move(row.page));
-    return pages;
+    return CatalogueRows::pages(*rows);
 }
 
 platform::Result<std::int64_t> PostgresCatalogueStore::version()

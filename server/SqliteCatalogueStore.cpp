@@ -1,6 +1,8 @@
 #include "server/SqliteCatalogueStore.h"
 
 #include "server/CatalogueImport.h"
+#include "server/CatalogueRows.h"
+#include "server/OnlyReads.h"
 
 #include "api/itemsMap.h"
 #include "api/recipelinkMap.h"
@@ -11,6 +13,7 @@
 #include <map>
 #include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <unordered_set>
 
 namespace server {
@@ -19,26 +22,6 @@ namespace {
 
 using platform::SqliteValue;
 
-struct NameRow {
-    std::string name;
-
-    template <class Visitor>
-    void fields(Visitor& v)
-    {
-        v("name", name);
-    }
-};
-
-struct PageRow {
-    std::string page;
-
-    template <class Visitor>
-    void fields(Visitor& v)
-    {
-        v("page", page);
-    }
-};
-
 struct VersionRow {
     std::int64_t version = 0;
 
@@ -46,36 +29,6 @@ struct VersionRow {
     void fields(Visitor& v)
     {
         v("version", version);
-    }
-};
-
-struct PictureRow {
-    std::string path;
-    int width = 0;
-    int height = 0;
-    std::string caption;
-
-    template <class Visitor>
-    void fields(Visitor& v)
-    {
-        v("path", path);
-        v("width", width);
-        v("height", height);
-        v("caption", caption);
-    }
-};
-
-struct IngredientNameRow {
-    int recipe_id = 0;
-    std::string name;
-    std::string plural;
-
-    template <class Visitor>
-    void fields(Visitor& v)
-    {
-        v("recipe_id", recipe_id);
-        v("name", name);
-        v("plural", plural);
     }
 };
 
@@ -118,31 +71,6 @@ struct FirstCategoryRow {
     {
         v("recipe_id", recipe_id);
         v("category_id", category_id);
-    }
-};
-
-// A recipe's line with the recipe it belongs to.
-struct RecipeLineRow {
-    int recipe_id = 0;
-    brazzly::itemsMap line;
-
-    template <class Visitor>
-    void fields(Visitor& v)
-    {
-        v("recipe_id", recipe_id);
-        line.fields(v);
-    }
-};
-
-struct RecipeLinkRow {
-    int recipe_id = 0;
-    brazzly::recipelinkMap link;
-
-    template <class Visitor>
-    void fields(Visitor& v)
-    {
-        v("recipe_id", recipe_id);
-        link.fields(v);
     }
 };
 
@@ -238,6 +166,38 @@ platform::Result<std::vector<int>> idsOf(platform::RecordStore& store, const std
     for (const IdRow& row : *rows)
         found.push_back(row.id);
     return found;
+}
+
+// The SQLite words for OnlyReads.
+struct OnlyReader {
+    static constexpr const char* lineColumns = "l.heading, l.item, l.value, l.valueDisplay, l.type, l.\"ignore\", "
+                                               "l.optional, i.name, i.plural, l.ingorder, l.showname, l.showplural";
+    static constexpr const char* byName = "r.name";
+
+    platform::RecordStore& store;
+
+    template <class Record>
+    platform::Result<std::vector<Record>> rows(const std::string& sql, const CatalogueStore::Only& only)
+    {
+        return selectOnly<Record>(store, sql, only);
+    }
+
+    static std::string where(const std::string& column, const CatalogueStore::Only& only)
+    {
+        return onlyThese(column, only);
+    }
+};
+
+// Runs `work` on OnlyReads over a leased connection.
+template <class Work>
+auto withOnlyReads(ConnectionPool& pool, Work work) -> decltype(work(std::declval<OnlyReads<OnlyReader>&>()))
+{
+    auto lease = pool.lease();
+    if (!lease)
+        return lease.error();
+    OnlyReader reader{lease->store()};
+    OnlyReads reads(reader);
+    return work(reads);
 }
 
 } // namespace
@@ -377,7 +337,7 @@ platform::Result<std::optional<std::string>> SqliteCatalogueStore::recipeName(in
     auto lease = m_pool.lease();
     if (!lease)
         return lease.error();
-    auto rows = lease->store().select<NameRow>("SELECT name FROM recipe WHERE id = ?", id);
+    auto rows = lease->store().select<CatalogueRows::Name>("SELECT name FROM recipe WHERE id = ?", id);
     if (!rows)
         return rows.error();
     if (rows->empty())
@@ -412,136 +372,36 @@ platform::Result<std::vector<PictureMaker::Order>> SqliteCatalogueStore::picture
     auto lease = m_pool.lease();
     if (!lease)
         return lease.error();
-    auto rows = lease->store().select<PictureRow>("SELECT path, width, height, caption FROM picture ORDER BY path");
+    auto rows =
+        lease->store().select<CatalogueRows::Picture>("SELECT path, width, height, caption FROM picture ORDER BY path");
     if (!rows)
         return rows.error();
-    std::vector<PictureMaker::Order> orders;
-    for (auto& row : *rows)
-        orders.push_back({std::move(row.path), row.width, row.height, std::move(row.caption)});
-    return orders;
+    return CatalogueRows::pictures(*rows);
 }
 
 platform::Result<std::vector<CatalogueStore::Searchable>> SqliteCatalogueStore::searchables(const Only& only)
 {
-    auto lease = m_pool.lease();
-    if (!lease)
-        return lease.error();
-    platform::RecordStore& store = lease->store();
-    // The category a result names is the first, by catalogue order, that
-    // shows the recipe; one without any is not published and not found.
-    auto recipes = selectOnly<brazzly::recipeMap>(
-        store,
-        "SELECT r.id, r.name, r.image, r.thumbnail, f.category_id AS cat_id FROM recipe r JOIN "
-        "(SELECT cr.recipe_id, cr.category_id, ROW_NUMBER() OVER (PARTITION BY cr.recipe_id "
-        " ORDER BY c.catorder, c.id) AS n FROM category_recipe cr JOIN recipe_category c ON c.id = cr.category_id "
-        " WHERE cr.hidden = 0 AND " + onlyThese("cr.recipe_id", only) + ") f ON f.recipe_id = r.id AND f.n = 1 "
-        "ORDER BY r.name",
-        only);
-    if (!recipes)
-        return recipes.error();
-    auto names = selectOnly<IngredientNameRow>(
-        store,
-        "SELECT l.recipe_id, i.name, i.plural FROM recipe_line l JOIN ingredient i ON i.id = l.item WHERE " +
-            onlyThese("l.recipe_id", only) + " ORDER BY l.recipe_id, l.position",
-        only);
-    if (!names)
-        return names.error();
-    std::unordered_map<int, std::vector<std::string>> ingredientsOf;
-    for (auto& row : *names) {
-        auto& list = ingredientsOf[row.recipe_id];
-        list.push_back(std::move(row.name));
-        if (!row.plural.empty())
-            list.push_back(std::move(row.plural));
-    }
-    std::vector<Searchable> searchables;
-    searchables.reserve(recipes->size());
-    for (auto& recipe : *recipes) {
-        searchables.push_back({recipe.id, std::move(recipe.name), std::move(recipe.image), std::move(recipe.thumbnail),
-                               recipe.cat_id, std::move(ingredientsOf[recipe.id])});
-    }
-    return searchables;
+    return withOnlyReads(m_pool, [&](auto& reads) { return reads.searchables(only); });
 }
 
 platform::Result<std::vector<brazzly::recipeDetailsRows>> SqliteCatalogueStore::recipeDetails(const Only& only)
 {
-    auto lease = m_pool.lease();
-    if (!lease)
-        return lease.error();
-    platform::RecordStore& store = lease->store();
-    auto found = selectOnly<PlainFields<brazzly::recipeDetailsRows>>(
-        store, "SELECT * FROM recipe WHERE " + onlyThese("id", only) + " ORDER BY id", only);
-    if (!found)
-        return found.error();
-    auto lines = selectOnly<RecipeLineRow>(
-        store,
-        "SELECT l.recipe_id, l.heading, l.item, l.value, l.valueDisplay, l.type, l.\"ignore\", l.optional, i.name, "
-        "i.plural, l.ingorder, l.showname, l.showplural FROM recipe_line l JOIN ingredient i ON i.id = l.item WHERE " +
-            onlyThese("l.recipe_id", only) + " ORDER BY l.recipe_id, l.position",
-        only);
-    if (!lines)
-        return lines.error();
-    auto links = selectOnly<RecipeLinkRow>(
-        store,
-        "SELECT recipe_id, recipename FROM recipe_link WHERE " + onlyThese("recipe_id", only) +
-            " ORDER BY recipe_id, position",
-        only);
-    if (!links)
-        return links.error();
-    std::vector<brazzly::recipeDetailsRows> details;
-    details.reserve(found->size());
-    std::unordered_map<int, std::size_t> at;
-    for (auto& row : *found) {
-        at[row.record.id] = details.size();
-        details.push_back(std::move(row.record));
-        details.back().items.emplace();
-        details.back().recipelinks.emplace();
-    }
-    for (auto& row : *lines) {
-        if (auto place = at.find(row.recipe_id); place != at.end())
-            details[place->second].items->push_back(std::move(row.line));
-    }
-    for (auto& row : *links) {
-        if (auto place = at.find(row.recipe_id); place != at.end())
-            details[place->second].recipelinks->push_back(std::move(row.link));
-    }
-    return details;
+    return withOnlyReads(m_pool, [&](auto& reads) { return reads.recipeDetails(only); });
 }
 
 platform::Result<std::vector<brazzly::recipeMap>> SqliteCatalogueStore::categoryLists(const Only& only)
 {
-    auto lease = m_pool.lease();
-    if (!lease)
-        return lease.error();
-    return selectOnly<brazzly::recipeMap>(
-        lease->store(),
-        "SELECT r.id, cr.category_id AS cat_id, cr.recorder, cr.hidden "
-        "FROM category_recipe cr JOIN recipe r ON r.id = cr.recipe_id WHERE " +
-            onlyThese("cr.category_id", only) + " ORDER BY cr.category_id, cr.position, cr.recipe_id",
-        only);
+    return withOnlyReads(m_pool, [&](auto& reads) { return reads.categoryLists(only); });
 }
 
 platform::Result<std::vector<brazzly::recipeMap>> SqliteCatalogueStore::cookingTimeLists(const Only& only)
 {
-    auto lease = m_pool.lease();
-    if (!lease)
-        return lease.error();
-    return selectOnly<brazzly::recipeMap>(
-        lease->store(),
-        "SELECT r.id, ct.id AS cat_id, 0 AS recorder, 0 AS hidden "
-        "FROM cooking_time ct JOIN recipe r ON r.total_time BETWEEN ct.from_minutes AND ct.to_minutes "
-        "WHERE " + onlyThese("ct.id", only) +
-            " AND r.id IN (SELECT recipe_id FROM category_recipe WHERE hidden = 0) "
-            "ORDER BY ct.id, r.total_time, r.name",
-        only);
+    return withOnlyReads(m_pool, [&](auto& reads) { return reads.cookingTimeLists(only); });
 }
 
 platform::Result<std::vector<brazzly::recipeMap>> SqliteCatalogueStore::listEntries(const std::vector<int>& recipes)
 {
-    auto lease = m_pool.lease();
-    if (!lease)
-        return lease.error();
-    return selectOnly<brazzly::recipeMap>(
-        lease->store(), "SELECT id, name, image, thumbnail FROM recipe WHERE " + onlyThese("id", recipes), recipes);
+    return withOnlyReads(m_pool, [&](auto& reads) { return reads.listEntries(recipes); });
 }
 
 platform::Result<std::vector<int>> SqliteCatalogueStore::categoriesOf(const std::vector<int>& recipes)
@@ -607,13 +467,10 @@ platform::Result<std::vector<std::string>> SqliteCatalogueStore::recipeNames()
     auto lease = m_pool.lease();
     if (!lease)
         return lease.error();
-    auto rows = lease->store().select<NameRow>("SELECT name FROM recipe ORDER BY id");
+    auto rows = lease->store().select<CatalogueRows::Name>("SELECT name FROM recipe ORDER BY id");
     if (!rows)
         return rows.error();
-    std::vector<std::string> names;
-    for (auto& row : *rows)
-        names.push_back(std::move(row.name));
-    return names;
+    return CatalogueRows::names(*rows);
 }
 
 platform::Result<std::vector<std::string>> SqliteCatalogueStore::contentPages()
@@ -621,13 +478,10 @@ platform::Result<std::vector<std::string>> SqliteCatalogueStore::contentPages()
     auto lease = m_pool.lease();
     if (!lease)
         return lease.error();
-    auto rows = lease->store().select<PageRow>("SELECT DISTINCT page FROM content_row ORDER BY page");
+    auto rows = lease->store().select<CatalogueRows::Page>("SELECT DISTINCT page FROM content_row ORDER BY page");
     if (!rows)
         return rows.error();
-    std::vector<std::string> pages;
-    for (auto& row : *rows)
-        pages.push_back(std::move(row.page));
-    return pages;
+    return CatalogueRows::pages(*rows);
 }
 
 platform::Result<std::int64_t> SqliteCatalogueStore::version()

@@ -61,14 +61,27 @@ const Record* findIn(const std::vector<Record>& all, const std::string& id, std:
 template <class Record>
 struct Kind;
 
+// The kinds whose records the back-end numbers: the id is that number.
+template <class Record>
+struct NumberedKind {
+    static std::string idOf(const Record& r) { return std::to_string(r.id); }
+    static void setId(Record& r, const std::string& id) { r.id = numberOf(id).value_or(0); }
+    static platform::Result<std::string> add(Sections& s, const Record& r)
+    {
+        auto id = s.add(r);
+        if (!id)
+            return id.error();
+        return std::to_string(*id);
+    }
+    static platform::Result<bool> update(Sections& s, const Record& r) { return s.update(r); }
+};
+
 template <>
-struct Kind<RecipeCategoryRecord> {
+struct Kind<RecipeCategoryRecord> : NumberedKind<RecipeCategoryRecord> {
     using Record = RecipeCategoryRecord;
     static constexpr const char* name = "categories";
     static constexpr const char* what = "category";
     static platform::Result<std::vector<Record>> all(Sections& s) { return s.recipeCategories(); }
-    static std::string idOf(const Record& r) { return std::to_string(r.id); }
-    static void setId(Record& r, const std::string& id) { r.id = numberOf(id).value_or(0); }
     static void check(Sections&, const std::vector<Record>& all, const Record& r, FieldErrors& errors)
     {
         for (const Record& other : all)
@@ -81,25 +94,15 @@ struct Kind<RecipeCategoryRecord> {
             return std::nullopt;
         return "It still holds " + std::to_string(r.recipes) + " recipes: take them out of it first.";
     }
-    static platform::Result<std::string> add(Sections& s, const Record& r)
-    {
-        auto id = s.add(r);
-        if (!id)
-            return id.error();
-        return std::to_string(*id);
-    }
-    static platform::Result<bool> update(Sections& s, const Record& r) { return s.update(r); }
     static platform::Result<bool> remove(Sections& s, const Record& r) { return s.removeRecipeCategory(r.id); }
 };
 
 template <>
-struct Kind<ShoppingCategoryRecord> {
+struct Kind<ShoppingCategoryRecord> : NumberedKind<ShoppingCategoryRecord> {
     using Record = ShoppingCategoryRecord;
     static constexpr const char* name = "shopping-categories";
     static constexpr const char* what = "shopping section";
     static platform::Result<std::vector<Record>> all(Sections& s) { return s.shoppingCategories(); }
-    static std::string idOf(const Record& r) { return std::to_string(r.id); }
-    static void setId(Record& r, const std::string& id) { r.id = numberOf(id).value_or(0); }
     static void check(Sections&, const std::vector<Record>& all, const Record& r, FieldErrors& errors)
     {
         for (const Record& other : all)
@@ -112,25 +115,15 @@ struct Kind<ShoppingCategoryRecord> {
             return std::nullopt;
         return std::to_string(r.ingredients) + " ingredients are in this section: move them to another first.";
     }
-    static platform::Result<std::string> add(Sections& s, const Record& r)
-    {
-        auto id = s.add(r);
-        if (!id)
-            return id.error();
-        return std::to_string(*id);
-    }
-    static platform::Result<bool> update(Sections& s, const Record& r) { return s.update(r); }
     static platform::Result<bool> remove(Sections& s, const Record& r) { return s.removeShoppingCategory(r.id); }
 };
 
 template <>
-struct Kind<IngredientRecord> {
+struct Kind<IngredientRecord> : NumberedKind<IngredientRecord> {
     using Record = IngredientRecord;
     static constexpr const char* name = "ingredients";
     static constexpr const char* what = "ingredient";
     static platform::Result<std::vector<Record>> all(Sections& s) { return s.ingredients(); }
-    static std::string idOf(const Record& r) { return std::to_string(r.id); }
-    static void setId(Record& r, const std::string& id) { r.id = numberOf(id).value_or(0); }
     static void check(Sections& s, const std::vector<Record>& all, const Record& r, FieldErrors& errors)
     {
         for (const Record& other : all)
@@ -149,25 +142,15 @@ struct Kind<IngredientRecord> {
             return std::nullopt;
         return std::to_string(r.recipes) + " recipes use it: take it out of their ingredient lines first.";
     }
-    static platform::Result<std::string> add(Sections& s, const Record& r)
-    {
-        auto id = s.add(r);
-        if (!id)
-            return id.error();
-        return std::to_string(*id);
-    }
-    static platform::Result<bool> update(Sections& s, const Record& r) { return s.update(r); }
     static platform::Result<bool> remove(Sections& s, const Record& r) { return s.removeIngredient(r.id); }
 };
 
 template <>
-struct Kind<CookingTimeRecord> {
+struct Kind<CookingTimeRecord> : NumberedKind<CookingTimeRecord> {
     using Record = CookingTimeRecord;
     static constexpr const char* name = "cooking-times";
     static constexpr const char* what = "cooking time";
     static platform::Result<std::vector<Record>> all(Sections& s) { return s.cookingTimes(); }
-    static std::string idOf(const Record& r) { return std::to_string(r.id); }
-    static void setId(Record& r, const std::string& id) { r.id = numberOf(id).value_or(0); }
     static void check(Sections&, const std::vector<Record>& all, const Record& r, FieldErrors& errors)
     {
         for (const Record& other : all)
@@ -175,14 +158,6 @@ struct Kind<CookingTimeRecord> {
                 errors.emplace("title", "Another cooking time has this title.");
     }
     static std::optional<std::string> inUse(const Record&) { return std::nullopt; }
-    static platform::Result<std::string> add(Sections& s, const Record& r)
-    {
-        auto id = s.add(r);
-        if (!id)
-            return id.error();
-        return std::to_string(*id);
-    }
-    static platform::Result<bool> update(Sections& s, const Record& r) { return s.update(r); }
     static platform::Result<bool> remove(Sections& s, const Record& r) { return s.removeCookingTime(r.id); }
 };
 

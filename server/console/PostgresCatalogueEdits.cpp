@@ -2,6 +2,7 @@
 
 #include "platform/postgres/PostgresTransaction.h"
 #include "server/CatalogueStore.h"
+#include "server/console/EditRows.h"
 #include "server/PostgresRecords.h"
 #include "server/console/PostgresCatalogueSections.h"
 #include "server/console/RecipeMethod.h"
@@ -15,38 +16,6 @@ namespace server::console {
 namespace {
 
 using platform::PostgresConnection;
-
-struct RecipeRow {
-    int id = 0;
-    std::string name;
-    std::string synopsis;
-    std::string image;
-    std::string thumbnail;
-    std::string video;
-    std::string blogurl;
-    int prep_time = 0;
-    int cook_time = 0;
-    int total_time = 0;
-    std::string serves;
-    std::string desc;
-
-    template <class Visitor>
-    void fields(Visitor& v)
-    {
-        v("id", id);
-        v("name", name);
-        v("synopsis", synopsis);
-        v("image", image);
-        v("thumbnail", thumbnail);
-        v("video", video);
-        v("blogurl", blogurl);
-        v("prep_time", prep_time);
-        v("cook_time", cook_time);
-        v("total_time", total_time);
-        v("serves", serves);
-        v("desc", desc);
-    }
-};
 
 struct LineRow {
     RecipeLine line;
@@ -65,64 +34,6 @@ struct LineRow {
         v("showname", line.showname);
         v("showplural", line.showplural);
         v("ingorder", line.ingorder);
-    }
-};
-
-struct TextRow {
-    std::string text;
-
-    template <class Visitor>
-    void fields(Visitor& v)
-    {
-        v("text", text);
-    }
-};
-
-struct MembershipRow {
-    int recipe_id = 0;
-    int category_id = 0;
-    int hidden = 0;
-
-    template <class Visitor>
-    void fields(Visitor& v)
-    {
-        v("recipe_id", recipe_id);
-        v("category_id", category_id);
-        v("hidden", hidden);
-    }
-};
-
-struct NumberRow {
-    std::int64_t n = 0;
-
-    template <class Visitor>
-    void fields(Visitor& v)
-    {
-        v("n", n);
-    }
-};
-
-struct IngredientRow {
-    IngredientRecord ingredient;
-
-    template <class Visitor>
-    void fields(Visitor& v)
-    {
-        v("id", ingredient.id);
-        v("name", ingredient.name);
-        v("plural", ingredient.plural);
-        v("category_id", ingredient.category_id);
-    }
-};
-
-struct ChoiceRow {
-    ListChoice choice;
-
-    template <class Visitor>
-    void fields(Visitor& v)
-    {
-        v("id", choice.id);
-        v("name", choice.name);
     }
 };
 
@@ -145,7 +56,7 @@ platform::Status run(PostgresConnection& connection, std::string_view sql, const
 
 platform::Result<std::int64_t> numberOf(PostgresConnection& connection, std::string_view sql, int value)
 {
-    auto rows = PostgresRecords::select<NumberRow>(connection, sql, value);
+    auto rows = PostgresRecords::select<EditRows::Number>(connection, sql, value);
     if (!rows)
         return rows.error();
     return rows->empty() ? 0 : rows->front().n;
@@ -175,7 +86,7 @@ platform::Status writeParts(PostgresConnection& connection, const RecipeRecord& 
         if (!added)
             return added;
     }
-    auto kept = PostgresRecords::select<MembershipRow>(
+    auto kept = PostgresRecords::select<EditRows::Membership>(
         connection, "SELECT recipe_id, category_id, hidden FROM category_recipe WHERE recipe_id = $1", recipe.id);
     if (!kept)
         return kept.error();
@@ -183,7 +94,7 @@ platform::Status writeParts(PostgresConnection& connection, const RecipeRecord& 
     for (const RecipeRecord::Listing& listing : recipe.categories)
         wanted[listing.category] = listing.hidden;
     std::set<int> present;
-    for (const MembershipRow& row : *kept) {
+    for (const EditRows::Membership& row : *kept) {
         if (!wanted.count(row.category_id)) {
             auto removed = run(connection, "DELETE FROM category_recipe WHERE category_id = $1 AND recipe_id = $2",
                                row.category_id, recipe.id);
@@ -220,8 +131,9 @@ platform::Status writeParts(PostgresConnection& connection, const RecipeRecord& 
     return {};
 }
 
-template <class Row, class Out, class Take>
-platform::Result<std::vector<Out>> listOf(platform::PostgresPool& pool, std::string_view sql, Take take)
+template <class Row, class Out>
+platform::Result<std::vector<Out>> listOf(platform::PostgresPool& pool, std::string_view sql,
+                                          std::vector<Out> (*take)(std::vector<Row>&))
 {
     auto lease = pool.lease();
     if (!lease)
@@ -229,10 +141,7 @@ platform::Result<std::vector<Out>> listOf(platform::PostgresPool& pool, std::str
     auto rows = PostgresRecords::select<Row>(lease->connection(), sql);
     if (!rows)
         return rows.error();
-    std::vector<Out> list;
-    for (Row& row : *rows)
-        list.push_back(take(row));
-    return list;
+    return take(*rows);
 }
 
 } // namespace
@@ -242,30 +151,15 @@ platform::Result<std::vector<RecipeSummary>> PostgresCatalogueEdits::recipes()
     auto lease = m_pool.lease();
     if (!lease)
         return lease.error();
-    auto rows = PostgresRecords::select<RecipeRow>(lease->connection(),
+    auto rows = PostgresRecords::select<EditRows::Recipe>(lease->connection(),
                                                    "SELECT id, name, thumbnail FROM recipe ORDER BY name, id");
     if (!rows)
         return rows.error();
-    auto members = PostgresRecords::select<MembershipRow>(
+    auto members = PostgresRecords::select<EditRows::Membership>(
         lease->connection(), "SELECT recipe_id, category_id, hidden FROM category_recipe ORDER BY category_id");
     if (!members)
         return members.error();
-    std::map<int, RecipeSummary> byId;
-    for (const RecipeRow& row : *rows)
-        byId[row.id] = RecipeSummary{row.id, row.name, row.thumbnail, true, {}, {}};
-    for (const MembershipRow& member : *members) {
-        auto found = byId.find(member.recipe_id);
-        if (found == byId.end())
-            continue;
-        found->second.categories.push_back(member.category_id);
-        found->second.hidden = found->second.hidden && member.hidden != 0;
-        if (member.hidden != 0)
-            found->second.hiddenIn.push_back(member.category_id);
-    }
-    std::vector<RecipeSummary> list;
-    for (const RecipeRow& row : *rows)
-        list.push_back(std::move(byId[row.id]));
-    return list;
+    return EditRows::summaries(*rows, *members);
 }
 
 platform::Result<std::optional<RecipeRecord>> PostgresCatalogueEdits::recipe(int id)
@@ -274,7 +168,7 @@ platform::Result<std::optional<RecipeRecord>> PostgresCatalogueEdits::recipe(int
     if (!lease)
         return lease.error();
     PostgresConnection& connection = lease->connection();
-    auto rows = PostgresRecords::select<RecipeRow>(
+    auto rows = PostgresRecords::select<EditRows::Recipe>(
         connection,
         "SELECT id, name, synopsis, image, thumbnail, video, blogurl, prep_time, cook_time, total_time, serves, "
         "\"desc\" FROM recipe WHERE id = $1",
@@ -283,20 +177,7 @@ platform::Result<std::optional<RecipeRecord>> PostgresCatalogueEdits::recipe(int
         return rows.error();
     if (rows->empty())
         return std::optional<RecipeRecord>{};
-    RecipeRow& row = rows->front();
-    RecipeRecord recipe;
-    recipe.id = row.id;
-    recipe.name = row.name;
-    recipe.synopsis = row.synopsis;
-    recipe.serves = row.serves;
-    recipe.prep_time = row.prep_time;
-    recipe.cook_time = row.cook_time;
-    recipe.total_time = row.total_time;
-    recipe.steps = RecipeMethod::stepsOf(row.desc);
-    recipe.video = row.video;
-    recipe.blogurl = row.blogurl;
-    recipe.image = row.image;
-    recipe.thumbnail = row.thumbnail;
+    RecipeRecord recipe = EditRows::recordOf(rows->front());
     auto lines = PostgresRecords::select<LineRow>(
         connection,
         "SELECT heading, item, value, valuedisplay, type, \"ignore\", optional, showname, showplural, ingorder "
@@ -308,19 +189,16 @@ platform::Result<std::optional<RecipeRecord>> PostgresCatalogueEdits::recipe(int
         line.line.value = static_cast<float>(line.value);
         recipe.lines.push_back(std::move(line.line));
     }
-    auto links = PostgresRecords::select<TextRow>(
+    auto links = PostgresRecords::select<EditRows::Text>(
         connection, "SELECT recipename AS text FROM recipe_link WHERE recipe_id = $1 ORDER BY position", id);
     if (!links)
         return links.error();
-    for (TextRow& link : *links)
-        recipe.related.push_back(std::move(link.text));
-    auto members = PostgresRecords::select<MembershipRow>(
+    auto members = PostgresRecords::select<EditRows::Membership>(
         connection,
         "SELECT recipe_id, category_id, hidden FROM category_recipe WHERE recipe_id = $1 ORDER BY category_id", id);
     if (!members)
         return members.error();
-    for (const MembershipRow& member : *members)
-        recipe.categories.push_back({member.category_id, member.hidden != 0});
+    EditRows::addLinksAndCategories(recipe, *links, *members);
     return std::optional<RecipeRecord>(std::move(recipe));
 }
 
@@ -329,7 +207,7 @@ platform::Result<std::optional<int>> PostgresCatalogueEdits::recipeNamed(const s
     auto lease = m_pool.lease();
     if (!lease)
         return lease.error();
-    auto rows = PostgresRecords::select<NumberRow>(lease->connection(), "SELECT id AS n FROM recipe WHERE name = $1",
+    auto rows = PostgresRecords::select<EditRows::Number>(lease->connection(), "SELECT id AS n FROM recipe WHERE name = $1",
                                                    name);
     if (!rows)
         return rows.error();
@@ -351,7 +229,7 @@ platform::Result<int> PostgresCatalogueEdits::createRecipe(const RecipeRecord& r
     // follow the largest, under a lock so two instances never take one.
     if (auto locked = run(connection, "LOCK TABLE recipe IN SHARE ROW EXCLUSIVE MODE"); !locked)
         return locked.error();
-    auto last = PostgresRecords::select<NumberRow>(connection, "SELECT COALESCE(MAX(id), 0) AS n FROM recipe");
+    auto last = PostgresRecords::select<EditRows::Number>(connection, "SELECT COALESCE(MAX(id), 0) AS n FROM recipe");
     if (!last)
         return last.error();
     RecipeRecord made = recipe;
@@ -408,7 +286,7 @@ platform::Result<bool> PostgresCatalogueEdits::deleteRecipe(int id)
     auto transaction = platform::PostgresTransaction::begin(connection);
     if (!transaction)
         return transaction.error();
-    auto names = PostgresRecords::select<TextRow>(connection, "SELECT name AS text FROM recipe WHERE id = $1", id);
+    auto names = PostgresRecords::select<EditRows::Text>(connection, "SELECT name AS text FROM recipe WHERE id = $1", id);
     if (!names)
         return names.error();
     if (names->empty())
@@ -430,15 +308,12 @@ platform::Result<std::vector<int>> PostgresCatalogueEdits::categoryOrder(int cat
     auto lease = m_pool.lease();
     if (!lease)
         return lease.error();
-    auto rows = PostgresRecords::select<NumberRow>(
+    auto rows = PostgresRecords::select<EditRows::Number>(
         lease->connection(),
         "SELECT recipe_id AS n FROM category_recipe WHERE category_id = $1 ORDER BY position, recipe_id", categoryId);
     if (!rows)
         return rows.error();
-    std::vector<int> order;
-    for (const NumberRow& row : *rows)
-        order.push_back(static_cast<int>(row.n));
-    return order;
+    return EditRows::numbers(*rows);
 }
 
 platform::Status PostgresCatalogueEdits::setCategoryOrder(int categoryId, const std::vector<int>& recipes)
@@ -466,9 +341,8 @@ platform::Status PostgresCatalogueEdits::setCategoryOrder(int categoryId, const 
 
 platform::Result<std::vector<IngredientRecord>> PostgresCatalogueEdits::ingredients()
 {
-    return listOf<IngredientRow, IngredientRecord>(m_pool,
-                                                   "SELECT id, name, plural, category_id FROM ingredient ORDER BY name, id",
-                                                   [](IngredientRow& row) { return std::move(row.ingredient); });
+    return listOf(m_pool, "SELECT id, name, plural, category_id FROM ingredient ORDER BY name, id",
+                  EditRows::ingredients);
 }
 
 platform::Result<int> PostgresCatalogueEdits::createIngredient(const IngredientRecord& ingredient)
@@ -482,7 +356,7 @@ platform::Result<int> PostgresCatalogueEdits::createIngredient(const IngredientR
         return transaction.error();
     if (auto locked = run(connection, "LOCK TABLE ingredient IN SHARE ROW EXCLUSIVE MODE"); !locked)
         return locked.error();
-    auto made = PostgresRecords::select<NumberRow>(
+    auto made = PostgresRecords::select<EditRows::Number>(
         connection,
         "INSERT INTO ingredient (id, name, plural, category_id) "
         "SELECT COALESCE(MAX(id), 0) + 1, $1, $2, $3 FROM ingredient RETURNING id AS n",
@@ -496,16 +370,13 @@ platform::Result<int> PostgresCatalogueEdits::createIngredient(const IngredientR
 
 platform::Result<std::vector<ListChoice>> PostgresCatalogueEdits::shoppingCategories()
 {
-    return listOf<ChoiceRow, ListChoice>(m_pool,
-                                         "SELECT id, category AS name FROM shopping_category ORDER BY position, id",
-                                         [](ChoiceRow& row) { return std::move(row.choice); });
+    return listOf(m_pool, "SELECT id, category AS name FROM shopping_category ORDER BY position, id",
+                  EditRows::choices);
 }
 
 platform::Result<std::vector<ListChoice>> PostgresCatalogueEdits::recipeCategories()
 {
-    return listOf<ChoiceRow, ListChoice>(m_pool,
-                                         "SELECT id, category AS name FROM recipe_category ORDER BY catorder, id",
-                                         [](ChoiceRow& row) { return std::move(row.choice); });
+    return listOf(m_pool, "SELECT id, category AS name FROM recipe_category ORDER BY catorder, id", EditRows::choices);
 }
 
 platform::Status PostgresCatalogueEdits::inSections(const SectionsWork& work)

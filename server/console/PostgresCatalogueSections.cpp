@@ -2,90 +2,9 @@
 
 #include "platform/postgres/PostgresConnection.h"
 #include "server/PostgresRecords.h"
+#include "server/console/SectionRows.h"
 
 namespace server::console {
-
-namespace {
-
-struct CategoryRow {
-    int id = 0;
-    std::string category;
-    std::string image;
-    int catorder = 0;
-    int recipes = 0;
-
-    template <class Visitor>
-    void fields(Visitor& v)
-    {
-        v("id", id), v("category", category), v("image", image), v("catorder", catorder), v("recipes", recipes);
-    }
-};
-
-struct SectionRow {
-    int id = 0;
-    std::string category;
-    int position = 0;
-    int ingredients = 0;
-
-    template <class Visitor>
-    void fields(Visitor& v)
-    {
-        v("id", id), v("category", category), v("position", position), v("ingredients", ingredients);
-    }
-};
-
-struct IngredientRow {
-    int id = 0;
-    std::string name;
-    std::string plural;
-    int category_id = 0;
-    int recipes = 0;
-
-    template <class Visitor>
-    void fields(Visitor& v)
-    {
-        v("id", id), v("name", name), v("plural", plural), v("category_id", category_id), v("recipes", recipes);
-    }
-};
-
-struct TimeRow {
-    int id = 0;
-    std::string title;
-    int position = 0;
-    int from_minutes = 0;
-    int to_minutes = 0;
-
-    template <class Visitor>
-    void fields(Visitor& v)
-    {
-        v("id", id), v("title", title), v("position", position), v("from_minutes", from_minutes),
-            v("to_minutes", to_minutes);
-    }
-};
-
-struct ContentRow {
-    std::string page;
-    std::string tag;
-    std::string content;
-
-    template <class Visitor>
-    void fields(Visitor& v)
-    {
-        v("page", page), v("tag", tag), v("content", content);
-    }
-};
-
-struct IdRow {
-    int id = 0;
-
-    template <class Visitor>
-    void fields(Visitor& v)
-    {
-        v("id", id);
-    }
-};
-
-} // namespace
 
 template <class... Values>
 platform::Result<bool> PostgresCatalogueSections::changed(std::string_view sql, const Values&... values)
@@ -112,7 +31,7 @@ platform::Result<int> PostgresCatalogueSections::nextId(const char* table)
     // instances never take one.
     if (auto locked = run(std::string("LOCK TABLE ") + table + " IN SHARE ROW EXCLUSIVE MODE"); !locked)
         return locked.error();
-    auto rows = PostgresRecords::select<IdRow>(m_connection,
+    auto rows = PostgresRecords::select<SectionRows::Id>(m_connection,
                                                std::string("SELECT COALESCE(MAX(id), 0) + 1 AS id FROM ") + table);
     if (!rows)
         return rows.error();
@@ -137,71 +56,53 @@ platform::Status PostgresCatalogueSections::order(const char* table, const char*
 
 platform::Result<std::vector<RecipeCategoryRecord>> PostgresCatalogueSections::recipeCategories()
 {
-    auto rows = PostgresRecords::select<CategoryRow>(
+    auto rows = PostgresRecords::select<SectionRows::Category>(
         m_connection, "SELECT c.id, c.category, c.image, c.catorder, "
                       "(SELECT COUNT(*) FROM category_recipe cr WHERE cr.category_id = c.id) AS recipes "
                       "FROM recipe_category c ORDER BY c.catorder, c.id");
     if (!rows)
         return rows.error();
-    std::vector<RecipeCategoryRecord> records;
-    for (auto& row : *rows)
-        records.push_back({row.id, std::move(row.category), std::move(row.image), row.catorder, row.recipes});
-    return records;
+    return SectionRows::recipeCategories(*rows);
 }
 
 platform::Result<std::vector<ShoppingCategoryRecord>> PostgresCatalogueSections::shoppingCategories()
 {
-    auto rows = PostgresRecords::select<SectionRow>(
+    auto rows = PostgresRecords::select<SectionRows::Section>(
         m_connection, "SELECT s.id, s.category, s.position, "
                       "(SELECT COUNT(*) FROM ingredient i WHERE i.category_id = s.id) AS ingredients "
                       "FROM shopping_category s ORDER BY s.position, s.id");
     if (!rows)
         return rows.error();
-    std::vector<ShoppingCategoryRecord> records;
-    for (auto& row : *rows)
-        records.push_back({row.id, std::move(row.category), row.position, row.ingredients});
-    return records;
+    return SectionRows::shoppingCategories(*rows);
 }
 
 platform::Result<std::vector<IngredientRecord>> PostgresCatalogueSections::ingredients()
 {
-    auto rows = PostgresRecords::select<IngredientRow>(
+    auto rows = PostgresRecords::select<SectionRows::Ingredient>(
         m_connection, "SELECT i.id, i.name, i.plural, i.category_id, "
                       "(SELECT COUNT(DISTINCT l.recipe_id) FROM recipe_line l WHERE l.item = i.id) AS recipes "
                       "FROM ingredient i ORDER BY lower(i.name), i.id");
     if (!rows)
         return rows.error();
-    std::vector<IngredientRecord> records;
-    for (auto& row : *rows)
-        records.push_back({row.id, std::move(row.name), std::move(row.plural), row.category_id, row.recipes});
-    return records;
+    return SectionRows::ingredients(*rows);
 }
 
 platform::Result<std::vector<CookingTimeRecord>> PostgresCatalogueSections::cookingTimes()
 {
-    auto rows = PostgresRecords::select<TimeRow>(
+    auto rows = PostgresRecords::select<SectionRows::Time>(
         m_connection, "SELECT id, title, position, from_minutes, to_minutes FROM cooking_time ORDER BY position, id");
     if (!rows)
         return rows.error();
-    std::vector<CookingTimeRecord> records;
-    for (auto& row : *rows)
-        records.push_back({row.id, std::move(row.title), row.position, row.from_minutes, row.to_minutes});
-    return records;
+    return SectionRows::cookingTimes(*rows);
 }
 
 platform::Result<std::vector<ContentPageRecord>> PostgresCatalogueSections::contentPages()
 {
-    auto rows = PostgresRecords::select<ContentRow>(
+    auto rows = PostgresRecords::select<SectionRows::Content>(
         m_connection, "SELECT page, tag, content FROM content_row ORDER BY page COLLATE \"C\", contorder, id");
     if (!rows)
         return rows.error();
-    std::vector<ContentPageRecord> pages;
-    for (auto& row : *rows) {
-        if (pages.empty() || pages.back().page != row.page)
-            pages.push_back({row.page, {}});
-        pages.back().rows.push_back({std::move(row.tag), std::move(row.content)});
-    }
-    return pages;
+    return SectionRows::contentPages(*rows);
 }
 
 platform::Result<int> PostgresCatalogueSections::add(const RecipeCategoryRecord& record)

@@ -2,52 +2,11 @@
 
 #include "platform/postgres/PostgresTransaction.h"
 #include "server/PostgresRecords.h"
+#include "server/console/ConsoleRows.h"
 
 namespace server::console {
 
 namespace {
-
-struct SessionRow {
-    ConsoleSession session;
-
-    template <class Visitor>
-    void fields(Visitor& v)
-    {
-        v("user_id", session.userId);
-        v("email", session.email);
-        v("csrf_token", session.csrfToken);
-        v("last_seen", session.lastSeen);
-    }
-};
-
-struct AuditRow {
-    AuditEntry entry;
-
-    template <class Visitor>
-    void fields(Visitor& v)
-    {
-        v("id", entry.id);
-        v("at", entry.at);
-        v("who", entry.who);
-        v("action", entry.action);
-        v("kind", entry.kind);
-        v("record_id", entry.recordId);
-        v("before_json", entry.before);
-        v("after_json", entry.after);
-    }
-};
-
-struct VersionRow {
-    RecordVersion version;
-
-    template <class Visitor>
-    void fields(Visitor& v)
-    {
-        v("version", version.version);
-        v("changed_by", version.changedBy);
-        v("changed_at", version.changedAt);
-    }
-};
 
 template <class... Values>
 platform::Status runOn(platform::PostgresPool& pool, std::string_view sql, const Values&... values)
@@ -120,7 +79,7 @@ platform::Result<std::optional<ConsoleSession>> PostgresConsoleStore::useSession
     if (auto dropped = connection.run("DELETE FROM console_session WHERE last_seen < $1", now - idleSeconds);
         !dropped)
         return dropped.error();
-    auto rows = PostgresRecords::select<SessionRow>(
+    auto rows = PostgresRecords::select<ConsoleRows::Session>(
         connection,
         "UPDATE console_session SET last_seen = $1 WHERE digest = $2 AND user_id IN "
         "(SELECT user_id FROM console_editor) RETURNING user_id, email, csrf_token, last_seen",
@@ -150,7 +109,7 @@ platform::Result<std::vector<AuditEntry>> PostgresConsoleStore::audit(const std:
     auto lease = m_pool.lease();
     if (!lease)
         return lease.error();
-    auto rows = PostgresRecords::select<AuditRow>(
+    auto rows = PostgresRecords::select<ConsoleRows::Audit>(
         lease->connection(),
         "SELECT id, at, who, action, kind, record_id, before_json, after_json FROM console_audit "
         "WHERE $1 = '' OR kind = $1 ORDER BY id DESC LIMIT $2",
@@ -159,7 +118,7 @@ platform::Result<std::vector<AuditEntry>> PostgresConsoleStore::audit(const std:
         return rows.error();
     std::vector<AuditEntry> entries;
     entries.reserve(rows->size());
-    for (AuditRow& row : *rows)
+    for (ConsoleRows::Audit& row : *rows)
         entries.push_back(std::move(row.entry));
     return entries;
 }
@@ -169,7 +128,7 @@ platform::Result<RecordVersion> PostgresConsoleStore::versionOf(const std::strin
     auto lease = m_pool.lease();
     if (!lease)
         return lease.error();
-    auto rows = PostgresRecords::select<VersionRow>(
+    auto rows = PostgresRecords::select<ConsoleRows::Version>(
         lease->connection(), "SELECT version, changed_by, changed_at FROM record_version WHERE kind = $1 AND id = $2",
         kind, id);
     if (!rows)

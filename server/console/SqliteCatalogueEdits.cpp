@@ -2,6 +2,7 @@
 
 #include "platform/sqlite/SqliteTransaction.h"
 #include "server/CatalogueStore.h"
+#include "server/console/EditRows.h"
 #include "server/console/RecipeMethod.h"
 #include "server/console/SqliteCatalogueSections.h"
 
@@ -12,38 +13,6 @@
 namespace server::console {
 
 namespace {
-
-struct RecipeRow {
-    int id = 0;
-    std::string name;
-    std::string synopsis;
-    std::string image;
-    std::string thumbnail;
-    std::string video;
-    std::string blogurl;
-    int prep_time = 0;
-    int cook_time = 0;
-    int total_time = 0;
-    std::string serves;
-    std::string desc;
-
-    template <class Visitor>
-    void fields(Visitor& v)
-    {
-        v("id", id);
-        v("name", name);
-        v("synopsis", synopsis);
-        v("image", image);
-        v("thumbnail", thumbnail);
-        v("video", video);
-        v("blogurl", blogurl);
-        v("prep_time", prep_time);
-        v("cook_time", cook_time);
-        v("total_time", total_time);
-        v("serves", serves);
-        v("desc", desc);
-    }
-};
 
 struct LineRow {
     RecipeLine line;
@@ -64,67 +33,9 @@ struct LineRow {
     }
 };
 
-struct TextRow {
-    std::string text;
-
-    template <class Visitor>
-    void fields(Visitor& v)
-    {
-        v("text", text);
-    }
-};
-
-struct MembershipRow {
-    int recipe_id = 0;
-    int category_id = 0;
-    int hidden = 0;
-
-    template <class Visitor>
-    void fields(Visitor& v)
-    {
-        v("recipe_id", recipe_id);
-        v("category_id", category_id);
-        v("hidden", hidden);
-    }
-};
-
-struct NumberRow {
-    std::int64_t n = 0;
-
-    template <class Visitor>
-    void fields(Visitor& v)
-    {
-        v("n", n);
-    }
-};
-
-struct IngredientRow {
-    IngredientRecord ingredient;
-
-    template <class Visitor>
-    void fields(Visitor& v)
-    {
-        v("id", ingredient.id);
-        v("name", ingredient.name);
-        v("plural", ingredient.plural);
-        v("category_id", ingredient.category_id);
-    }
-};
-
-struct ChoiceRow {
-    ListChoice choice;
-
-    template <class Visitor>
-    void fields(Visitor& v)
-    {
-        v("id", choice.id);
-        v("name", choice.name);
-    }
-};
-
 platform::Result<std::int64_t> numberOf(platform::RecordStore& store, std::string_view sql, int value)
 {
-    auto rows = store.select<NumberRow>(sql, value);
+    auto rows = store.select<EditRows::Number>(sql, value);
     if (!rows)
         return rows.error();
     return rows->empty() ? 0 : rows->front().n;
@@ -154,7 +65,7 @@ platform::Status writeParts(platform::RecordStore& store, const RecipeRecord& re
         if (!added)
             return added;
     }
-    auto kept = store.select<MembershipRow>(
+    auto kept = store.select<EditRows::Membership>(
         "SELECT recipe_id, category_id, hidden FROM category_recipe WHERE recipe_id = ?", recipe.id);
     if (!kept)
         return kept.error();
@@ -162,7 +73,7 @@ platform::Status writeParts(platform::RecordStore& store, const RecipeRecord& re
     for (const RecipeRecord::Listing& listing : recipe.categories)
         wanted[listing.category] = listing.hidden;
     std::set<int> present;
-    for (const MembershipRow& row : *kept) {
+    for (const EditRows::Membership& row : *kept) {
         if (!wanted.count(row.category_id)) {
             auto removed = store.execute("DELETE FROM category_recipe WHERE category_id = ? AND recipe_id = ?",
                                          {row.category_id, recipe.id});
@@ -212,6 +123,19 @@ std::vector<platform::SqliteValue> recipeValues(const RecipeRecord& recipe)
             RecipeMethod::methodOf(recipe.steps)};
 }
 
+template <class Row, class Out>
+platform::Result<std::vector<Out>> listOf(ConnectionPool& pool, std::string_view sql,
+                                          std::vector<Out> (*take)(std::vector<Row>&))
+{
+    auto lease = pool.lease();
+    if (!lease)
+        return lease.error();
+    auto rows = lease->store().select<Row>(sql);
+    if (!rows)
+        return rows.error();
+    return take(*rows);
+}
+
 } // namespace
 
 platform::Result<std::vector<RecipeSummary>> SqliteCatalogueEdits::recipes()
@@ -219,29 +143,14 @@ platform::Result<std::vector<RecipeSummary>> SqliteCatalogueEdits::recipes()
     auto lease = m_pool.lease();
     if (!lease)
         return lease.error();
-    auto rows = lease->store().select<RecipeRow>("SELECT id, name, thumbnail FROM recipe ORDER BY name, id");
+    auto rows = lease->store().select<EditRows::Recipe>("SELECT id, name, thumbnail FROM recipe ORDER BY name, id");
     if (!rows)
         return rows.error();
-    auto members = lease->store().select<MembershipRow>(
+    auto members = lease->store().select<EditRows::Membership>(
         "SELECT recipe_id, category_id, hidden FROM category_recipe ORDER BY category_id");
     if (!members)
         return members.error();
-    std::map<int, RecipeSummary> byId;
-    std::vector<RecipeSummary> list;
-    for (const RecipeRow& row : *rows)
-        byId[row.id] = RecipeSummary{row.id, row.name, row.thumbnail, true, {}, {}};
-    for (const MembershipRow& member : *members) {
-        auto found = byId.find(member.recipe_id);
-        if (found == byId.end())
-            continue;
-        found->second.categories.push_back(member.category_id);
-        found->second.hidden = found->second.hidden && member.hidden != 0;
-        if (member.hidden != 0)
-            found->second.hiddenIn.push_back(member.category_id);
-    }
-    for (const RecipeRow& row : *rows)
-        list.push_back(std::move(byId[row.id]));
-    return list;
+    return EditRows::summaries(*rows, *members);
 }
 
 platform::Result<std::optional<RecipeRecord>> SqliteCatalogueEdits::recipe(int id)
@@ -250,27 +159,14 @@ platform::Result<std::optional<RecipeRecord>> SqliteCatalogueEdits::recipe(int i
     if (!lease)
         return lease.error();
     platform::RecordStore& store = lease->store();
-    auto rows = store.select<RecipeRow>("SELECT id, name, synopsis, image, thumbnail, video, blogurl, prep_time, "
+    auto rows = store.select<EditRows::Recipe>("SELECT id, name, synopsis, image, thumbnail, video, blogurl, prep_time, "
                                         "cook_time, total_time, serves, \"desc\" FROM recipe WHERE id = ?",
                                         id);
     if (!rows)
         return rows.error();
     if (rows->empty())
         return std::optional<RecipeRecord>{};
-    RecipeRow& row = rows->front();
-    RecipeRecord recipe;
-    recipe.id = row.id;
-    recipe.name = row.name;
-    recipe.synopsis = row.synopsis;
-    recipe.serves = row.serves;
-    recipe.prep_time = row.prep_time;
-    recipe.cook_time = row.cook_time;
-    recipe.total_time = row.total_time;
-    recipe.steps = RecipeMethod::stepsOf(row.desc);
-    recipe.video = row.video;
-    recipe.blogurl = row.blogurl;
-    recipe.image = row.image;
-    recipe.thumbnail = row.thumbnail;
+    RecipeRecord recipe = EditRows::recordOf(rows->front());
     auto lines = store.select<LineRow>("SELECT heading, item, value, valueDisplay, type, \"ignore\", optional, "
                                        "showname, showplural, ingorder FROM recipe_line WHERE recipe_id = ? "
                                        "ORDER BY position",
@@ -279,18 +175,15 @@ platform::Result<std::optional<RecipeRecord>> SqliteCatalogueEdits::recipe(int i
         return lines.error();
     for (LineRow& line : *lines)
         recipe.lines.push_back(std::move(line.line));
-    auto links = store.select<TextRow>(
+    auto links = store.select<EditRows::Text>(
         "SELECT recipename AS text FROM recipe_link WHERE recipe_id = ? ORDER BY position", id);
     if (!links)
         return links.error();
-    for (TextRow& link : *links)
-        recipe.related.push_back(std::move(link.text));
-    auto members = store.select<MembershipRow>(
+    auto members = store.select<EditRows::Membership>(
         "SELECT recipe_id, category_id, hidden FROM category_recipe WHERE recipe_id = ? ORDER BY category_id", id);
     if (!members)
         return members.error();
-    for (const MembershipRow& member : *members)
-        recipe.categories.push_back({member.category_id, member.hidden != 0});
+    EditRows::addLinksAndCategories(recipe, *links, *members);
     return std::optional<RecipeRecord>(std::move(recipe));
 }
 
@@ -299,7 +192,7 @@ platform::Result<std::optional<int>> SqliteCatalogueEdits::recipeNamed(const std
     auto lease = m_pool.lease();
     if (!lease)
         return lease.error();
-    auto rows = lease->store().select<NumberRow>("SELECT id AS n FROM recipe WHERE name = ?", name);
+    auto rows = lease->store().select<EditRows::Number>("SELECT id AS n FROM recipe WHERE name = ?", name);
     if (!rows)
         return rows.error();
     if (rows->empty())
@@ -365,7 +258,7 @@ platform::Result<bool> SqliteCatalogueEdits::deleteRecipe(int id)
     auto transaction = platform::SqliteTransaction::beginImmediate(store.database());
     if (!transaction)
         return transaction.error();
-    auto names = store.select<TextRow>("SELECT name AS text FROM recipe WHERE id = ?", id);
+    auto names = store.select<EditRows::Text>("SELECT name AS text FROM recipe WHERE id = ?", id);
     if (!names)
         return names.error();
     if (names->empty())
@@ -388,14 +281,11 @@ platform::Result<std::vector<int>> SqliteCatalogueEdits::categoryOrder(int categ
     auto lease = m_pool.lease();
     if (!lease)
         return lease.error();
-    auto rows = lease->store().select<NumberRow>(
+    auto rows = lease->store().select<EditRows::Number>(
         "SELECT recipe_id AS n FROM category_recipe WHERE category_id = ? ORDER BY position, recipe_id", categoryId);
     if (!rows)
         return rows.error();
-    std::vector<int> order;
-    for (const NumberRow& row : *rows)
-        order.push_back(static_cast<int>(row.n));
-    return order;
+    return EditRows::numbers(*rows);
 }
 
 platform::Status SqliteCatalogueEdits::setCategoryOrder(int categoryId, const std::vector<int>& recipes)
@@ -422,17 +312,8 @@ platform::Status SqliteCatalogueEdits::setCategoryOrder(int categoryId, const st
 
 platform::Result<std::vector<IngredientRecord>> SqliteCatalogueEdits::ingredients()
 {
-    auto lease = m_pool.lease();
-    if (!lease)
-        return lease.error();
-    auto rows = lease->store().select<IngredientRow>(
-        "SELECT id, name, plural, category_id FROM ingredient ORDER BY name, id");
-    if (!rows)
-        return rows.error();
-    std::vector<IngredientRecord> list;
-    for (IngredientRow& row : *rows)
-        list.push_back(std::move(row.ingredient));
-    return list;
+    return listOf(m_pool, "SELECT id, name, plural, category_id FROM ingredient ORDER BY name, id",
+                  EditRows::ingredients);
 }
 
 platform::Result<int> SqliteCatalogueEdits::createIngredient(const IngredientRecord& ingredient)
@@ -449,32 +330,12 @@ platform::Result<int> SqliteCatalogueEdits::createIngredient(const IngredientRec
 
 platform::Result<std::vector<ListChoice>> SqliteCatalogueEdits::shoppingCategories()
 {
-    auto lease = m_pool.lease();
-    if (!lease)
-        return lease.error();
-    auto rows = lease->store().select<ChoiceRow>(
-        "SELECT id, category AS name FROM shopping_category ORDER BY position, id");
-    if (!rows)
-        return rows.error();
-    std::vector<ListChoice> list;
-    for (ChoiceRow& row : *rows)
-        list.push_back(std::move(row.choice));
-    return list;
+    return listOf(m_pool, "SELECT id, category AS name FROM shopping_category ORDER BY position, id", EditRows::choices);
 }
 
 platform::Result<std::vector<ListChoice>> SqliteCatalogueEdits::recipeCategories()
 {
-    auto lease = m_pool.lease();
-    if (!lease)
-        return lease.error();
-    auto rows = lease->store().select<ChoiceRow>(
-        "SELECT id, category AS name FROM recipe_category ORDER BY catorder, id");
-    if (!rows)
-        return rows.error();
-    std::vector<ListChoice> list;
-    for (ChoiceRow& row : *rows)
-        list.push_back(std::move(row.choice));
-    return list;
+    return listOf(m_pool, "SELECT id, category AS name FROM recipe_category ORDER BY catorder, id", EditRows::choices);
 }
 
 platform::Status SqliteCatalogueEdits::inSections(const SectionsWork& work)

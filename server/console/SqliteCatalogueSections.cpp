@@ -1,92 +1,9 @@
 #include "server/console/SqliteCatalogueSections.h"
 
 #include "platform/sqlite/RecordStore.h"
-
-#include <map>
+#include "server/console/SectionRows.h"
 
 namespace server::console {
-
-namespace {
-
-struct CategoryRow {
-    int id = 0;
-    std::string category;
-    std::string image;
-    int catorder = 0;
-    int recipes = 0;
-
-    template <class Visitor>
-    void fields(Visitor& v)
-    {
-        v("id", id), v("category", category), v("image", image), v("catorder", catorder), v("recipes", recipes);
-    }
-};
-
-struct SectionRow {
-    int id = 0;
-    std::string category;
-    int position = 0;
-    int ingredients = 0;
-
-    template <class Visitor>
-    void fields(Visitor& v)
-    {
-        v("id", id), v("category", category), v("position", position), v("ingredients", ingredients);
-    }
-};
-
-struct IngredientRow {
-    int id = 0;
-    std::string name;
-    std::string plural;
-    int category_id = 0;
-    int recipes = 0;
-
-    template <class Visitor>
-    void fields(Visitor& v)
-    {
-        v("id", id), v("name", name), v("plural", plural), v("category_id", category_id), v("recipes", recipes);
-    }
-};
-
-struct TimeRow {
-    int id = 0;
-    std::string title;
-    int position = 0;
-    int from_minutes = 0;
-    int to_minutes = 0;
-
-    template <class Visitor>
-    void fields(Visitor& v)
-    {
-        v("id", id), v("title", title), v("position", position), v("from_minutes", from_minutes),
-            v("to_minutes", to_minutes);
-    }
-};
-
-struct ContentRow {
-    std::string page;
-    std::string tag;
-    std::string content;
-
-    template <class Visitor>
-    void fields(Visitor& v)
-    {
-        v("page", page), v("tag", tag), v("content", content);
-    }
-};
-
-struct IdRow {
-    int id = 0;
-
-    template <class Visitor>
-    void fields(Visitor& v)
-    {
-        v("id", id);
-    }
-};
-
-} // namespace
 
 platform::Result<bool> SqliteCatalogueSections::changed(platform::Status status)
 {
@@ -97,7 +14,7 @@ platform::Result<bool> SqliteCatalogueSections::changed(platform::Status status)
 
 platform::Result<int> SqliteCatalogueSections::nextId(const char* table)
 {
-    auto rows = m_store.select<IdRow>(std::string("SELECT IFNULL(MAX(id), 0) + 1 AS id FROM ") + table);
+    auto rows = m_store.select<SectionRows::Id>(std::string("SELECT IFNULL(MAX(id), 0) + 1 AS id FROM ") + table);
     if (!rows)
         return rows.error();
     return rows->empty() ? 1 : rows->front().id;
@@ -121,70 +38,52 @@ platform::Status SqliteCatalogueSections::order(const char* table, const char* c
 
 platform::Result<std::vector<RecipeCategoryRecord>> SqliteCatalogueSections::recipeCategories()
 {
-    auto rows = m_store.select<CategoryRow>(
+    auto rows = m_store.select<SectionRows::Category>(
         "SELECT c.id, c.category, c.image, c.catorder, "
         "(SELECT COUNT(*) FROM category_recipe cr WHERE cr.category_id = c.id) AS recipes "
         "FROM recipe_category c ORDER BY c.catorder, c.id");
     if (!rows)
         return rows.error();
-    std::vector<RecipeCategoryRecord> records;
-    for (auto& row : *rows)
-        records.push_back({row.id, std::move(row.category), std::move(row.image), row.catorder, row.recipes});
-    return records;
+    return SectionRows::recipeCategories(*rows);
 }
 
 platform::Result<std::vector<ShoppingCategoryRecord>> SqliteCatalogueSections::shoppingCategories()
 {
-    auto rows = m_store.select<SectionRow>(
+    auto rows = m_store.select<SectionRows::Section>(
         "SELECT s.id, s.category, s.position, "
         "(SELECT COUNT(*) FROM ingredient i WHERE i.category_id = s.id) AS ingredients "
         "FROM shopping_category s ORDER BY s.position, s.id");
     if (!rows)
         return rows.error();
-    std::vector<ShoppingCategoryRecord> records;
-    for (auto& row : *rows)
-        records.push_back({row.id, std::move(row.category), row.position, row.ingredients});
-    return records;
+    return SectionRows::shoppingCategories(*rows);
 }
 
 platform::Result<std::vector<IngredientRecord>> SqliteCatalogueSections::ingredients()
 {
-    auto rows = m_store.select<IngredientRow>(
+    auto rows = m_store.select<SectionRows::Ingredient>(
         "SELECT i.id, i.name, i.plural, i.category_id, "
         "(SELECT COUNT(DISTINCT l.recipe_id) FROM recipe_line l WHERE l.item = i.id) AS recipes "
         "FROM ingredient i ORDER BY i.name COLLATE NOCASE, i.id");
     if (!rows)
         return rows.error();
-    std::vector<IngredientRecord> records;
-    for (auto& row : *rows)
-        records.push_back({row.id, std::move(row.name), std::move(row.plural), row.category_id, row.recipes});
-    return records;
+    return SectionRows::ingredients(*rows);
 }
 
 platform::Result<std::vector<CookingTimeRecord>> SqliteCatalogueSections::cookingTimes()
 {
-    auto rows = m_store.select<TimeRow>(
+    auto rows = m_store.select<SectionRows::Time>(
         "SELECT id, title, position, from_minutes, to_minutes FROM cooking_time ORDER BY position, id");
     if (!rows)
         return rows.error();
-    std::vector<CookingTimeRecord> records;
-    for (auto& row : *rows)
-        records.push_back({row.id, std::move(row.title), row.position, row.from_minutes, row.to_minutes});
-    return records;
+    return SectionRows::cookingTimes(*rows);
 }
 
 platform::Result<std::vector<ContentPageRecord>> SqliteCatalogueSections::contentPages()
 {
-    auto rows = m_store.select<ContentRow>("SELECT page, tag, content FROM content_row ORDER BY page, contorder, id");
+    auto rows = m_store.select<SectionRows::Content>("SELECT page, tag, content FROM content_row ORDER BY page, contorder, id");
     if (!rows)
         return rows.error();
-    std::vector<ContentPageRecord> pages;
-    for (auto& row : *rows) {
-        if (pages.empty() || pages.back().page != row.page)
-            pages.push_back({row.page, {}});
-        pages.back().rows.push_back({std::move(row.tag), std::move(row.content)});
-    }
-    return pages;
+    return SectionRows::contentPages(*rows);
 }
 
 platform::Result<int> SqliteCatalogueSections::add(const RecipeCategoryRecord& record)

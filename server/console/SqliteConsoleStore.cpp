@@ -1,6 +1,7 @@
 #include "server/console/SqliteConsoleStore.h"
 
 #include "platform/sqlite/SqliteTransaction.h"
+#include "server/console/ConsoleRows.h"
 
 namespace server::console {
 
@@ -39,51 +40,6 @@ CREATE TABLE IF NOT EXISTS record_version (
     PRIMARY KEY (kind, id)
 );
 )sql";
-
-struct SessionRow {
-    std::string user_id;
-    std::string email;
-    std::string csrf_token;
-    std::int64_t last_seen = 0;
-
-    template <class Visitor>
-    void fields(Visitor& v)
-    {
-        v("user_id", user_id);
-        v("email", email);
-        v("csrf_token", csrf_token);
-        v("last_seen", last_seen);
-    }
-};
-
-struct AuditRow {
-    AuditEntry entry;
-
-    template <class Visitor>
-    void fields(Visitor& v)
-    {
-        v("id", entry.id);
-        v("at", entry.at);
-        v("who", entry.who);
-        v("action", entry.action);
-        v("kind", entry.kind);
-        v("record_id", entry.recordId);
-        v("before_json", entry.before);
-        v("after_json", entry.after);
-    }
-};
-
-struct VersionRow {
-    RecordVersion version;
-
-    template <class Visitor>
-    void fields(Visitor& v)
-    {
-        v("version", version.version);
-        v("changed_by", version.changedBy);
-        v("changed_at", version.changedAt);
-    }
-};
 
 struct CountRow {
     std::int64_t n = 0;
@@ -173,14 +129,13 @@ platform::Result<std::optional<ConsoleSession>> SqliteConsoleStore::useSession(c
         return touched.error();
     if (store.database().changes() == 0)
         return std::optional<ConsoleSession>{};
-    auto rows = store.select<SessionRow>(
+    auto rows = store.select<ConsoleRows::Session>(
         "SELECT user_id, email, csrf_token, last_seen FROM console_session WHERE digest = ?", digest);
     if (!rows)
         return rows.error();
     if (rows->empty())
         return std::optional<ConsoleSession>{};
-    const SessionRow& row = rows->front();
-    return std::optional<ConsoleSession>(ConsoleSession{row.user_id, row.email, row.csrf_token, row.last_seen});
+    return std::optional<ConsoleSession>(std::move(rows->front().session));
 }
 
 platform::Status SqliteConsoleStore::endSession(const std::string& digest)
@@ -206,7 +161,7 @@ platform::Result<std::vector<AuditEntry>> SqliteConsoleStore::audit(const std::s
     auto lease = m_pool.lease();
     if (!lease)
         return lease.error();
-    auto rows = lease->store().select<AuditRow>(
+    auto rows = lease->store().select<ConsoleRows::Audit>(
         "SELECT id, at, who, action, kind, record_id, before_json, after_json FROM console_audit "
         "WHERE ? = '' OR kind = ? ORDER BY id DESC LIMIT ?",
         kind, kind, most);
@@ -214,7 +169,7 @@ platform::Result<std::vector<AuditEntry>> SqliteConsoleStore::audit(const std::s
         return rows.error();
     std::vector<AuditEntry> entries;
     entries.reserve(rows->size());
-    for (AuditRow& row : *rows)
+    for (ConsoleRows::Audit& row : *rows)
         entries.push_back(std::move(row.entry));
     return entries;
 }
@@ -224,7 +179,7 @@ platform::Result<RecordVersion> SqliteConsoleStore::versionOf(const std::string&
     auto lease = m_pool.lease();
     if (!lease)
         return lease.error();
-    auto rows = lease->store().select<VersionRow>(
+    auto rows = lease->store().select<ConsoleRows::Version>(
         "SELECT version, changed_by, changed_at FROM record_version WHERE kind = ? AND id = ?", kind, id);
     if (!rows)
         return rows.error();
