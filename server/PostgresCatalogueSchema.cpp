@@ -249,9 +249,25 @@ CREATE INDEX store_visit_visited ON store_visit (visited);
 ALTER TABLE survey ADD COLUMN saved_day text NOT NULL DEFAULT '';
 )sql";
 
+// A popular ingredient's count was one row that every instance's write
+// waited on until the previous commit reached the disk. Each count is now
+// spread over shard rows, chosen per write; readers sum the shards. The
+// counts kept so far become shard 0.
+constexpr const char* shardedUsage = R"sql(
+ALTER TABLE ingredient_usage ADD COLUMN shard smallint NOT NULL DEFAULT 0;
+ALTER TABLE ingredient_usage DROP CONSTRAINT ingredient_usage_pkey;
+ALTER TABLE ingredient_usage ADD PRIMARY KEY (item, shard);
+ALTER TABLE ingredient_usage ALTER COLUMN shard DROP DEFAULT;
+ALTER TABLE ingredient_usage_day ADD COLUMN shard smallint NOT NULL DEFAULT 0;
+ALTER TABLE ingredient_usage_day DROP CONSTRAINT ingredient_usage_day_pkey;
+ALTER TABLE ingredient_usage_day ADD PRIMARY KEY (item, day, shard);
+ALTER TABLE ingredient_usage_day ALTER COLUMN shard DROP DEFAULT;
+)sql";
+
 constexpr platform::PostgresMigration steps[] = {
     {1, tables},
     {2, usageByDay},
+    {3, shardedUsage},
 };
 
 } // namespace

@@ -288,7 +288,7 @@ platform::Status RecipeServer::openPostgres(const ServerOptions& options)
             return failure("cannot load the catalogue", imported.error());
     }
     m_catalogue = std::make_unique<PostgresCatalogueStore>(*m_postgres, options.catalogueLogKeep);
-    m_users = std::make_unique<PostgresUserStore>(*m_postgres);
+    m_users = std::make_unique<PostgresUserStore>(*m_postgres, options.usageCountShards);
     return {};
 }
 

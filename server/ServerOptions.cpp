@@ -118,6 +118,8 @@ const std::vector<NumberFlag>& numberFlags()
         {"--search-words", K::count,
          [](O& o, double, std::uint64_t n) { o.searchWords = static_cast<std::size_t>(std::clamp<std::uint64_t>(n, 1, 1000)); }},
         {"--database-connections", K::count, [](O& o, double, std::uint64_t n) { o.databaseConnections = n; }},
+        {"--usage-count-shards", K::count,
+         [](O& o, double, std::uint64_t n) { o.usageCountShards = static_cast<int>(std::clamp<std::uint64_t>(n, 1, 1000)); }},
         {"--database-connect-timeout", K::count,
          [](O& o, double, std::uint64_t n) {
              o.databaseConnectTimeout = std::chrono::seconds(std::clamp<std::uint64_t>(n, 1, 3600));
@@ -295,6 +297,7 @@ std::string ServerOptions::usage()
            "                          postgresql://brazzly@/brazzly?host=/run/postgresql\n"
            "  --database-connections N (8)  connections this instance keeps open\n"
            "  --database-connect-timeout S (3)  longest wait for one new connection\n"
+           "  --usage-count-shards N (8)  rows each usage count is spread over on PostgreSQL\n"
            "  --retry-after S (2)     what a 503 asks for while the database is away\n"
            "  --catalogue-fallback-check S (30)  on PostgreSQL, how often the catalogue is\n"
            "                          read besides its change notifications\n"

@@ -53,6 +53,8 @@ struct ServerOptions {
     // PostgreSQL when given; the SQLite files in the data folder otherwise.
     std::optional<std::string> database;
     std::size_t databaseConnections = 8;
+    // Rows each usage count is spread over on PostgreSQL (readers sum them).
+    int usageCountShards = 8;
     // How long opening one connection may take (a host that does not
     // answer otherwise holds a storage thread for minutes); libpq counts
     // at least 2 s, and a connect_timeout in the URL wins.

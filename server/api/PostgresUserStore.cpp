@@ -116,14 +116,17 @@ platform::Result<bool> PostgresUserStore::countIngredientAdded(int item, const s
     auto lease = m_pool.lease();
     if (!lease)
         return lease.error();
-    // The total and the day's count in one statement, so they move together.
+    // The total and the day's count in one statement, so they move together,
+    // on one shard picked at random for this write.
     auto counted = firstNumber(lease->connection().run(
-        "WITH total AS (INSERT INTO ingredient_usage (item, times_added) SELECT id, 1 FROM ingredient WHERE id = $1 "
-        "ON CONFLICT (item) DO UPDATE SET times_added = ingredient_usage.times_added + 1 RETURNING item), "
-        "today AS (INSERT INTO ingredient_usage_day (item, day, times_added) SELECT item, $2, 1 FROM total "
-        "ON CONFLICT (item, day) DO UPDATE SET times_added = ingredient_usage_day.times_added + 1 RETURNING item) "
+        "WITH pick AS (SELECT floor(random() * $3::integer)::smallint AS shard), "
+        "total AS (INSERT INTO ingredient_usage (item, shard, times_added) SELECT id, pick.shard, 1 "
+        "FROM ingredient, pick WHERE id = $1 "
+        "ON CONFLICT (item, shard) DO UPDATE SET times_added = ingredient_usage.times_added + 1 RETURNING item, shard), "
+        "today AS (INSERT INTO ingredient_usage_day (item, day, shard, times_added) SELECT item, $2, shard, 1 FROM total "
+        "ON CONFLICT (item, day, shard) DO UPDATE SET times_added = ingredient_usage_day.times_added + 1 RETURNING item) "
         "SELECT count(*) FROM today",
-        item, dayOf(when)));
+        item, dayOf(when), m_countShards));
     if (!counted)
         return counted.error();
     return *counted > 0;
@@ -143,7 +146,7 @@ platform::Result<int> PostgresUserStore::ingredientAddedCount(int item)
     if (!lease)
         return lease.error();
     auto count =
-        firstNumber(lease->connection().run("SELECT times_added FROM ingredient_usage WHERE item = $1", item));
+        firstNumber(lease->connection().run("SELECT coalesce(sum(times_added), 0)::bigint FROM ingredient_usage WHERE item = $1", item));
     if (!count)
         return count.error();
     return static_cast<int>(*count);
@@ -168,8 +171,9 @@ platform::Result<std::vector<UserStore::DayCount>> PostgresUserStore::ingredient
         return lease.error();
     return PostgresRecords::select<DayCount>(
         lease->connection(),
-        "SELECT d.item, coalesce(i.name, '') AS name, d.day, d.times_added AS count FROM ingredient_usage_day d "
-        "LEFT JOIN ingredient i ON i.id = d.item WHERE d.day COLLATE \"C\" BETWEEN $1 AND $2 ORDER BY d.day COLLATE \"C\", d.item",
+        "SELECT d.item, coalesce(i.name, '') AS name, d.day, sum(d.times_added)::bigint AS count FROM ingredient_usage_day d "
+        "LEFT JOIN ingredient i ON i.id = d.item WHERE d.day COLLATE \"C\" BETWEEN $1 AND $2 "
+        "GROUP BY d.item, i.name, d.day ORDER BY d.day COLLATE \"C\", d.item",
         first, last);
 }
 

@@ -10,7 +10,9 @@ namespace server {
 
 class PostgresUserStore : public UserStore {
 public:
-    explicit PostgresUserStore(platform::PostgresPool& pool) : m_pool(pool) {}
+    // Each usage count is spread over `countShards` rows, so writes of one
+    // popular ingredient from many connections do not queue on one row lock.
+    PostgresUserStore(platform::PostgresPool& pool, int countShards) : m_pool(pool), m_countShards(countShards) {}
 
     platform::Status saveUser(const User& user) override;
     platform::Result<std::optional<User>> findUser(const std::string& userid) override;
@@ -30,6 +32,7 @@ public:
 
 private:
     platform::PostgresPool& m_pool;
+    int m_countShards;
 };
 
 } // namespace server

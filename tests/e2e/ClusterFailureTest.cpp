@@ -156,7 +156,7 @@ protected:
             EXPECT_TRUE(found != stored.end() && found->second == survey) << "the survey of " << userid << " is lost";
         }
 
-        auto added = cluster.query("SELECT item, times_added FROM ingredient_usage");
+        auto added = cluster.query("SELECT item, sum(times_added) FROM ingredient_usage GROUP BY item");
         ASSERT_TRUE(added) << added.errorText();
         std::map<int, std::int64_t> counted;
         for (int row = 0; row < added->rowCount(); ++row)

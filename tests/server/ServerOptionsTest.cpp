@@ -156,6 +156,14 @@ TEST(ServerOptions, NewDatabaseConnectionsHaveATimeLimit)
     EXPECT_NE(ServerOptions::usage().find("--database-connect-timeout"), std::string::npos);
 }
 
+TEST(ServerOptions, UsageCountShardsAreASetting)
+{
+    EXPECT_EQ(parsed({"--data", "/d"}).usageCountShards, 8);
+    EXPECT_EQ(parsed({"--data", "/d", "--usage-count-shards", "3"}).usageCountShards, 3);
+    EXPECT_EQ(parsed({"--data", "/d", "--usage-count-shards", "99999"}).usageCountShards, 1000);
+    EXPECT_NE(ServerOptions::usage().find("--usage-count-shards"), std::string::npos);
+}
+
 TEST(ServerOptions, ReadsTheConsoleFlags)
 {
     ServerOptions defaults = parsed({"--data", "/d"});
