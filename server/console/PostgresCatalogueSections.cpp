@@ -210,7 +210,9 @@ platform::Result<bool> PostgresCatalogueSections::removeShoppingCategory(int id)
 
 platform::Result<bool> PostgresCatalogueSections::removeIngredient(int id)
 {
-    // Its count of shopping-list additions goes with it.
+    // Its counts of shopping-list additions, in all and by day, go with it.
+    if (auto status = run("DELETE FROM ingredient_usage_day WHERE item = $1::integer", id); !status)
+        return status.error();
     if (auto status = run("DELETE FROM ingredient_usage WHERE item = $1::integer", id); !status)
         return status.error();
     return changed("DELETE FROM ingredient WHERE id = $1::integer", id);

@@ -189,7 +189,9 @@ platform::Result<bool> SqliteCatalogueSections::removeShoppingCategory(int id)
 
 platform::Result<bool> SqliteCatalogueSections::removeIngredient(int id)
 {
-    // Its count of shopping-list additions goes with it.
+    // Its counts of shopping-list additions, in all and by day, go with it.
+    if (auto status = m_store.execute("DELETE FROM ingredient_usage_day WHERE item = ?", {id}); !status)
+        return status.error();
     if (auto status = m_store.execute("DELETE FROM ingredient_usage WHERE item = ?", {id}); !status)
         return status.error();
     return changed(m_store.execute("DELETE FROM ingredient WHERE id = ?", {id}));

@@ -259,6 +259,15 @@ TEST_P(ConsoleCatalogue, IngredientsCookingTimesAndPagesReachTheApp)
     EXPECT_EQ(console("PUT", "ingredients/101", {{"name", "x"}, {"category_id", 9999}, {"version", 1}}).status, 422);
     EXPECT_EQ(console("DELETE", "ingredients/101?version=1").status, 422) << "recipes use it";
 
+    // An ingredient no recipe uses goes with its counts, the day ones too.
+    auto spare = console("POST", "ingredients", {{"name", "hickory chips"}, {"plural", ""}, {"category_id", otherSection}});
+    ASSERT_EQ(spare.status, 201) << spare.text;
+    const std::string spareId = std::to_string(spare.body.value("id", 0));
+    EXPECT_EQ(server->postText(RunningServer::api("/updateIngredientAdded.php"), {{"id", spareId}}), "success");
+    auto removed = console("DELETE", "ingredients/" + spareId + "?version=" + std::to_string(spare.body.value("version", 0)));
+    EXPECT_EQ(removed.status, 200) << removed.text;
+    EXPECT_EQ(server->server().users().ingredientAddedCount(std::stoi(spareId)).valueOr(-1), 0);
+
     auto quick = console("PUT", "cooking-times/1", {{"title", "Ten Minutes"}, {"fromMinutes", 0}, {"toMinutes", 10},
                                                    {"version", 0}});
     ASSERT_EQ(quick.status, 200) << quick.text;
